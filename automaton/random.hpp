@@ -50,6 +50,10 @@ public:
 
     // Moves on by n draws without looking at them.
     constexpr void skip(std::uint64_t n) {
+        if (n >= kJumpFrom) {
+            jump(n);
+            return;
+        }
         while (n > 0) {
             if (next_ == buffer_.size()) refill();
             const std::uint64_t here = std::min<std::uint64_t>(n, buffer_.size() - next_);
@@ -61,6 +65,12 @@ public:
 private:
     static constexpr std::size_t kLag = 31;
     static constexpr std::size_t kBlock = 1024;  // values made per refill, in one tight loop
+    // From about this many draws on, jumping (a few dozen polynomial products) is cheaper than
+    // making every value.
+    static constexpr std::uint64_t kJumpFrom = 16384;
+
+    // Moves on by n draws in O(log n) steps; random.cpp.
+    void jump(std::uint64_t n);
 
     constexpr void refill() {
         for (std::size_t i = 0; i < kLag; ++i) buffer_[i] = buffer_[kBlock + i];

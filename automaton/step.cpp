@@ -151,7 +151,7 @@ CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::ve
 struct RowRule {
     struct Bounds {
         const std::int32_t* n = nullptr;
-        std::int32_t min = 0, max = 0;
+        std::uint32_t min = 0, span = 0;  // see PlannedCondition
     };
 
     const Cell* row;
@@ -183,16 +183,24 @@ struct RowRule {
         std::uint8_t* finished = done;
         Cell* out = result;
         std::uint32_t draws = 0;
-        for (std::int32_t x = 0; x < n; ++x) {
-            std::uint32_t h = static_cast<std::uint32_t>(cells[x] == type) & static_cast<std::uint32_t>(finished[x] == 0);
-            if constexpr (kConditions >= 1)
-                h &= static_cast<std::uint32_t>(b0.n[x] >= b0.min) & static_cast<std::uint32_t>(b0.n[x] <= b0.max);
-            if constexpr (kConditions >= 2)
-                h &= static_cast<std::uint32_t>(b1.n[x] >= b1.min) & static_cast<std::uint32_t>(b1.n[x] <= b1.max);
-            if constexpr (kConditions < 0) h &= verdicts[x];
-            draws += h;
-            if constexpr (kWrites) out[x] = h ? to : out[x];
-            if constexpr (kFires) finished[x] = static_cast<std::uint8_t>(finished[x] | h);
+        // Draws are summed a chunk at a time in bytes: widening every verdict to a 32-bit sum
+        // costs more than the rule itself.
+        constexpr std::int32_t kChunk = 224;  // at most 255 draws, a multiple of the vector width
+        for (std::int32_t start = 0; start < n; start += kChunk) {
+            const std::int32_t end = std::min(n, start + kChunk);
+            std::uint8_t part = 0;
+            for (std::int32_t x = start; x < end; ++x) {
+                auto h = static_cast<std::uint8_t>((cells[x] == type) & (finished[x] == 0));
+                if constexpr (kConditions >= 1)
+                    h &= static_cast<std::uint8_t>(static_cast<std::uint32_t>(b0.n[x]) - b0.min <= b0.span);
+                if constexpr (kConditions >= 2)
+                    h &= static_cast<std::uint8_t>(static_cast<std::uint32_t>(b1.n[x]) - b1.min <= b1.span);
+                if constexpr (kConditions < 0) h &= static_cast<std::uint8_t>(verdicts[x]);
+                part = static_cast<std::uint8_t>(part + h);
+                if constexpr (kWrites) out[x] = h ? to : out[x];
+                if constexpr (kFires) finished[x] = static_cast<std::uint8_t>(finished[x] | h);
+            }
+            draws += part;
         }
         return draws;
     }
@@ -279,6 +287,9 @@ public:
             else if (masks_fit) apply_rules(y);
             else apply_rules_one_by_one(y);
         }
+        // What the certain rules' cells drew, for the whole generation at once: a long skip
+        // of the generator is a jump, far cheaper than making every number.
+        skip_random(certain_draws_);
         if (certain || masks_fit)
             transpose(ws_.next.data(), static_cast<std::size_t>(width_), a_.cells.column(0),
                       static_cast<std::size_t>(a_.cells.rows()), height_, width_);
@@ -324,9 +335,10 @@ private:
         for (std::uint32_t k = 0; k < rule.condition_count; ++k) {
             const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + k];
             const std::int32_t* n = count_row(c.key);
-            const std::int32_t min = c.min, max = c.max;
+            const auto min = static_cast<std::uint32_t>(c.min);
+            const std::uint32_t span = c.span();
             for (std::int32_t x = 0; x < width; ++x)
-                holds[x] &= static_cast<std::uint32_t>(n[x] >= min) & static_cast<std::uint32_t>(n[x] <= max);
+                holds[x] &= static_cast<std::uint32_t>(static_cast<std::uint32_t>(n[x]) - min <= span);
         }
     }
 
@@ -348,7 +360,8 @@ private:
 
     // When every chance is 100 or more (fires) or 0 or less (never fires), the numbers drawn
     // decide nothing: the row's outcome is computed rule by rule over whole rows, and the
-    // generator is only moved on by as many numbers as the cells would have drawn.
+    // generator is only moved on (at the end of the generation) by as many numbers as the
+    // cells would have drawn.
     void apply_certain_rules(std::int32_t y) {
         const Cell* row = ws_.previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         const std::int32_t width = width_;
@@ -365,7 +378,7 @@ private:
                 draws += certain_rule(rule, static_cast<Cell>(v), row, done, result);
             }
         }
-        skip_random(draws);
+        certain_draws_ += draws;
     }
 
     // One rule of type v over a row; returns the numbers its cells draw.
@@ -375,7 +388,7 @@ private:
         if (rule.condition_count <= 2) {
             for (std::uint32_t k = 0; k < rule.condition_count; ++k) {
                 const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + k];
-                r.bounds[k] = {count_row(c.key), c.min, c.max};
+                r.bounds[k] = {count_row(c.key), static_cast<std::uint32_t>(c.min), c.span()};
             }
         } else {
             rule_holds(rule, v, row, ws_.holds.data());
@@ -453,6 +466,7 @@ private:
     std::vector<Cell> targets_;
     std::vector<std::uint8_t> writes_;
     std::uint32_t most_rules_ = 0;  // rules of the type that has most
+    std::uint64_t certain_draws_ = 0;  // numbers drawn so far by certain rules, not yet skipped
 };
 
 }  // namespace

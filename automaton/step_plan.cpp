@@ -54,6 +54,10 @@ private:
             planned.target = to_cell(it->second);
         }
         for (const Condition& c : rule.conditions) {
+            if (c.min > c.max) {  // no count lies in an empty range
+                plan_.conditions.resize(planned.first_condition);
+                return false;
+            }
             const std::optional<PlannedCondition> pc = plan_condition(c);
             if (pc) {
                 plan_.conditions.push_back(*pc);

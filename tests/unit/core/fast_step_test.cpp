@@ -145,6 +145,32 @@ TEST(FastStep, MatchesTheReferenceOnLargerWorlds) {
     }
 }
 
+// Rule sets whose chances are all certain only move the generator on; over a grid this large a
+// generation moves it by tens of thousands of numbers at once.
+TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
+    for (std::uint32_t seed = 2000; seed < 2012; ++seed) {
+        Dice d(seed);
+        Automaton world(220, 160);
+        world.width = 220;
+        world.height = 160;
+        const std::int32_t types = d.between(2, 4);
+        for (std::int32_t t = 0; t < types; ++t) world.type_by_name[name_of(t)] = t;
+        world.cell_types.resize(static_cast<std::size_t>(types));
+        for (CellType& type : world.cell_types) {
+            for (std::int32_t i = d.between(1, 3); i > 0; --i) {
+                Rule r{name_of(d.below(types)), {}, d.pick({-5, 0, 100, 150})};
+                for (std::int32_t k = d.between(0, 2); k > 0; --k)
+                    r.conditions.push_back(random_condition(d, types, 220));
+                type.rules.push_back(std::move(r));
+            }
+        }
+        world.outside_cell = d.below(types);
+        for (std::int32_t x = 0; x < 220; ++x)
+            for (std::int32_t y = 0; y < 160; ++y) world.cells.set_cell(x, y, to_cell(d.below(types)));
+        expect_same_generations(std::move(world), seed, 3, "world " + std::to_string(seed));
+    }
+}
+
 // Counts just below and just above the 32-bit range, where positions beyond the grid are
 // counted arithmetically and must saturate exactly where the exact counter does.
 TEST(FastStep, MatchesTheReferenceAtTheThirtyTwoBitLimit) {

@@ -44,13 +44,32 @@ TEST(Random, ReseedingRestartsBothGenerators) {
 
 TEST(Random, SkippingEqualsDrawing) {
     // Across block boundaries of the generator and within one.
-    for (std::uint64_t n : {0ull, 1ull, 30ull, 1023ull, 1024ull, 5000ull, 123457ull}) {
+    // Long skips jump: around the switch, and far beyond it.
+    for (std::uint64_t n : {0ull, 1ull, 30ull, 1023ull, 1024ull, 5000ull, 16383ull, 16384ull, 16385ull,
+                            123457ull, 1048583ull, 5000000ull}) {
         seed_random(3);
         skip_random(n);
         const int skipped = next_random();
         seed_random(3);
         for (std::uint64_t i = 0; i < n; ++i) next_random();
         EXPECT_EQ(skipped, next_random()) << n;
+    }
+}
+
+TEST(Random, JumpsAddUp) {
+    // Beyond what can be drawn one by one: a long jump must equal two shorter ones, whichever
+    // way the total is split, wherever in a block it starts.
+    const std::uint64_t total = (1ull << 41) + 12345;
+    for (std::uint64_t first : {1ull, 777ull, 20000ull, 1ull << 40}) {
+        seed_random(11);
+        skip_random(5);
+        skip_random(total);
+        const int whole = next_random();
+        seed_random(11);
+        skip_random(5);
+        skip_random(first);
+        skip_random(total - first);
+        EXPECT_EQ(whole, next_random()) << first;
     }
 }
 
