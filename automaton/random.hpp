@@ -17,6 +17,8 @@ namespace detail {
 
 class RandomState {
 public:
+    static constexpr std::size_t kBlock = 1024;  // values made per refill, in one tight loop
+
     constexpr explicit RandomState(unsigned seed) { seed_with(seed); }
 
     constexpr void seed_with(unsigned seed) {
@@ -48,6 +50,21 @@ public:
         return static_cast<int>(buffer_[next_++] >> 1);
     }
 
+    // The next n values (n <= kBlock) as the generator keeps them, without handing them out:
+    // next() would return each shifted right by one. advance() then hands out what was used.
+    constexpr const std::uint32_t* window(std::size_t n) {
+        if (buffer_.size() - next_ < n) {
+            // Keep the values not handed out yet and the 31 before them, make the rest anew.
+            const std::size_t keep = buffer_.size() - (next_ - kLag);
+            std::copy(buffer_.end() - static_cast<std::ptrdiff_t>(keep), buffer_.end(), buffer_.begin());
+            next_ = kLag;
+            make(keep);
+        }
+        return buffer_.data() + next_;
+    }
+
+    constexpr void advance(std::size_t n) { next_ += n; }
+
     // Moves on by n draws without looking at them.
     constexpr void skip(std::uint64_t n) {
         if (n >= kJumpFrom) {
@@ -64,7 +81,6 @@ public:
 
 private:
     static constexpr std::size_t kLag = 31;
-    static constexpr std::size_t kBlock = 1024;  // values made per refill, in one tight loop
     // From about this many draws on, jumping (a few dozen polynomial products) is cheaper than
     // making every value.
     static constexpr std::uint64_t kJumpFrom = 16384;
@@ -74,17 +90,22 @@ private:
 
     constexpr void refill() {
         for (std::size_t i = 0; i < kLag; ++i) buffer_[i] = buffer_[kBlock + i];
+        next_ = kLag;
+        make(kLag);
+    }
+
+    // Makes buffer_[from ..] from the values before it.
+    constexpr void make(std::size_t from) {
         // The three newest values ride in registers: read back from memory, they would wait
         // on the stores that just wrote them.
-        std::uint32_t a = buffer_[kLag - 3], b = buffer_[kLag - 2], c = buffer_[kLag - 1];
-        for (std::size_t i = kLag; i < buffer_.size(); ++i) {
+        std::uint32_t a = buffer_[from - 3], b = buffer_[from - 2], c = buffer_[from - 1];
+        for (std::size_t i = from; i < buffer_.size(); ++i) {
             const std::uint32_t v = buffer_[i - kLag] + a;
             buffer_[i] = v;
             a = b;
             b = c;
             c = v;
         }
-        next_ = kLag;
     }
 
     std::array<std::uint32_t, kLag + kBlock> buffer_{};  // the 31 values before the block, then the block
@@ -102,6 +123,14 @@ void seed_random(unsigned seed);
 
 // The next number of the sequence, as rand() returns it.
 inline int next_random() { return detail::random_state.next(); }
+
+// The most numbers random_window() can show at once.
+inline constexpr std::size_t kRandomWindow = detail::RandomState::kBlock;
+
+// The next n numbers (n <= kRandomWindow), not yet drawn: number i is window[i] >> 1. Drawing
+// them is random_advance(how many were used).
+inline const std::uint32_t* random_window(std::size_t n) { return detail::random_state.window(n); }
+inline void random_advance(std::size_t n) { detail::random_state.advance(n); }
 
 // Moves the sequence on by n numbers, as n calls of next_random() would.
 inline void skip_random(std::uint64_t n) { detail::random_state.skip(n); }

@@ -273,10 +273,16 @@ public:
             chances_.push_back(r.chance);
             targets_.push_back(r.target);
             writes_.push_back(r.writes);
+            // Below this a number changes the cell: a rule that writes nothing never does.
+            write_chances_.push_back(r.writes ? r.chance : 0);
         }
-        // Types from 128 on cannot be held by a cell.
-        for (std::size_t v = 0; v < std::min<std::size_t>(plan_.types.size(), 128); ++v)
+        // Types from 128 on cannot be held by a cell; a cell holding no type has no rules (its
+        // mask is 0, and the entry is never used).
+        first_rules_.assign(256, 0);
+        for (std::size_t v = 0; v < std::min<std::size_t>(plan_.types.size(), 128); ++v) {
             most_rules_ = std::max(most_rules_, plan_.types[v].rule_count);
+            first_rules_[v] = plan_.types[v].first_rule;
+        }
         const bool masks_fit = most_rules_ <= 31;
         // Rows of the new generation start as copies of the old; cells that change are written.
         if (certain || masks_fit) ws_.next.assign(ws_.previous.begin(), ws_.previous.end());
@@ -417,16 +423,39 @@ private:
         const std::int32_t* chances = chances_.data();
         const Cell* targets = targets_.data();
         const std::uint8_t* writes = writes_.data();
+        const std::uint32_t* first_rules = first_rules_.data();
+        const std::int32_t* write_chances = write_chances_.data();
+        // The numbers are read from the generator's own buffer; a cell draws at most most_rules_.
+        const std::size_t most = most_rules_;
+        const std::uint32_t* numbers = random_window(kRandomWindow);
+        std::size_t used = 0;
         for (std::int32_t i = 0; i < count; ++i) {
+            if (used + most > kRandomWindow) {
+                random_advance(used);
+                numbers = random_window(kRandomWindow);
+                used = 0;
+            }
             const std::int32_t x = active[i];
-            const std::uint32_t first = plan_.types[static_cast<std::size_t>(row[x])].first_rule;
-            for (std::uint32_t m = masks[x]; m != 0; m &= m - 1) {
+            const std::uint32_t first = first_rules[static_cast<std::uint8_t>(row[x])];
+            const std::uint32_t m = masks[x];
+            if ((m & (m - 1)) == 0) {
+                // One rule holds (the common case): one number whatever it says, so the next
+                // cell's number is known before this one's is looked at, and the outcome is
+                // chosen without a branch that the chance would make unpredictable.
                 const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(m));
-                if (next_random() % 100 >= chances[rule]) continue;
+                const auto number = static_cast<std::int32_t>((numbers[used++] >> 1) % 100);
+                const auto change = static_cast<Cell>(-static_cast<std::int32_t>(number < write_chances[rule]));
+                result[x] = static_cast<Cell>(result[x] ^ ((result[x] ^ targets[rule]) & change));
+                continue;
+            }
+            for (std::uint32_t left = m; left != 0; left &= left - 1) {
+                const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(left));
+                if (static_cast<std::int32_t>((numbers[used++] >> 1) % 100) >= chances[rule]) continue;
                 if (writes[rule]) result[x] = targets[rule];
                 break;
             }
         }
+        random_advance(used);
     }
 
     // The same, rule by rule at each cell, for types with more rules than a mask holds.
@@ -465,7 +494,9 @@ private:
     std::vector<std::int32_t> chances_;  // by rule, read in the draw loop
     std::vector<Cell> targets_;
     std::vector<std::uint8_t> writes_;
+    std::vector<std::int32_t> write_chances_;
     std::uint32_t most_rules_ = 0;  // rules of the type that has most
+    std::vector<std::uint32_t> first_rules_;  // by cell value read as unsigned: the type's first rule
     std::uint64_t certain_draws_ = 0;  // numbers drawn so far by certain rules, not yet skipped
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "automaton/random.hpp"
 
@@ -54,6 +55,25 @@ TEST(Random, SkippingEqualsDrawing) {
         for (std::uint64_t i = 0; i < n; ++i) next_random();
         EXPECT_EQ(skipped, next_random()) << n;
     }
+}
+
+TEST(Random, AWindowShowsTheNumbersToCome) {
+    // Windows of every size, started anywhere in the generator's block, must show what drawing
+    // would give, and using part of one must leave the rest to come.
+    seed_random(5);
+    std::vector<int> expected(40000);
+    for (int& n : expected) n = next_random();
+    seed_random(5);
+    std::size_t at = 0;
+    for (std::size_t size : {1u, 31u, 1000u, 1024u, 7u, 1024u, 513u, 1024u, 1024u}) {
+        const std::uint32_t* window = random_window(size);
+        for (std::size_t i = 0; i < size; ++i)
+            ASSERT_EQ(static_cast<int>(window[i] >> 1), expected[at + i]) << "window of " << size << ", number " << i;
+        const std::size_t used = size / 2 + 1;
+        random_advance(used);
+        at += used;
+    }
+    EXPECT_EQ(next_random(), expected[at]);
 }
 
 TEST(Random, JumpsAddUp) {
