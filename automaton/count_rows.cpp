@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "automaton/circle.hpp"
 #include "automaton/vector_clones.hpp"
 
@@ -22,15 +26,51 @@ CELLSIM_VECTOR_CLONES void add_row(std::int32_t* acc, const std::int16_t* row, s
     }
 }
 
+#if defined(__SSE2__)
+__m128i load4(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i load4(const std::int16_t* p) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);  // sign-extended
+}
+
+// The running sum of four values added to `carry` (all four lanes the sum so far); the new
+// carry is its last lane.
+__m128i scan4(__m128i v, __m128i& carry) {
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi32(v, carry);
+    carry = _mm_shuffle_epi32(v, 0xFF);
+    return v;
+}
+#endif
+
 // Prefix sums of a row padded by `pad` zeros on the left and its total repeated on the right:
 // out[x + 2 * pad + 1] - out[x] is then the sum over [x - pad, x + pad] clipped to the row,
 // with no clipping in the loop. out holds n + 2 * pad + 1 entries.
 template <typename T>
 CELLSIM_VECTOR_CLONES void padded_prefix(const T* row, std::int32_t n, std::int32_t pad, std::int32_t* out) {
     std::fill(out, out + pad + 1, 0);
-    std::int32_t sum = 0;
-    for (std::int32_t i = 0; i < n; ++i) out[pad + 1 + i] = sum += row[i];
-    std::fill(out + pad + 1 + n, out + n + 2 * pad + 1, sum);
+    std::int32_t* to = out + pad + 1;
+    std::int32_t sum = 0, done = 0;
+#if defined(__SSE2__)
+    // A running sum is one long chain of additions. Four lanes at a time, and the two halves
+    // of the row side by side (the second half's sums then moved up by the first half's total),
+    // it runs several times faster.
+    const std::int32_t half = n / 8 * 4;
+    if (half > 0) {
+        __m128i low_carry = _mm_setzero_si128(), high_carry = _mm_setzero_si128();
+        for (std::int32_t i = 0; i < half; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), scan4(load4(row + i), low_carry));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + half + i), scan4(load4(row + half + i), high_carry));
+        }
+        const std::int32_t low_total = _mm_cvtsi128_si32(low_carry);
+        for (std::int32_t i = half; i < 2 * half; ++i) to[i] += low_total;
+        done = 2 * half;
+        sum = to[done - 1];
+    }
+#endif
+    for (std::int32_t i = done; i < n; ++i) to[i] = sum += row[i];
+    std::fill(to + n, out + n + 2 * pad + 1, sum);
 }
 
 // Sums of u over rows [c + lo, c + hi] of each column, for the centre row c, moved down one row
