@@ -421,6 +421,48 @@ private:
     std::vector<std::int32_t>& ring_;        // kept from one generation to the next
 };
 
+// A shape of a handful of positions: one pass over a neighbouring row per position beats any
+// running sum.
+class FewPositionsSums final : public ShapeSums {
+public:
+    FewPositionsSums(const ListImage& image, std::vector<std::pair<std::int32_t, std::int32_t>> offsets)
+        : image_(image), offsets_(std::move(offsets)) {}
+
+    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+
+    // Not the virtual itself: virtual functions cannot be cloned.
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+        const std::int32_t width = image_.width;  // a local: the stores below may not alias it
+        std::fill(out, out + width, 0);
+        for (const auto& [dx, dy] : offsets_) {
+            // Row 0 and rows beyond the grid hold 0 in the image, as do columns beyond it.
+            const std::int32_t row = y + dy;
+            if (row < 1 || row >= image_.height) continue;
+            const std::int16_t* u = image_.row(row) + dx;
+            const std::int32_t from = std::max(0, -dx), to = std::min(width, width - dx);
+            for (std::int32_t x = from; x < to; ++x) out[x] += u[x];
+        }
+    }
+
+private:
+    const ListImage& image_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> offsets_;  // (dx, dy)
+};
+
+bool in_shape(NeighbourhoodPattern pattern, std::int32_t radius, std::int32_t dx, std::int32_t dy) {
+    const std::int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    switch (pattern) {
+        case PatternSquare: return true;
+        case PatternDiamond: return ax + ay <= radius;
+        case PatternCircle: return ax * ax + ay * ay <= radius * radius;
+        case PatternCross: return ax == 0 || ay == 0;
+        case PatternX: return ax == ay;
+        case PatternHorizontal: return ay == 0;
+        case PatternVertical: return ax == 0;
+        default: return false;
+    }
+}
+
 i64 circle_positions(std::int32_t radius) {
     // Past this radius the inscribed square alone has more positions than any count can show.
     if (radius > (1 << 16)) return kManyPositions;
@@ -449,6 +491,13 @@ std::int64_t shape_positions(NeighbourhoodPattern pattern, std::int32_t radius) 
 
 std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, NeighbourhoodPattern pattern,
                                            std::int32_t radius, std::vector<std::int32_t>& storage) {
+    if (const i64 positions = shape_positions(pattern, radius); positions > 0 && positions <= 4) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> offsets;
+        for (std::int32_t dy = -radius; dy <= radius; ++dy)
+            for (std::int32_t dx = -radius; dx <= radius; ++dx)
+                if ((dx != 0 || dy != 0) && in_shape(pattern, radius, dx, dy)) offsets.emplace_back(dx, dy);
+        return std::make_unique<FewPositionsSums>(image, std::move(offsets));
+    }
     switch (pattern) {
         case PatternSquare: return std::make_unique<SquareSums>(image, radius);
         case PatternDiamond: return std::make_unique<DiamondSums>(image, radius);
