@@ -1,6 +1,7 @@
 #include "automaton/count_rows.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,29 +18,52 @@ using i64 = std::int64_t;
 // Far beyond any count a cell can report; keeps the products below in range.
 constexpr i64 kManyPositions = i64{1} << 40;
 
+// The sums below are kept in T, a 16- or 32-bit unsigned type: they are exact modulo 2^bits,
+// and a count read from them is exact wherever it fits the signed type of that width (the
+// caller picks 16 bits only where every count does). Narrow sums are read twice as fast.
+template <typename T>
+std::int32_t to_count(T v) {
+    if constexpr (sizeof(T) == 2) return static_cast<std::int16_t>(v);
+    else return static_cast<std::int32_t>(v);
+}
+
 // acc[i] += sign * row[i] over n entries.
-CELLSIM_VECTOR_CLONES void add_row(std::int32_t* acc, const std::int16_t* row, std::int32_t n, int sign) {
+template <typename T>
+CELLSIM_VECTOR_CLONES void add_row(T* acc, const std::int16_t* row, std::int32_t n, int sign) {
     if (sign > 0) {
-        for (std::int32_t i = 0; i < n; ++i) acc[i] += row[i];
+        for (std::int32_t i = 0; i < n; ++i) acc[i] = static_cast<T>(acc[i] + static_cast<T>(row[i]));
     } else {
-        for (std::int32_t i = 0; i < n; ++i) acc[i] -= row[i];
+        for (std::int32_t i = 0; i < n; ++i) acc[i] = static_cast<T>(acc[i] - static_cast<T>(row[i]));
     }
 }
 
 #if defined(__SSE2__)
-__m128i load4(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-__m128i load4(const std::int16_t* p) {
+// Four or eight values of a row, as 32- or 16-bit lanes.
+__m128i load_lanes(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i load_lanes(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i load_lanes(const std::int16_t* p, std::uint32_t) {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);  // sign-extended
 }
+__m128i load_lanes(const std::int16_t* p, std::uint16_t) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
-// The running sum of four values added to `carry` (all four lanes the sum so far); the new
+// The running sum of a register's lanes added to `carry` (all lanes the sum so far); the new
 // carry is its last lane.
-__m128i scan4(__m128i v, __m128i& carry) {
+__m128i scan_lanes(__m128i v, __m128i& carry, std::uint32_t) {
     v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
     v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
     v = _mm_add_epi32(v, carry);
     carry = _mm_shuffle_epi32(v, 0xFF);
+    return v;
+}
+__m128i scan_lanes(__m128i v, __m128i& carry, std::uint16_t) {
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi16(v, carry);
+    carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(v, 0xFF), 0xFF);
     return v;
 }
 #endif
@@ -47,43 +71,51 @@ __m128i scan4(__m128i v, __m128i& carry) {
 // Prefix sums of a row padded by `pad` zeros on the left and its total repeated on the right:
 // out[x + 2 * pad + 1] - out[x] is then the sum over [x - pad, x + pad] clipped to the row,
 // with no clipping in the loop. out holds n + 2 * pad + 1 entries.
-template <typename T>
-CELLSIM_VECTOR_CLONES void padded_prefix(const T* row, std::int32_t n, std::int32_t pad, std::int32_t* out) {
-    std::fill(out, out + pad + 1, 0);
-    std::int32_t* to = out + pad + 1;
-    std::int32_t sum = 0, done = 0;
+template <typename S, typename T>
+CELLSIM_VECTOR_CLONES void padded_prefix(const S* row, std::int32_t n, std::int32_t pad, T* out) {
+    std::fill(out, out + pad + 1, T{0});
+    T* to = out + pad + 1;
+    T sum = 0;
+    std::int32_t done = 0;
 #if defined(__SSE2__)
-    // A running sum is one long chain of additions. Four lanes at a time, and the two halves
-    // of the row side by side (the second half's sums then moved up by the first half's total),
-    // it runs several times faster.
-    const std::int32_t half = n / 8 * 4;
+    // A running sum is one long chain of additions. A register of lanes at a time, and the two
+    // halves of the row side by side (the second half's sums then moved up by the first half's
+    // total), it runs several times faster.
+    constexpr std::int32_t kLanes = 16 / sizeof(T);
+    const std::int32_t half = n / (2 * kLanes) * kLanes;
     if (half > 0) {
+        auto load = [](const S* p) {
+            if constexpr (std::is_same_v<S, std::int16_t>) return load_lanes(p, T{});
+            else return load_lanes(p);
+        };
         __m128i low_carry = _mm_setzero_si128(), high_carry = _mm_setzero_si128();
-        for (std::int32_t i = 0; i < half; i += 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), scan4(load4(row + i), low_carry));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + half + i), scan4(load4(row + half + i), high_carry));
+        for (std::int32_t i = 0; i < half; i += kLanes) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), scan_lanes(load(row + i), low_carry, T{}));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + half + i),
+                             scan_lanes(load(row + half + i), high_carry, T{}));
         }
-        const std::int32_t low_total = _mm_cvtsi128_si32(low_carry);
-        for (std::int32_t i = half; i < 2 * half; ++i) to[i] += low_total;
+        const T low_total = to[half - 1];
+        for (std::int32_t i = half; i < 2 * half; ++i) to[i] = static_cast<T>(to[i] + low_total);
         done = 2 * half;
         sum = to[done - 1];
     }
 #endif
-    for (std::int32_t i = done; i < n; ++i) to[i] = sum += row[i];
+    for (std::int32_t i = done; i < n; ++i) to[i] = sum = static_cast<T>(sum + static_cast<T>(row[i]));
     std::fill(to + n, out + n + 2 * pad + 1, sum);
 }
 
 // Sums of u over rows [c + lo, c + hi] of each column, for the centre row c, moved down one row
 // at a time: one row added and one removed, whatever the radius.
+template <typename T>
 class ColumnWindow {
 public:
     ColumnWindow(const ListImage& image, std::int32_t lo, std::int32_t hi)
-        : image_(image), lo_(lo), hi_(hi), sums_(static_cast<std::size_t>(image.width), 0) {
+        : image_(image), lo_(lo), hi_(hi), sums_(static_cast<std::size_t>(image.width), T{0}) {
         for (i64 y = std::max<i64>(1, i64{lo}); y <= std::min<i64>(image.height - 1, hi); ++y)
             add_row(sums_.data(), image.row(static_cast<std::int32_t>(y)), image.width, 1);
     }
 
-    const std::int32_t* at(std::int32_t c) {
+    const T* at(std::int32_t c) {
         for (; centre_ < c; ++centre_) {
             move_row(i64{centre_} + 1 + hi_, 1);
             move_row(i64{centre_} + lo_, -1);
@@ -100,25 +132,26 @@ private:
     const ListImage& image_;
     std::int32_t lo_, hi_;
     std::int32_t centre_ = 0;
-    std::vector<std::int32_t> sums_;
+    std::vector<T> sums_;
 };
 
 // Sums of u along each diagonal (x - y constant) or anti-diagonal (x + y constant) over rows
 // [c + lo, c + hi], moved down like ColumnWindow. Indexed by x -/+ y plus an offset wide enough
 // for every query of a radius up to `reach`; entries off the grid stay 0.
+template <typename T>
 class DiagonalWindow {
 public:
     DiagonalWindow(const ListImage& image, bool anti, std::int32_t lo, std::int32_t hi,
                    std::int32_t start, std::int32_t reach)
         : image_(image), anti_(anti), lo_(lo), hi_(hi), centre_(start),
           offset_(image.height + 2 * reach + 2),
-          sums_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(offset_), 0) {
+          sums_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(offset_), T{0}) {
         for (i64 y = std::max<i64>(1, i64{start} + lo); y <= std::min<i64>(image.height - 1, i64{start} + hi); ++y)
             move_row(y, 1);
     }
 
     // The window for centre row c (c never decreases); index with x - y or x + y.
-    const std::int32_t* at(std::int32_t c) {
+    const T* at(std::int32_t c) {
         for (; centre_ < c; ++centre_) {
             move_row(i64{centre_} + 1 + hi_, 1);
             move_row(i64{centre_} + lo_, -1);
@@ -130,7 +163,7 @@ private:
     void move_row(i64 y, int sign) {
         if (y < 1 || y >= image_.height) return;
         const auto row = static_cast<std::int32_t>(y);
-        std::int32_t* base = sums_.data() + offset_ + (anti_ ? row : -row);
+        T* base = sums_.data() + offset_ + (anti_ ? row : -row);
         add_row(base, image_.row(row), image_.width, sign);
     }
 
@@ -139,7 +172,7 @@ private:
     std::int32_t lo_, hi_;
     std::int32_t centre_;
     std::int32_t offset_;
-    std::vector<std::int32_t> sums_;
+    std::vector<T> sums_;
 };
 
 // Radius beyond which a shape centred on the grid covers all of it in x.
@@ -150,38 +183,41 @@ std::int32_t clamp_to(std::int32_t radius, std::int32_t limit) { return std::min
 //   ##.##
 //   #####
 //   #####
+template <typename T>
 class SquareSums final : public ShapeSums {
 public:
     SquareSums(const ListImage& image, std::int32_t radius)
         : image_(image),
           pad_(clamp_to(radius, image.width)),
           columns_(image, -clamp_to(radius, image.height), clamp_to(radius, image.height)),
-          prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1) {}
+          prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1),
+          row_(static_cast<std::size_t>(image.width)) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
-        const std::int32_t* c = columns_.at(y);
+        const T* c = columns_.at(y);
         const std::int16_t* u = image_.row(y);
+        T* p = prefix_.data();
         if (pad_ <= kDirectPad) {
             // A few column sums added side by side beat a prefix, whose adds form one chain.
-            std::int32_t* padded = prefix_.data();
-            std::fill(padded, padded + pad_, 0);
-            std::copy(c, c + width, padded + pad_);
-            std::fill(padded + pad_ + width, padded + 2 * pad_ + width, 0);
-            for (std::int32_t x = 0; x < width; ++x) out[x] = -u[x];
+            std::fill(p, p + pad_, T{0});
+            std::copy(c, c + width, p + pad_);
+            std::fill(p + pad_ + width, p + 2 * pad_ + width, T{0});
+            T* sum = row_.data();
+            for (std::int32_t x = 0; x < width; ++x) sum[x] = static_cast<T>(-u[x]);
             for (std::int32_t d = 0; d <= 2 * pad_; ++d) {
-                const std::int32_t* shifted = padded + d;
-                for (std::int32_t x = 0; x < width; ++x) out[x] += shifted[x];
+                const T* shifted = p + d;
+                for (std::int32_t x = 0; x < width; ++x) sum[x] = static_cast<T>(sum[x] + shifted[x]);
             }
+            for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(sum[x]);
             return;
         }
-        padded_prefix(c, width, pad_, prefix_.data());
-        const std::int32_t* p = prefix_.data();
+        padded_prefix(c, width, pad_, p);
         const std::int32_t span = 2 * pad_ + 1;
-        for (std::int32_t x = 0; x < width; ++x) out[x] = p[x + span] - p[x] - u[x];
+        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(p[x + span] - p[x] - u[x]));
     }
 
 private:
@@ -189,8 +225,9 @@ private:
 
     const ListImage& image_;
     std::int32_t pad_;
-    ColumnWindow columns_;
-    std::vector<std::int32_t> prefix_;
+    ColumnWindow<T> columns_;
+    std::vector<T> prefix_;
+    std::vector<T> row_;
 };
 
 //   #
@@ -198,6 +235,7 @@ private:
 //   .
 //   #
 //   #
+template <typename T>
 class VerticalSums final : public ShapeSums {
 public:
     VerticalSums(const ListImage& image, std::int32_t radius)
@@ -209,17 +247,18 @@ public:
     // Not the virtual itself: virtual functions cannot be cloned.
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
-        const std::int32_t* c = columns_.at(y);
+        const T* c = columns_.at(y);
         const std::int16_t* u = image_.row(y);
-        for (std::int32_t x = 0; x < width; ++x) out[x] = c[x] - u[x];
+        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(c[x] - u[x]));
     }
 
 private:
     const ListImage& image_;
-    ColumnWindow columns_;
+    ColumnWindow<T> columns_;
 };
 
 //   ##.##   a padded prefix of the centre row.
+template <typename T>
 class HorizontalSums final : public ShapeSums {
 public:
     HorizontalSums(const ListImage& image, std::int32_t radius)
@@ -234,15 +273,15 @@ public:
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const std::int16_t* u = image_.row(y);
         padded_prefix(u, image_.width, pad_, prefix_.data());
-        const std::int32_t* p = prefix_.data();
+        const T* p = prefix_.data();
         const std::int32_t span = 2 * pad_ + 1;
-        for (std::int32_t x = 0; x < width; ++x) out[x] = p[x + span] - p[x] - u[x];
+        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(p[x + span] - p[x] - u[x]));
     }
 
 private:
     const ListImage& image_;
     std::int32_t pad_;
-    std::vector<std::int32_t> prefix_;
+    std::vector<T> prefix_;
 };
 
 //     #
@@ -250,6 +289,7 @@ private:
 //   ##.##   the column window plus the centre row's prefix; the centre is in both.
 //     #
 //     #
+template <typename T>
 class CrossSums final : public ShapeSums {
 public:
     CrossSums(const ListImage& image, std::int32_t radius)
@@ -265,18 +305,18 @@ public:
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const std::int16_t* u = image_.row(y);
         padded_prefix(u, image_.width, pad_, prefix_.data());
-        const std::int32_t* c = columns_.at(y);
-        const std::int32_t* p = prefix_.data();
+        const T* c = columns_.at(y);
+        const T* p = prefix_.data();
         const std::int32_t span = 2 * pad_ + 1;
         for (std::int32_t x = 0; x < width; ++x)
-            out[x] = c[x] + p[x + span] - p[x] - 2 * u[x];
+            out[x] = to_count(static_cast<T>(c[x] + p[x + span] - p[x] - 2 * u[x]));
     }
 
 private:
     const ListImage& image_;
     std::int32_t pad_;
-    ColumnWindow columns_;
-    std::vector<std::int32_t> prefix_;
+    ColumnWindow<T> columns_;
+    std::vector<T> prefix_;
 };
 
 //   #   #
@@ -284,6 +324,7 @@ private:
 //     .
 //    # #
 //   #   #
+template <typename T>
 class XSums final : public ShapeSums {
 public:
     XSums(const ListImage& image, std::int32_t radius)
@@ -297,17 +338,17 @@ public:
     // Not the virtual itself: virtual functions cannot be cloned.
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
-        const std::int32_t* d = down_.at(y) - y;
-        const std::int32_t* a = up_.at(y) + y;
+        const T* d = down_.at(y) - y;
+        const T* a = up_.at(y) + y;
         const std::int16_t* u = image_.row(y);
-        for (std::int32_t x = 0; x < width; ++x) out[x] = d[x] + a[x] - 2 * u[x];
+        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(d[x] + a[x] - 2 * u[x]));
     }
 
 private:
     const ListImage& image_;
     std::int32_t radius_;
-    DiagonalWindow down_;  // x - y constant
-    DiagonalWindow up_;    // x + y constant
+    DiagonalWindow<T> down_;  // x - y constant
+    DiagonalWindow<T> up_;    // x + y constant
 };
 
 //     #
@@ -315,6 +356,7 @@ private:
 //   ##.##     leaves, the lower edge of the next diamond (rows c+1..c+1+r) enters. Each run
 //    ###      is a diagonal window, so a row costs the same at every radius.
 //     #
+template <typename T>
 class DiamondSums final : public ShapeSums {
 public:
     DiamondSums(const ListImage& image, std::int32_t radius)
@@ -325,7 +367,7 @@ public:
           upper_right_(image, false, -r_ + 1, 0, centre_, r_),
           lower_left_(image, false, 0, r_, centre_, r_),
           lower_right_(image, true, 0, r_ - 1, centre_, r_),
-          sums_(static_cast<std::size_t>(image.width), 0) {}
+          sums_(static_cast<std::size_t>(image.width), T{0}) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
 
@@ -334,32 +376,29 @@ public:
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         while (centre_ < y) move_down();
         const std::int16_t* u = image_.row(y);
-        const std::int32_t* s = sums_.data();
-        for (std::int32_t x = 0; x < width; ++x) out[x] = s[x] - u[x];
+        const T* s = sums_.data();
+        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(s[x] - u[x]));
     }
 
 private:
     CELLSIM_VECTOR_CLONES void move_down() {
         const std::int32_t c = centre_;
         const std::int32_t w = image_.width;
-        std::int32_t* s = sums_.data();
-        {
-            const std::int32_t* a = upper_left_.at(c) + c - r_;   // x + y = x + c - r
-            const std::int32_t* d = upper_right_.at(c) - c + r_;  // x - y = x - c + r
-            for (std::int32_t x = 0; x < w; ++x) s[x] -= a[x] + d[x];
-        }
+        T* s = sums_.data();
+        const T* ul = upper_left_.at(c) + c - r_;   // x + y = x + c - r
+        const T* ur = upper_right_.at(c) - c + r_;  // x - y = x - c + r
         const std::int32_t n = c + 1;
-        const std::int32_t* d = lower_left_.at(n) - n - r_;   // x - y = x - n - r
-        const std::int32_t* a = lower_right_.at(n) + n + r_;  // x + y = x + n + r
-        for (std::int32_t x = 0; x < w; ++x) s[x] += d[x] + a[x];
+        const T* ll = lower_left_.at(n) - n - r_;   // x - y = x - n - r
+        const T* lr = lower_right_.at(n) + n + r_;  // x + y = x + n + r
+        for (std::int32_t x = 0; x < w; ++x) s[x] = static_cast<T>(s[x] + ll[x] + lr[x] - ul[x] - ur[x]);
         centre_ = n;
     }
 
     const ListImage& image_;
     std::int32_t r_;
     std::int32_t centre_;  // the row whose diamonds sums_ holds
-    DiagonalWindow upper_left_, upper_right_, lower_left_, lower_right_;
-    std::vector<std::int32_t> sums_;
+    DiagonalWindow<T> upper_left_, upper_right_, lower_left_, lower_right_;
+    std::vector<T> sums_;
 };
 
 //    ###
@@ -367,15 +406,17 @@ private:
 //   ##.##    padded prefix sums: a row of the shape costs two reads per cell. The prefix rows
 //   #####    live in a ring of 2r+1 rows, made as the centre row moves down.
 //    ###
+template <typename T>
 class CircleSums final : public ShapeSums {
 public:
-    CircleSums(const ListImage& image, std::int32_t radius, std::vector<std::int32_t>& storage)
+    CircleSums(const ListImage& image, std::int32_t radius, std::vector<T>& ring)
         : image_(image),
           radius_(radius),
           pad_(clamp_to(radius, image.width)),
           stride_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1),
           ring_rows_(static_cast<std::int32_t>(std::min<i64>(2 * i64{radius} + 1, image.height))),
-          ring_(storage) {
+          ring_(ring),
+          row_(static_cast<std::size_t>(image.width)) {
         ring_.resize(stride_ * static_cast<std::size_t>(ring_rows_));
         const std::int32_t rows = std::min(radius, image.height);
         for (std::int32_t d = 0; d <= rows; ++d)
@@ -389,7 +430,8 @@ public:
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
         const std::int32_t w = image_.width;  // a local: the stores below may not alias it
         const std::int16_t* u = image_.row(y);
-        for (std::int32_t x = 0; x < w; ++x) out[x] = -u[x];
+        T* sum = row_.data();
+        for (std::int32_t x = 0; x < w; ++x) sum[x] = static_cast<T>(-u[x]);
         const i64 first = std::max<i64>(1, i64{y} - radius_);
         const i64 last = std::min<i64>(image_.height - 1, i64{y} + radius_);
         while (made_ < last) {
@@ -399,15 +441,16 @@ public:
         for (i64 row = first; row <= last; ++row) {
             const i64 d = row > y ? row - y : y - row;
             const std::int32_t half = half_widths_[static_cast<std::size_t>(d)];
-            const std::int32_t* p = prefix_row(static_cast<std::int32_t>(row));
-            const std::int32_t* hi = p + pad_ + half + 1;
-            const std::int32_t* lo = p + pad_ - half;
-            for (std::int32_t x = 0; x < w; ++x) out[x] += hi[x] - lo[x];
+            const T* p = prefix_row(static_cast<std::int32_t>(row));
+            const T* hi = p + pad_ + half + 1;
+            const T* lo = p + pad_ - half;
+            for (std::int32_t x = 0; x < w; ++x) sum[x] = static_cast<T>(sum[x] + hi[x] - lo[x]);
         }
+        for (std::int32_t x = 0; x < w; ++x) out[x] = to_count(sum[x]);
     }
 
 private:
-    std::int32_t* prefix_row(std::int32_t row) {
+    T* prefix_row(std::int32_t row) {
         return ring_.data() + stride_ * static_cast<std::size_t>(row % ring_rows_);
     }
 
@@ -418,7 +461,8 @@ private:
     std::int32_t ring_rows_;
     std::int32_t made_ = 0;  // prefix rows 1..made_ have been made (row 0 is never read)
     std::vector<std::int32_t> half_widths_;  // by |dy|, clipped to the padding
-    std::vector<std::int32_t>& ring_;        // kept from one generation to the next
+    std::vector<T>& ring_;                   // kept from one generation to the next
+    std::vector<T> row_;
 };
 
 // A shape of a handful of positions: one pass over a neighbouring row per position beats any
@@ -489,25 +533,37 @@ std::int64_t shape_positions(NeighbourhoodPattern pattern, std::int32_t radius) 
     }
 }
 
+namespace {
+
+template <typename T>
+std::unique_ptr<ShapeSums> make_sums(const ListImage& image, NeighbourhoodPattern pattern, std::int32_t radius,
+                                     std::vector<T>& ring) {
+    switch (pattern) {
+        case PatternSquare: return std::make_unique<SquareSums<T>>(image, radius);
+        case PatternDiamond: return std::make_unique<DiamondSums<T>>(image, radius);
+        case PatternCircle: return std::make_unique<CircleSums<T>>(image, radius, ring);
+        case PatternCross: return std::make_unique<CrossSums<T>>(image, radius);
+        case PatternX: return std::make_unique<XSums<T>>(image, radius);
+        case PatternHorizontal: return std::make_unique<HorizontalSums<T>>(image, radius);
+        case PatternVertical: return std::make_unique<VerticalSums<T>>(image, radius);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, NeighbourhoodPattern pattern,
-                                           std::int32_t radius, std::vector<std::int32_t>& storage) {
-    if (const i64 positions = shape_positions(pattern, radius); positions > 0 && positions <= 4) {
+                                           std::int32_t radius, std::int32_t largest, SumStorage& storage) {
+    const i64 positions = shape_positions(pattern, radius);
+    if (positions > 0 && positions <= 4) {
         std::vector<std::pair<std::int32_t, std::int32_t>> offsets;
         for (std::int32_t dy = -radius; dy <= radius; ++dy)
             for (std::int32_t dx = -radius; dx <= radius; ++dx)
                 if ((dx != 0 || dy != 0) && in_shape(pattern, radius, dx, dy)) offsets.emplace_back(dx, dy);
         return std::make_unique<FewPositionsSums>(image, std::move(offsets));
     }
-    switch (pattern) {
-        case PatternSquare: return std::make_unique<SquareSums>(image, radius);
-        case PatternDiamond: return std::make_unique<DiamondSums>(image, radius);
-        case PatternCircle: return std::make_unique<CircleSums>(image, radius, storage);
-        case PatternCross: return std::make_unique<CrossSums>(image, radius);
-        case PatternX: return std::make_unique<XSums>(image, radius);
-        case PatternHorizontal: return std::make_unique<HorizontalSums>(image, radius);
-        case PatternVertical: return std::make_unique<VerticalSums>(image, radius);
-        default: return nullptr;
-    }
+    if (positions * largest <= INT16_MAX) return make_sums(image, pattern, radius, storage.narrow);
+    return make_sums(image, pattern, radius, storage.wide);
 }
 
 }  // namespace cellsim::rows

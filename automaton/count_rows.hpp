@@ -34,10 +34,16 @@ public:
     virtual void fill(std::int32_t y, std::int32_t* out) = 0;
 };
 
-// Sums for one shape and radius (radius >= 1, pattern 0..6). `storage` holds the largest
-// buffer, so that it can be kept from one generation to the next.
+// The largest buffer of a shape's sums, kept from one generation to the next.
+struct SumStorage {
+    std::vector<std::uint32_t> wide;
+    std::vector<std::uint16_t> narrow;
+};
+
+// Sums for one shape and radius (radius >= 1, pattern 0..6) of an image whose values lie
+// within +-largest.
 std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, NeighbourhoodPattern pattern,
-                                           std::int32_t radius, std::vector<std::int32_t>& storage);
+                                           std::int32_t radius, std::int32_t largest, SumStorage& storage);
 
 // How many positions the shape has (saturating far beyond the 32-bit range).
 std::int64_t shape_positions(NeighbourhoodPattern pattern, std::int32_t radius);

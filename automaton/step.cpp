@@ -47,7 +47,7 @@ using i64 = std::int64_t;
 struct Workspace {
     std::vector<Cell> previous;  // the previous generation's used part, row-major
     std::vector<std::vector<std::int16_t>> images;
-    std::vector<std::vector<std::int32_t>> storage;  // one per count key (count_rows.hpp)
+    std::vector<rows::SumStorage> storage;  // one per count key
     std::vector<std::int32_t> counts;  // one row per count key
     std::vector<std::uint32_t> masks, holds;  // per cell of a row: rules that hold
     std::vector<std::int32_t> active;         // cells of a row with a rule that holds
@@ -211,13 +211,14 @@ struct RowRule {
 class KeyRows {
 public:
     KeyRows(const Automaton& a, const plan::TypeList& list, const plan::CountKey& key,
-            const rows::ListImage* image, std::vector<std::int32_t>& storage)
+            const rows::ListImage* image, rows::SumStorage& storage)
         : key_(key) {
         if (!image) {
             exact_ = std::make_unique<ExactCounter>(a, list.types, true);
             return;
         }
-        sums_ = rows::make_shape_sums(*image, key.pattern, key.radius, storage);
+        sums_ = rows::make_shape_sums(*image, key.pattern, key.radius,
+                                      static_cast<std::int32_t>(largest_value(list)), storage);
         const i64 cells = i64{image->width} * image->height;
         const i64 outside_part = i64{list.outside} * rows::shape_positions(key.pattern, key.radius);
         // The sums lie within +-cells * largest_value(list) < 2^31 (checked by the caller).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
+#include "automaton/count_rows.hpp"
 #include "automaton/random.hpp"
 #include "tests/support/reference_step.hpp"
 
@@ -202,6 +203,47 @@ TEST(FastStep, MatchesTheReferenceAtTheThirtyTwoBitLimit) {
         for (CellType& t : a.cell_types)
             t.rules = {Rule{"b", {near}, 60}, Rule{"a", {below_top}, 50}};
         expect_same_generations(a, 5, 2, what);
+    }
+}
+
+// Sums are kept in 16 bits where every count of a shape fits them: a type listed so often
+// that the largest count lies just below that limit, and just above it, in grids where whole
+// shapes fit and the largest counts occur.
+TEST(FastStep, MatchesTheReferenceEitherSideOfSixteenBitSums) {
+    struct Case {
+        NeighbourhoodPattern pattern;
+        std::int32_t radius;
+        std::int32_t listed;  // times the counted type is listed
+    };
+    std::vector<Case> cases;
+    const std::pair<NeighbourhoodPattern, std::int32_t> shapes[] = {
+        {PatternSquare, 10}, {PatternDiamond, 10}, {PatternCircle, 10}, {PatternCross, 40},
+        {PatternX, 40},      {PatternHorizontal, 80}, {PatternVertical, 80}};
+    for (const auto& [pattern, radius] : shapes) {
+        const auto most = static_cast<std::int32_t>(INT16_MAX / rows::shape_positions(pattern, radius));
+        cases.push_back({pattern, radius, most});
+        cases.push_back({pattern, radius, most + 1});
+    }
+    for (const Case& c : cases) {
+        const std::int32_t side = 2 * c.radius + 12;
+        Automaton a(side, side);
+        a.width = side;
+        a.height = side;
+        a.type_by_name = {{"a", 0}, {"b", 1}};
+        a.outside_cell = 1;
+        // All of the counted type but one cell: whole shapes reach the largest count.
+        a.cells.set_cell(side / 3, side / 4, 1);
+        a.previous_cells = a.cells;
+        const std::vector<std::string> list(static_cast<std::size_t>(c.listed), "a");
+        const std::int32_t n = a.count_matches(std::vector<std::int32_t>(list.size(), 0), side / 2, side / 2,
+                                               c.pattern, c.radius);
+        const std::string what = "pattern " + std::to_string(c.pattern) + " radius " + std::to_string(c.radius);
+        // Counts near the centre's and near the largest decide the rules.
+        const Condition near{list, n - c.listed, n, c.radius, c.pattern};
+        const Condition high{list, n + 1, INT32_MAX, c.radius, c.pattern};
+        a.cell_types.resize(2);
+        for (CellType& t : a.cell_types) t.rules = {Rule{"b", {near}, 60}, Rule{"a", {high}, 50}};
+        expect_same_generations(a, 9, 1, what);
     }
 }
 
