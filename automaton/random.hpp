@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cellsim {
 
@@ -96,10 +101,24 @@ private:
 
     // Makes buffer_[from ..] from the values before it.
     constexpr void make(std::size_t from) {
+        std::size_t i = from;
+#if defined(__SSE2__)
+        if (!std::is_constant_evaluated()) {
+            // Each value needs the one three places back: three at a time in one register (its
+            // fourth lane is scratch, overwritten by the next store), the three newest kept in
+            // it rather than read back from the stores that just wrote them.
+            std::uint32_t* b = buffer_.data();
+            __m128i newest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 3));
+            for (; i + 4 <= buffer_.size(); i += 3) {
+                newest = _mm_add_epi32(newest, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - kLag)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), newest);
+            }
+        }
+#endif
         // The three newest values ride in registers: read back from memory, they would wait
         // on the stores that just wrote them.
-        std::uint32_t a = buffer_[from - 3], b = buffer_[from - 2], c = buffer_[from - 1];
-        for (std::size_t i = from; i < buffer_.size(); ++i) {
+        std::uint32_t a = buffer_[i - 3], b = buffer_[i - 2], c = buffer_[i - 1];
+        for (; i < buffer_.size(); ++i) {
             const std::uint32_t v = buffer_[i - kLag] + a;
             buffer_[i] = v;
             a = b;
