@@ -50,7 +50,6 @@ struct Workspace {
     std::vector<rows::SumStorage> storage;  // one per count key
     std::vector<std::int32_t> counts;  // one row per count key
     std::vector<std::uint32_t> masks, holds;  // per cell of a row: rules that hold
-    std::vector<std::int32_t> active;         // cells of a row with a rule that holds
     std::vector<std::uint8_t> done;           // per cell of a row: a rule has fired
     std::vector<Cell> next;                   // the new generation, row-major
 };
@@ -265,7 +264,6 @@ public:
         ws_.counts.resize(keys_.size() * row_length);
         ws_.masks.resize(row_length);
         ws_.holds.resize(row_length);
-        ws_.active.resize(row_length);
         ws_.done.resize(row_length);
         const bool certain = std::all_of(plan_.rules.begin(), plan_.rules.end(), [](const plan::PlannedRule& r) {
             return r.chance <= 0 || r.chance >= 100;
@@ -413,13 +411,7 @@ private:
         const Cell* row = ws_.previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         find_holding_rules(row);
         const std::uint32_t* masks = ws_.masks.data();
-        std::int32_t* active = ws_.active.data();
-        std::int32_t count = 0;
         const std::int32_t width = width_;
-        for (std::int32_t x = 0; x < width; ++x) {
-            active[count] = x;
-            count += masks[x] != 0;
-        }
         Cell* result = ws_.next.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const std::int32_t* chances = chances_.data();
         const Cell* targets = targets_.data();
@@ -430,33 +422,52 @@ private:
         const std::size_t most = most_rules_;
         const std::uint32_t* numbers = random_window(kRandomWindow);
         std::size_t used = 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            if (used + most > kRandomWindow) {
-                random_advance(used);
-                numbers = random_window(kRandomWindow);
-                used = 0;
-            }
-            const std::int32_t x = active[i];
-            const std::uint32_t first = first_rules[static_cast<std::uint8_t>(row[x])];
-            const std::uint32_t m = masks[x];
-            if ((m & (m - 1)) == 0) {
-                // One rule holds (the common case): one number whatever it says, so the next
-                // cell's number is known before this one's is looked at, and the outcome is
-                // chosen without a branch that the chance would make unpredictable.
-                const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(m));
-                const auto number = static_cast<std::int32_t>((numbers[used++] >> 1) % 100);
-                const auto change = static_cast<Cell>(-static_cast<std::int32_t>(number < write_chances[rule]));
-                result[x] = static_cast<Cell>(result[x] ^ ((result[x] ^ targets[rule]) & change));
-                continue;
-            }
-            for (std::uint32_t left = m; left != 0; left &= left - 1) {
-                const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(left));
-                if (static_cast<std::int32_t>((numbers[used++] >> 1) % 100) >= chances[rule]) continue;
-                if (writes[rule]) result[x] = targets[rule];
-                break;
+        // The cells with a rule that holds, 64 at a time as the bits of a word.
+        for (std::int32_t start = 0; start < width; start += 64) {
+            for (std::uint64_t cells = holding_cells(masks + start, std::min(64, width - start)); cells != 0;
+                 cells &= cells - 1) {
+                if (used + most > kRandomWindow) {
+                    random_advance(used);
+                    numbers = random_window(kRandomWindow);
+                    used = 0;
+                }
+                const std::int32_t x = start + std::countr_zero(cells);
+                const std::uint32_t first = first_rules[static_cast<std::uint8_t>(row[x])];
+                const std::uint32_t m = masks[x];
+                if ((m & (m - 1)) == 0) {
+                    // One rule holds (the common case): one number whatever it says, so the next
+                    // cell's number is known before this one's is looked at, and the outcome is
+                    // chosen without a branch that the chance would make unpredictable.
+                    const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(m));
+                    const auto number = static_cast<std::int32_t>((numbers[used++] >> 1) % 100);
+                    const auto change = static_cast<Cell>(-static_cast<std::int32_t>(number < write_chances[rule]));
+                    result[x] = static_cast<Cell>(result[x] ^ ((result[x] ^ targets[rule]) & change));
+                    continue;
+                }
+                for (std::uint32_t left = m; left != 0; left &= left - 1) {
+                    const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(left));
+                    if (static_cast<std::int32_t>((numbers[used++] >> 1) % 100) >= chances[rule]) continue;
+                    if (writes[rule]) result[x] = targets[rule];
+                    break;
+                }
             }
         }
         random_advance(used);
+    }
+
+    // Bit i set where masks[i] is not 0, for n <= 64 masks.
+    static std::uint64_t holding_cells(const std::uint32_t* masks, std::int32_t n) {
+        std::uint64_t bits = 0;
+        std::int32_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= n; i += 4) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + i));
+            const int zero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(m, _mm_setzero_si128())));
+            bits |= static_cast<std::uint64_t>(~zero & 0xF) << i;
+        }
+#endif
+        for (; i < n; ++i) bits |= static_cast<std::uint64_t>(masks[i] != 0) << i;
+        return bits;
     }
 
     // The same, rule by rule at each cell, for types with more rules than a mask holds.
