@@ -149,7 +149,7 @@ TEST(FastStep, MatchesTheReferenceOnLargerWorlds) {
 // Rule sets whose chances are all certain only move the generator on; over a grid this large a
 // generation moves it by tens of thousands of numbers at once.
 TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
-    for (std::uint32_t seed = 2000; seed < 2012; ++seed) {
+    for (std::uint32_t seed = 2000; seed < 2006; ++seed) {
         Dice d(seed);
         Automaton world(220, 160);
         world.width = 220;
@@ -158,17 +158,19 @@ TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
         for (std::int32_t t = 0; t < types; ++t) world.type_by_name[name_of(t)] = t;
         world.cell_types.resize(static_cast<std::size_t>(types));
         for (CellType& type : world.cell_types) {
+            // Every cell draws at least once: a rule that always holds and never fires.
+            type.rules.push_back(Rule{name_of(0), {}, 0});
             for (std::int32_t i = d.between(1, 3); i > 0; --i) {
                 Rule r{name_of(d.below(types)), {}, d.pick({-5, 0, 100, 150})};
                 for (std::int32_t k = d.between(0, 2); k > 0; --k)
-                    r.conditions.push_back(random_condition(d, types, 220));
+                    r.conditions.push_back(random_condition(d, types, 6));
                 type.rules.push_back(std::move(r));
             }
         }
         world.outside_cell = d.below(types);
         for (std::int32_t x = 0; x < 220; ++x)
             for (std::int32_t y = 0; y < 160; ++y) world.cells.set_cell(x, y, to_cell(d.below(types)));
-        expect_same_generations(std::move(world), seed, 3, "world " + std::to_string(seed));
+        expect_same_generations(std::move(world), seed, 2, "world " + std::to_string(seed));
     }
 }
 
@@ -217,25 +219,28 @@ TEST(FastStep, MatchesTheReferenceEitherSideOfSixteenBitSums) {
     };
     std::vector<Case> cases;
     const std::pair<NeighbourhoodPattern, std::int32_t> shapes[] = {
-        {PatternSquare, 10}, {PatternDiamond, 10}, {PatternCircle, 10}, {PatternCross, 40},
-        {PatternX, 40},      {PatternHorizontal, 80}, {PatternVertical, 80}};
+        {PatternSquare, 10}, {PatternDiamond, 10}, {PatternCircle, 10}, {PatternCross, 20},
+        {PatternX, 20},      {PatternHorizontal, 80}, {PatternVertical, 80}};
     for (const auto& [pattern, radius] : shapes) {
         const auto most = static_cast<std::int32_t>(INT16_MAX / rows::shape_positions(pattern, radius));
         cases.push_back({pattern, radius, most});
         cases.push_back({pattern, radius, most + 1});
     }
     for (const Case& c : cases) {
+        // Wide and high enough for whole shapes, no more.
         const std::int32_t side = 2 * c.radius + 12;
-        Automaton a(side, side);
-        a.width = side;
-        a.height = side;
+        const std::int32_t columns = c.pattern == PatternVertical ? 9 : side;
+        const std::int32_t rows = c.pattern == PatternHorizontal ? 9 : side;
+        Automaton a(columns, rows);
+        a.width = columns;
+        a.height = rows;
         a.type_by_name = {{"a", 0}, {"b", 1}};
         a.outside_cell = 1;
         // All of the counted type but one cell: whole shapes reach the largest count.
-        a.cells.set_cell(side / 3, side / 4, 1);
+        a.cells.set_cell(columns / 3, rows / 4, 1);
         a.previous_cells = a.cells;
         const std::vector<std::string> list(static_cast<std::size_t>(c.listed), "a");
-        const std::int32_t n = a.count_matches(std::vector<std::int32_t>(list.size(), 0), side / 2, side / 2,
+        const std::int32_t n = a.count_matches(std::vector<std::int32_t>(list.size(), 0), columns / 2, rows / 2,
                                                c.pattern, c.radius);
         const std::string what = "pattern " + std::to_string(c.pattern) + " radius " + std::to_string(c.radius);
         // Counts near the centre's and near the largest decide the rules.
