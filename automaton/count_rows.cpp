@@ -194,9 +194,11 @@ public:
           row_(static_cast<std::size_t>(image.width)) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
-    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const T* c = columns_.at(y);
         const std::int16_t* u = image_.row(y);
@@ -212,12 +214,13 @@ public:
                 const T* shifted = p + d;
                 for (std::int32_t x = 0; x < width; ++x) sum[x] = static_cast<T>(sum[x] + shifted[x]);
             }
-            for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(sum[x]);
+            for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<Out>(to_count(sum[x]));
             return;
         }
         padded_prefix(c, width, pad_, p);
         const std::int32_t span = 2 * pad_ + 1;
-        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(p[x + span] - p[x] - u[x]));
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<Out>(to_count(static_cast<T>(p[x + span] - p[x] - u[x])));
     }
 
 private:
@@ -243,13 +246,16 @@ public:
           columns_(image, -clamp_to(radius, image.height), clamp_to(radius, image.height)) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
-    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const T* c = columns_.at(y);
         const std::int16_t* u = image_.row(y);
-        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(c[x] - u[x]));
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<Out>(to_count(static_cast<T>(c[x] - u[x])));
     }
 
 private:
@@ -267,15 +273,18 @@ public:
           prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
-    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const std::int16_t* u = image_.row(y);
         padded_prefix(u, image_.width, pad_, prefix_.data());
         const T* p = prefix_.data();
         const std::int32_t span = 2 * pad_ + 1;
-        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(p[x + span] - p[x] - u[x]));
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<Out>(to_count(static_cast<T>(p[x + span] - p[x] - u[x])));
     }
 
 private:
@@ -299,9 +308,11 @@ public:
           prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
-    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const std::int16_t* u = image_.row(y);
         padded_prefix(u, image_.width, pad_, prefix_.data());
@@ -309,7 +320,7 @@ public:
         const T* p = prefix_.data();
         const std::int32_t span = 2 * pad_ + 1;
         for (std::int32_t x = 0; x < width; ++x)
-            out[x] = to_count(static_cast<T>(c[x] + p[x + span] - p[x] - 2 * u[x]));
+            out[x] = static_cast<Out>(to_count(static_cast<T>(c[x] + p[x + span] - p[x] - 2 * u[x])));
     }
 
 private:
@@ -334,14 +345,17 @@ public:
           up_(image, true, -radius_, radius_, 0, radius_) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
-    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const T* d = down_.at(y) - y;
         const T* a = up_.at(y) + y;
         const std::int16_t* u = image_.row(y);
-        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(d[x] + a[x] - 2 * u[x]));
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<Out>(to_count(static_cast<T>(d[x] + a[x] - 2 * u[x])));
     }
 
 private:
@@ -370,14 +384,17 @@ public:
           sums_(static_cast<std::size_t>(image.width), T{0}) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
-    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         while (centre_ < y) move_down();
         const std::int16_t* u = image_.row(y);
         const T* s = sums_.data();
-        for (std::int32_t x = 0; x < width; ++x) out[x] = to_count(static_cast<T>(s[x] - u[x]));
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<Out>(to_count(static_cast<T>(s[x] - u[x])));
     }
 
 private:
@@ -425,9 +442,11 @@ public:
     }
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
-    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t w = image_.width;  // a local: the stores below may not alias it
         const std::int16_t* u = image_.row(y);
         T* sum = row_.data();
@@ -446,7 +465,7 @@ public:
             const T* lo = p + pad_ - half;
             for (std::int32_t x = 0; x < w; ++x) sum[x] = static_cast<T>(sum[x] + hi[x] - lo[x]);
         }
-        for (std::int32_t x = 0; x < w; ++x) out[x] = to_count(sum[x]);
+        for (std::int32_t x = 0; x < w; ++x) out[x] = static_cast<Out>(to_count(sum[x]));
     }
 
 private:
@@ -473,18 +492,20 @@ public:
         : image_(image), offsets_(std::move(offsets)) {}
 
     void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
 
     // Not the virtual itself: virtual functions cannot be cloned.
-    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, std::int32_t* out) {
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
-        std::fill(out, out + width, 0);
+        std::fill(out, out + width, Out{0});
         for (const auto& [dx, dy] : offsets_) {
             // Row 0 and rows beyond the grid hold 0 in the image, as do columns beyond it.
             const std::int32_t row = y + dy;
             if (row < 1 || row >= image_.height) continue;
             const std::int16_t* u = image_.row(row) + dx;
             const std::int32_t from = std::max(0, -dx), to = std::min(width, width - dx);
-            for (std::int32_t x = from; x < to; ++x) out[x] += u[x];
+            for (std::int32_t x = from; x < to; ++x) out[x] = static_cast<Out>(out[x] + u[x]);
         }
     }
 
@@ -533,11 +554,15 @@ std::int64_t shape_positions(NeighbourhoodPattern pattern, std::int32_t radius) 
     }
 }
 
+bool narrow_sums(NeighbourhoodPattern pattern, std::int32_t radius, std::int64_t largest) {
+    return shape_positions(pattern, radius) * largest <= INT16_MAX;
+}
+
 namespace {
 
 template <typename T>
-std::unique_ptr<ShapeSums> make_sums(const ListImage& image, NeighbourhoodPattern pattern, std::int32_t radius,
-                                     std::vector<T>& ring) {
+std::unique_ptr<ShapeSums> make_sums(const ListImage& image, NeighbourhoodPattern pattern,
+                                     std::int32_t radius, std::vector<T>& ring) {
     switch (pattern) {
         case PatternSquare: return std::make_unique<SquareSums<T>>(image, radius);
         case PatternDiamond: return std::make_unique<DiamondSums<T>>(image, radius);
@@ -562,7 +587,7 @@ std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, Neighbourhood
                 if ((dx != 0 || dy != 0) && in_shape(pattern, radius, dx, dy)) offsets.emplace_back(dx, dy);
         return std::make_unique<FewPositionsSums>(image, std::move(offsets));
     }
-    if (positions * largest <= INT16_MAX) return make_sums(image, pattern, radius, storage.narrow);
+    if (narrow_sums(pattern, radius, largest)) return make_sums(image, pattern, radius, storage.narrow);
     return make_sums(image, pattern, radius, storage.wide);
 }
 

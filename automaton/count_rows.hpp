@@ -32,7 +32,12 @@ class ShapeSums {
 public:
     virtual ~ShapeSums() = default;
     virtual void fill(std::int32_t y, std::int32_t* out) = 0;
+    // The same where every count fits 16 bits (narrow_counts).
+    virtual void fill(std::int32_t y, std::int16_t* out) = 0;
 };
+
+// Whether every sum of a shape over an image whose values lie within +-largest fits 16 bits.
+bool narrow_sums(NeighbourhoodPattern pattern, std::int32_t radius, std::int64_t largest);
 
 // The largest buffer of a shape's sums, kept from one generation to the next.
 struct SumStorage {

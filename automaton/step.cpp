@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <limits>
+#include <type_traits>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -49,6 +51,7 @@ struct Workspace {
     std::vector<std::vector<std::int16_t>> images;
     std::vector<rows::SumStorage> storage;  // one per count key
     std::vector<std::int32_t> counts;  // one row per count key
+    std::vector<std::int16_t> narrow_counts;  // the same where every count fits 16 bits
     std::vector<std::uint32_t> masks, holds;  // per cell of a row: rules that hold
     std::vector<std::uint8_t> done;           // per cell of a row: a rule has fired
     std::vector<Cell> next;                   // the new generation, row-major
@@ -147,10 +150,32 @@ CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::ve
 // One certain rule applied across a row, in a single loop without branches: cells of type v
 // where the conditions hold and no earlier rule fired draw a number; if the rule fires they
 // are done, and take its target if it writes one.
+// Where a condition holds, for counts of type N: count - min <= span, taken unsigned (see
+// PlannedCondition), or nowhere when no count of type N lies in the range.
+template <typename N>
+struct CountRange {
+    using Unsigned = std::make_unsigned_t<N>;
+    Unsigned min = 0, span = 0;
+    bool empty = false;
+
+    explicit CountRange(const plan::PlannedCondition& c) {
+        const std::int32_t lo = std::max<std::int32_t>(c.min, std::numeric_limits<N>::min());
+        const std::int32_t hi = std::min<std::int32_t>(c.max, std::numeric_limits<N>::max());
+        empty = lo > hi;
+        min = static_cast<Unsigned>(lo);
+        span = static_cast<Unsigned>(static_cast<Unsigned>(hi) - min);
+    }
+
+    static bool within(N n, Unsigned min, Unsigned span) {
+        return static_cast<Unsigned>(static_cast<Unsigned>(n) - min) <= span;
+    }
+};
+
+template <typename N>
 struct RowRule {
     struct Bounds {
-        const std::int32_t* n = nullptr;
-        std::uint32_t min = 0, span = 0;  // see PlannedCondition
+        const N* n = nullptr;
+        std::make_unsigned_t<N> min = 0, span = 0;
     };
 
     const Cell* row;
@@ -191,9 +216,9 @@ struct RowRule {
             for (std::int32_t x = start; x < end; ++x) {
                 auto h = static_cast<std::uint8_t>((cells[x] == type) & (finished[x] == 0));
                 if constexpr (kConditions >= 1)
-                    h &= static_cast<std::uint8_t>(static_cast<std::uint32_t>(b0.n[x]) - b0.min <= b0.span);
+                    h &= static_cast<std::uint8_t>(CountRange<N>::within(b0.n[x], b0.min, b0.span));
                 if constexpr (kConditions >= 2)
-                    h &= static_cast<std::uint8_t>(static_cast<std::uint32_t>(b1.n[x]) - b1.min <= b1.span);
+                    h &= static_cast<std::uint8_t>(CountRange<N>::within(b1.n[x], b1.min, b1.span));
                 if constexpr (kConditions < 0) h &= static_cast<std::uint8_t>(verdicts[x]);
                 part = static_cast<std::uint8_t>(part + h);
                 if constexpr (kWrites) out[x] = h ? to : out[x];
@@ -216,13 +241,32 @@ public:
             exact_ = std::make_unique<ExactCounter>(a, list.types, true);
             return;
         }
-        sums_ = rows::make_shape_sums(*image, key.pattern, key.radius,
-                                      static_cast<std::int32_t>(largest_value(list)), storage);
+        const i64 largest = largest_value(list);
+        sums_ = rows::make_shape_sums(*image, key.pattern, key.radius, static_cast<std::int32_t>(largest),
+                                      storage);
         const i64 cells = i64{image->width} * image->height;
-        const i64 outside_part = i64{list.outside} * rows::shape_positions(key.pattern, key.radius);
+        const i64 positions = rows::shape_positions(key.pattern, key.radius);
+        const i64 outside_part = i64{list.outside} * positions;
         // The sums lie within +-cells * largest_value(list) < 2^31 (checked by the caller).
-        if (outside_part - cells * list.outside > INT32_MAX) saturated_ = true;
-        else outside_part_ = outside_part;
+        if (outside_part - cells * list.outside > INT32_MAX) {
+            saturated_ = true;
+            return;
+        }
+        outside_part_ = outside_part;
+        // A position counts at most the most any value (or the outside cell) is listed.
+        i64 most = list.outside;
+        for (auto [value, weight] : list.weights) most = std::max<i64>(most, weight);
+        narrow_ = rows::narrow_sums(key.pattern, key.radius, largest) && positions * most <= INT16_MAX;
+    }
+
+    // Every count fits 16 bits: the row can be filled narrow.
+    bool narrow() const { return narrow_; }
+
+    void fill(std::int32_t y, std::int32_t width, std::int16_t* out) {
+        sums_->fill(y, out);
+        if (outside_part_ == 0) return;
+        const auto outside = static_cast<std::int16_t>(outside_part_);
+        for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<std::int16_t>(out[x] + outside);
     }
 
     void fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
@@ -247,6 +291,7 @@ private:
     std::unique_ptr<rows::ShapeSums> sums_;
     i64 outside_part_ = 0;  // outside * positions: what positions beyond the grid would count
     bool saturated_ = false;
+    bool narrow_ = false;
 };
 
 class Generation {
@@ -261,7 +306,6 @@ public:
         copy_rows_major(a_.previous_cells, width_, height_, ws_.previous);
         prepare_keys();
         const std::size_t row_length = static_cast<std::size_t>(width_);
-        ws_.counts.resize(keys_.size() * row_length);
         ws_.masks.resize(row_length);
         ws_.holds.resize(row_length);
         ws_.done.resize(row_length);
@@ -285,13 +329,11 @@ public:
         const bool masks_fit = most_rules_ <= 31;
         // Rows of the new generation start as copies of the old; cells that change are written.
         if (certain || masks_fit) ws_.next.assign(ws_.previous.begin(), ws_.previous.end());
-        for (std::int32_t y = 0; y < height_; ++y) {
-            for (std::size_t k = 0; k < keys_.size(); ++k)
-                keys_[k].fill(y, width_, ws_.counts.data() + k * row_length);
-            if (certain) apply_certain_rules(y);
-            else if (masks_fit) apply_rules(y);
-            else apply_rules_one_by_one(y);
-        }
+        // Counts that all fit 16 bits are kept so: the row loops then read half as much.
+        if (std::all_of(keys_.begin(), keys_.end(), [](const KeyRows& k) { return k.narrow(); }))
+            visit_rows<std::int16_t>(certain, masks_fit);
+        else
+            visit_rows<std::int32_t>(certain, masks_fit);
         // What the certain rules' cells drew, for the whole generation at once: a long skip
         // of the generator is a jump, far cheaper than making every number.
         skip_random(certain_draws_);
@@ -301,6 +343,26 @@ public:
     }
 
 private:
+    template <typename N>
+    void visit_rows(bool certain, bool masks_fit) {
+        const std::size_t row_length = static_cast<std::size_t>(width_);
+        std::vector<N>& counts = count_rows<N>();
+        counts.resize(keys_.size() * row_length);
+        for (std::int32_t y = 0; y < height_; ++y) {
+            for (std::size_t k = 0; k < keys_.size(); ++k)
+                keys_[k].fill(y, width_, counts.data() + k * row_length);
+            if (certain) apply_certain_rules<N>(y);
+            else if (masks_fit) apply_rules<N>(y);
+            else apply_rules_one_by_one<N>(y);
+        }
+    }
+
+    template <typename N>
+    std::vector<N>& count_rows() {
+        if constexpr (sizeof(N) == 2) return ws_.narrow_counts;
+        else return ws_.counts;
+    }
+
     void prepare_keys() {
         // Running sums need the whole used part in the allocation (the rest reads 0, which
         // the images cannot show) and sums that fit 32 bits.
@@ -328,27 +390,34 @@ private:
         }
     }
 
-    const std::int32_t* count_row(std::int32_t key) const {
-        return ws_.counts.data() + static_cast<std::size_t>(key) * static_cast<std::size_t>(width_);
+    template <typename N>
+    const N* count_row(std::int32_t key) {
+        return count_rows<N>().data() + static_cast<std::size_t>(key) * static_cast<std::size_t>(width_);
     }
 
     // holds[x]: the cell holds type v and all the rule's conditions hold there.
+    template <typename N>
     CELLSIM_VECTOR_CLONES void rule_holds(const plan::PlannedRule& rule, std::int32_t v, const Cell* row,
-                    std::uint32_t* holds) const {
+                                          std::uint32_t* holds) {
+        using Unsigned = std::make_unsigned_t<N>;
         const std::int32_t width = width_;  // locals throughout: the stores may not alias them
         for (std::int32_t x = 0; x < width; ++x) holds[x] = row[x] == v;
         for (std::uint32_t k = 0; k < rule.condition_count; ++k) {
-            const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + k];
-            const std::int32_t* n = count_row(c.key);
-            const auto min = static_cast<std::uint32_t>(c.min);
-            const std::uint32_t span = c.span();
+            const CountRange<N> range(plan_.conditions[rule.first_condition + k]);
+            if (range.empty) {
+                std::fill(holds, holds + width, 0u);
+                return;
+            }
+            const N* n = count_row<N>(plan_.conditions[rule.first_condition + k].key);
+            const Unsigned min = range.min, span = range.span;
             for (std::int32_t x = 0; x < width; ++x)
-                holds[x] &= static_cast<std::uint32_t>(static_cast<std::uint32_t>(n[x]) - min <= span);
+                holds[x] &= static_cast<std::uint32_t>(CountRange<N>::within(n[x], min, span));
         }
     }
 
     // Bit i of masks[x]: rule i of the cell's own type holds at x. Rule by rule over the whole
     // row, in loops without branches.
+    template <typename N>
     CELLSIM_VECTOR_CLONES void find_holding_rules(const Cell* row) {
         std::uint32_t* masks = ws_.masks.data();
         std::uint32_t* holds = ws_.holds.data();
@@ -357,7 +426,7 @@ private:
         for (std::size_t v = 0; v < plan_.types.size(); ++v) {
             const plan::PlannedType& type = plan_.types[v];
             for (std::uint32_t i = 0; i < type.rule_count; ++i) {
-                rule_holds(plan_.rules[type.first_rule + i], static_cast<std::int32_t>(v), row, holds);
+                rule_holds<N>(plan_.rules[type.first_rule + i], static_cast<std::int32_t>(v), row, holds);
                 for (std::int32_t x = 0; x < width; ++x) masks[x] |= holds[x] << i;
             }
         }
@@ -367,6 +436,7 @@ private:
     // decide nothing: the row's outcome is computed rule by rule over whole rows, and the
     // generator is only moved on (at the end of the generation) by as many numbers as the
     // cells would have drawn.
+    template <typename N>
     void apply_certain_rules(std::int32_t y) {
         const Cell* row = ws_.previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         const std::int32_t width = width_;
@@ -380,36 +450,40 @@ private:
             const plan::PlannedType& type = plan_.types[v];
             for (std::uint32_t i = 0; i < type.rule_count; ++i) {
                 const plan::PlannedRule& rule = plan_.rules[type.first_rule + i];
-                draws += certain_rule(rule, static_cast<Cell>(v), row, done, result);
+                draws += certain_rule<N>(rule, static_cast<Cell>(v), row, done, result);
             }
         }
         certain_draws_ += draws;
     }
 
     // One rule of type v over a row; returns the numbers its cells draw.
+    template <typename N>
     std::uint32_t certain_rule(const plan::PlannedRule& rule, Cell v, const Cell* row,
                                std::uint8_t* done, Cell* result) {
-        RowRule r{row, width_, v, {}, nullptr, done, result, rule.target};
+        RowRule<N> r{row, width_, v, {}, nullptr, done, result, rule.target};
         if (rule.condition_count <= 2) {
             for (std::uint32_t k = 0; k < rule.condition_count; ++k) {
                 const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + k];
-                r.bounds[k] = {count_row(c.key), static_cast<std::uint32_t>(c.min), c.span()};
+                const CountRange<N> range(c);
+                if (range.empty) return 0;  // holds nowhere: no cell draws
+                r.bounds[k] = {count_row<N>(c.key), range.min, range.span};
             }
         } else {
-            rule_holds(rule, v, row, ws_.holds.data());
+            rule_holds<N>(rule, v, row, ws_.holds.data());
             r.holds = ws_.holds.data();
         }
         const int conditions = rule.condition_count <= 2 ? static_cast<int>(rule.condition_count) : -1;
         const bool fires = rule.chance > 0;
-        if (fires && rule.writes) return r.run<true, true>(conditions);
-        if (fires) return r.run<true, false>(conditions);
-        return r.run<false, false>(conditions);
+        if (fires && rule.writes) return r.template run<true, true>(conditions);
+        if (fires) return r.template run<true, false>(conditions);
+        return r.template run<false, false>(conditions);
     }
 
     // Cells of the row in order: a draw for each holding rule, in order, up to the one that fires.
+    template <typename N>
     void apply_rules(std::int32_t y) {
         const Cell* row = ws_.previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-        find_holding_rules(row);
+        find_holding_rules<N>(row);
         const std::uint32_t* masks = ws_.masks.data();
         const std::int32_t width = width_;
         Cell* result = ws_.next.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -440,7 +514,7 @@ private:
                     // chosen without a branch that the chance would make unpredictable.
                     const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(m));
                     const auto number = static_cast<std::int32_t>((numbers[used++] >> 1) % 100);
-                    const auto change = static_cast<Cell>(-static_cast<std::int32_t>(number < write_chances[rule]));
+                    const auto change = static_cast<Cell>(-static_cast<int>(number < write_chances[rule]));
                     result[x] = static_cast<Cell>(result[x] ^ ((result[x] ^ targets[rule]) & change));
                     continue;
                 }
@@ -471,6 +545,7 @@ private:
     }
 
     // The same, rule by rule at each cell, for types with more rules than a mask holds.
+    template <typename N>
     void apply_rules_one_by_one(std::int32_t y) {
         const Cell* row = ws_.previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         const auto type_count = static_cast<std::int32_t>(plan_.types.size());
@@ -480,7 +555,7 @@ private:
             const plan::PlannedType& type = plan_.types[static_cast<std::size_t>(v)];
             for (std::uint32_t r = 0; r < type.rule_count; ++r) {
                 const plan::PlannedRule& rule = plan_.rules[type.first_rule + r];
-                if (!conditions_hold(rule, x)) continue;
+                if (!conditions_hold<N>(rule, x)) continue;
                 if (next_random() % 100 >= rule.chance) continue;
                 if (rule.writes) a_.cells.column(x)[y] = rule.target;
                 break;
@@ -488,10 +563,11 @@ private:
         }
     }
 
-    bool conditions_hold(const plan::PlannedRule& rule, std::int32_t x) const {
+    template <typename N>
+    bool conditions_hold(const plan::PlannedRule& rule, std::int32_t x) {
         for (std::uint32_t i = 0; i < rule.condition_count; ++i) {
             const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + i];
-            const std::int32_t n = count_row(c.key)[x];
+            const std::int32_t n = count_row<N>(c.key)[x];
             if (n < c.min || n > c.max) return false;
         }
         return true;

@@ -32,14 +32,12 @@ struct CountKey {
     bool operator==(const CountKey&) const = default;
 };
 
-// Holds where min <= count <= max, that is where count - min <= max - min taken unsigned: one
-// comparison in the row loops. Conditions whose range is empty are folded away with their rule.
+// Holds where min <= count <= max (never empty: a rule with an empty range is left out, which
+// lets the row loops test count - min <= max - min, taken unsigned, in one comparison).
 struct PlannedCondition {
     std::int32_t key = 0;
     std::int32_t min = 0;
     std::int32_t max = 0;
-
-    std::uint32_t span() const { return static_cast<std::uint32_t>(max) - static_cast<std::uint32_t>(min); }
 };
 
 struct PlannedRule {

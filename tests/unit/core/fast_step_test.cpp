@@ -68,8 +68,9 @@ Condition random_condition(Dice& d, std::int32_t types, std::int32_t extent) {
         case 2: c.radius = d.pick({2'000'000'000, INT32_MAX}); break;
         default: c.radius = d.between(1, 4); break;
     }
-    const std::int32_t low[] = {INT32_MIN, -1, 0, 1, 2, 3, 5, 10};
-    const std::int32_t high[] = {0, 1, 2, 3, 4, 8, 12, 40, INT32_MAX - 1, INT32_MAX};
+    // Bounds beyond 16 bits too, where small counts are kept in 16 bits.
+    const std::int32_t low[] = {INT32_MIN, -40000, -1, 0, 1, 2, 3, 5, 10, 40000};
+    const std::int32_t high[] = {-40000, 0, 1, 2, 3, 4, 8, 12, 40, 40000, INT32_MAX - 1, INT32_MAX};
     c.min = d.one_in(3) ? d.pick(low) : d.between(0, 6);
     c.max = d.one_in(3) ? d.pick(high)
                         : static_cast<std::int32_t>(std::max<std::int64_t>(INT32_MIN, std::int64_t{c.min} + d.between(-1, 6)));
@@ -250,6 +251,28 @@ TEST(FastStep, MatchesTheReferenceEitherSideOfSixteenBitSums) {
         for (CellType& t : a.cell_types) t.rules = {Rule{"b", {near}, 60}, Rule{"a", {high}, 50}};
         expect_same_generations(a, 9, 1, what);
     }
+}
+
+// Sums of the image fit 16 bits, the counts do not: the type listed twice counts two per
+// position, the outside cell (listed once) one, so the image holds only -1, 0 and 1.
+TEST(FastStep, MatchesTheReferenceWhereCountsOutgrowTheirSums) {
+    const std::int32_t radius = 64, side = 2 * radius + 12;  // 16640 positions: counts to 33280
+    Automaton a(side, side);
+    a.width = side;
+    a.height = side;
+    a.type_by_name = {{"a", 0}, {"b", 1}, {"c", 2}};
+    a.outside_cell = 0;
+    a.fill(1);
+    a.cells.set_cell(5, 7, 2);
+    a.previous_cells = a.cells;
+    const std::vector<std::string> list = {"a", "b", "b"};
+    const std::int32_t n = a.count_matches({0, 1, 1}, side / 2, side / 2, PatternSquare, radius);
+    ASSERT_GT(n, INT16_MAX);
+    a.cell_types.resize(3);
+    for (CellType& t : a.cell_types)
+        t.rules = {Rule{"c", {Condition{list, n - 1, n, radius, PatternSquare}}, 100},
+                   Rule{"a", {Condition{list, INT16_MAX - 5, INT16_MAX + 5, radius, PatternSquare}}, 100}};
+    expect_same_generations(a, 4, 1, "counts beyond 16 bits");
 }
 
 }  // namespace
