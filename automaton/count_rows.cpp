@@ -78,26 +78,32 @@ CELLSIM_VECTOR_CLONES void padded_prefix(const S* row, std::int32_t n, std::int3
     T sum = 0;
     std::int32_t done = 0;
 #if defined(__SSE2__)
-    // A running sum is one long chain of additions. A register of lanes at a time, and the two
-    // halves of the row side by side (the second half's sums then moved up by the first half's
-    // total), it runs several times faster.
+    // A running sum is one long chain of additions. A register of lanes at a time, and four
+    // parts of the row side by side (each part's sums then moved up by the totals before it),
+    // it runs several times faster.
     constexpr std::int32_t kLanes = 16 / sizeof(T);
-    const std::int32_t half = n / (2 * kLanes) * kLanes;
-    if (half > 0) {
+    constexpr std::int32_t kParts = 4;
+    const std::int32_t part = n / (kParts * kLanes) * kLanes;
+    if (part > 0) {
         auto load = [](const S* p) {
             if constexpr (std::is_same_v<S, std::int16_t>) return load_lanes(p, T{});
             else return load_lanes(p);
         };
-        __m128i low_carry = _mm_setzero_si128(), high_carry = _mm_setzero_si128();
-        for (std::int32_t i = 0; i < half; i += kLanes) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), scan_lanes(load(row + i), low_carry, T{}));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + half + i),
-                             scan_lanes(load(row + half + i), high_carry, T{}));
+        __m128i carry[kParts];
+        for (__m128i& c : carry) c = _mm_setzero_si128();
+        for (std::int32_t i = 0; i < part; i += kLanes)
+            for (std::int32_t k = 0; k < kParts; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k * part + i),
+                                 scan_lanes(load(row + k * part + i), carry[k], T{}));
+        T before = to[part - 1];
+        for (std::int32_t k = 1; k < kParts; ++k) {
+            T* sums = to + k * part;
+            const T total = sums[part - 1];
+            for (std::int32_t i = 0; i < part; ++i) sums[i] = static_cast<T>(sums[i] + before);
+            before = static_cast<T>(before + total);
         }
-        const T low_total = to[half - 1];
-        for (std::int32_t i = half; i < 2 * half; ++i) to[i] = static_cast<T>(to[i] + low_total);
-        done = 2 * half;
-        sum = to[done - 1];
+        done = kParts * part;
+        sum = before;
     }
 #endif
     for (std::int32_t i = done; i < n; ++i) to[i] = sum = static_cast<T>(sum + static_cast<T>(row[i]));
