@@ -424,6 +424,95 @@ private:
     std::vector<T> sums_;
 };
 
+//     #
+//    ###      for radii up to kMaxRadius, row by row from the two rows above: the diamonds
+//   ##.##     centred up-left and up-right of a cell, less the one two rows up (counted by
+//    ###      both), leave out two cells at each of the four tips. One pass over a row reads
+//     #       three sums and eight cells, where the diagonal windows take ten passes.
+template <typename T>
+class DiamondRecurrenceSums final : public ShapeSums {
+public:
+    static constexpr std::int32_t kMaxRadius = 64;
+
+    DiamondRecurrenceSums(const ListImage& image, std::int32_t radius)
+        : image_(image),
+          r_(radius),
+          // Sums are made for centres up to r columns beyond either side (further out the
+          // diamond misses the grid: 0); they read cells up to r + 1 columns further.
+          d_pad_(radius + 1),
+          d_stride_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(d_pad_)),
+          u_pad_(2 * radius + 2),
+          u_stride_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(u_pad_)),
+          ring_rows_(2 * radius + 4),
+          ring_(u_stride_ * static_cast<std::size_t>(ring_rows_), 0),
+          zero_row_(u_stride_, 0),
+          d_(3 * d_stride_, T{0}),
+          last_(-radius) {}  // diamonds this high reach no row of the grid: sums 0
+
+    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
+
+    // Not the virtual itself: virtual functions cannot be cloned.
+    template <typename Out>
+    CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
+        const std::int32_t width = image_.width;  // a local: the stores below may not alias it
+        while (last_ < y) next_row();
+        const T* d = sums_row(y);
+        const std::int16_t* u = image_.row(y);
+        for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<Out>(to_count(static_cast<T>(d[x] - u[x])));
+    }
+
+private:
+    CELLSIM_VECTOR_CLONES void next_row() {
+        const std::int32_t y = ++last_, r = r_;
+        const T* up = sums_row(y - 1);
+        const T* up2 = sums_row(y - 2);
+        T* d = sums_row(y);
+        const std::int16_t* below_tip = cells(y + r);
+        const std::int16_t* below_tip_up = cells(y + r - 1);
+        const std::int16_t* above_tip = cells(y - r - 1);
+        const std::int16_t* above_tip_up = cells(y - r - 2);
+        const std::int16_t* sides = cells(y - 1);
+        const std::int32_t end = image_.width + r;
+        for (std::int32_t x = -r; x < end; ++x)
+            d[x] = static_cast<T>(up[x - 1] + up[x + 1] - up2[x] + below_tip[x] + below_tip_up[x] + above_tip[x] +
+                                  above_tip_up[x] - sides[x - r] - sides[x - r - 1] - sides[x + r] - sides[x + r + 1]);
+    }
+
+    // The sums of centre row y, indexed by column from -d_pad_ (the outermost entries stay 0).
+    T* sums_row(std::int32_t y) {
+        const auto slot = static_cast<std::size_t>(((y % 3) + 3) % 3);
+        return d_.data() + slot * d_stride_ + d_pad_;
+    }
+
+    // Image row y with u_pad_ zeros either side; rows outside the grid are all 0.
+    const std::int16_t* cells(std::int32_t y) {
+        if (y < 1 || y >= image_.height) return zero_row_.data() + u_pad_;
+        for (; made_ < y; ++made_) {
+            const std::int16_t* row = image_.row(made_ + 1);
+            std::copy(row, row + image_.width, ring_slot(made_ + 1) + u_pad_);
+        }
+        return ring_slot(y) + u_pad_;
+    }
+
+    std::int16_t* ring_slot(std::int32_t y) {
+        return ring_.data() + u_stride_ * static_cast<std::size_t>(y % ring_rows_);
+    }
+
+    const ListImage& image_;
+    std::int32_t r_;
+    std::int32_t d_pad_;
+    std::size_t d_stride_;
+    std::int32_t u_pad_;
+    std::size_t u_stride_;
+    std::int32_t ring_rows_;
+    std::vector<std::int16_t> ring_;  // the image rows of the last 2r + 4 rows made, padded
+    std::vector<std::int16_t> zero_row_;
+    std::vector<T> d_;                 // the sums of the last three centre rows
+    std::int32_t last_;                // the centre row made last
+    std::int32_t made_ = 0;            // image rows 1..made_ have been copied into the ring
+};
+
 //    ###
 //   #####    one run per row of the circle, each the difference of two entries of that row's
 //   ##.##    padded prefix sums: a row of the shape costs two reads per cell. The prefix rows
@@ -571,7 +660,10 @@ std::unique_ptr<ShapeSums> make_sums(const ListImage& image, NeighbourhoodPatter
                                      std::int32_t radius, std::vector<T>& ring) {
     switch (pattern) {
         case PatternSquare: return std::make_unique<SquareSums<T>>(image, radius);
-        case PatternDiamond: return std::make_unique<DiamondSums<T>>(image, radius);
+        case PatternDiamond:
+            if (radius <= DiamondRecurrenceSums<T>::kMaxRadius)
+                return std::make_unique<DiamondRecurrenceSums<T>>(image, radius);
+            return std::make_unique<DiamondSums<T>>(image, radius);
         case PatternCircle: return std::make_unique<CircleSums<T>>(image, radius, ring);
         case PatternCross: return std::make_unique<CrossSums<T>>(image, radius);
         case PatternX: return std::make_unique<XSums<T>>(image, radius);

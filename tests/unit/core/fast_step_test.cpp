@@ -253,6 +253,31 @@ TEST(FastStep, MatchesTheReferenceEitherSideOfSixteenBitSums) {
     }
 }
 
+// Diamonds are summed row by row from the rows above up to a radius, by diagonal windows
+// beyond it: both ways, with narrow and wide sums.
+TEST(FastStep, MatchesTheReferenceForDiamondsEitherWay) {
+    for (const std::int32_t radius : {2, 63, 64, 65, 100}) {
+        for (const std::int32_t listed : {1, 3}) {
+            Dice d(static_cast<std::uint32_t>(radius * 10 + listed));
+            Automaton a(150, 100);
+            a.width = 150;
+            a.height = 100;
+            a.type_by_name = {{"a", 0}, {"b", 1}, {"c", 2}};
+            a.outside_cell = d.below(3);
+            for (std::int32_t x = 0; x < 150; ++x)
+                for (std::int32_t y = 0; y < 100; ++y) a.cells.set_cell(x, y, to_cell(d.below(3)));
+            const std::vector<std::string> list(static_cast<std::size_t>(listed), "a");
+            const std::int32_t middle = a.count_matches(std::vector<std::int32_t>(list.size(), 0), 75, 50,
+                                                        PatternDiamond, radius);
+            a.cell_types.resize(3);
+            a.cell_types[0].rules = {Rule{"b", {Condition{list, 0, middle, radius, PatternDiamond}}, 70}};
+            a.cell_types[1].rules = {Rule{"c", {Condition{list, middle / 2, INT32_MAX, radius, PatternDiamond}}, 100}};
+            a.cell_types[2].rules = {Rule{"a", {Condition{{"b"}, 3, 2 * radius, radius, PatternDiamond}}, 100}};
+            expect_same_generations(a, 3, 2, "radius " + std::to_string(radius) + ", listed " + std::to_string(listed));
+        }
+    }
+}
+
 // Sums of the image fit 16 bits, the counts do not: the type listed twice counts two per
 // position, the outside cell (listed once) one, so the image holds only -1, 0 and 1.
 TEST(FastStep, MatchesTheReferenceWhereCountsOutgrowTheirSums) {
