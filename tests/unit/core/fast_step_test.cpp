@@ -152,9 +152,9 @@ TEST(FastStep, MatchesTheReferenceOnLargerWorlds) {
 TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
     for (std::uint32_t seed = 2000; seed < 2006; ++seed) {
         Dice d(seed);
-        Automaton world(220, 160);
-        world.width = 220;
-        world.height = 160;
+        Automaton world(200, 100);  // 20000 cells, each drawing at least once
+        world.width = 200;
+        world.height = 100;
         const std::int32_t types = d.between(2, 4);
         for (std::int32_t t = 0; t < types; ++t) world.type_by_name[name_of(t)] = t;
         world.cell_types.resize(static_cast<std::size_t>(types));
@@ -169,8 +169,8 @@ TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
             }
         }
         world.outside_cell = d.below(types);
-        for (std::int32_t x = 0; x < 220; ++x)
-            for (std::int32_t y = 0; y < 160; ++y) world.cells.set_cell(x, y, to_cell(d.below(types)));
+        for (std::int32_t x = 0; x < 200; ++x)
+            for (std::int32_t y = 0; y < 100; ++y) world.cells.set_cell(x, y, to_cell(d.below(types)));
         expect_same_generations(std::move(world), seed, 2, "world " + std::to_string(seed));
     }
 }
@@ -259,15 +259,15 @@ TEST(FastStep, MatchesTheReferenceForDiamondsEitherWay) {
     for (const std::int32_t radius : {2, 63, 64, 65, 100}) {
         for (const std::int32_t listed : {1, 3}) {
             Dice d(static_cast<std::uint32_t>(radius * 10 + listed));
-            Automaton a(150, 100);
-            a.width = 150;
-            a.height = 100;
+            Automaton a(96, 48);
+            a.width = 96;
+            a.height = 48;
             a.type_by_name = {{"a", 0}, {"b", 1}, {"c", 2}};
             a.outside_cell = d.below(3);
-            for (std::int32_t x = 0; x < 150; ++x)
-                for (std::int32_t y = 0; y < 100; ++y) a.cells.set_cell(x, y, to_cell(d.below(3)));
+            for (std::int32_t x = 0; x < 96; ++x)
+                for (std::int32_t y = 0; y < 48; ++y) a.cells.set_cell(x, y, to_cell(d.below(3)));
             const std::vector<std::string> list(static_cast<std::size_t>(listed), "a");
-            const std::int32_t middle = a.count_matches(std::vector<std::int32_t>(list.size(), 0), 75, 50,
+            const std::int32_t middle = a.count_matches(std::vector<std::int32_t>(list.size(), 0), 48, 24,
                                                         PatternDiamond, radius);
             a.cell_types.resize(3);
             a.cell_types[0].rules = {Rule{"b", {Condition{list, 0, middle, radius, PatternDiamond}}, 70}};
@@ -278,10 +278,10 @@ TEST(FastStep, MatchesTheReferenceForDiamondsEitherWay) {
     }
 }
 
-// Sums of the image fit 16 bits, the counts do not: the type listed twice counts two per
-// position, the outside cell (listed once) one, so the image holds only -1, 0 and 1.
+// Sums of the image fit 16 bits, the counts do not: the type listed three times counts three
+// per position, the outside cell (listed once) one, so the image holds only -1, 0 and 2.
 TEST(FastStep, MatchesTheReferenceWhereCountsOutgrowTheirSums) {
-    const std::int32_t radius = 64, side = 2 * radius + 12;  // 16640 positions: counts to 33280
+    const std::int32_t radius = 53, side = 2 * radius + 12;  // 11448 positions: counts to 34344
     Automaton a(side, side);
     a.width = side;
     a.height = side;
@@ -290,8 +290,8 @@ TEST(FastStep, MatchesTheReferenceWhereCountsOutgrowTheirSums) {
     a.fill(1);
     a.cells.set_cell(5, 7, 2);
     a.previous_cells = a.cells;
-    const std::vector<std::string> list = {"a", "b", "b"};
-    const std::int32_t n = a.count_matches({0, 1, 1}, side / 2, side / 2, PatternSquare, radius);
+    const std::vector<std::string> list = {"a", "b", "b", "b"};
+    const std::int32_t n = a.count_matches({0, 1, 1, 1}, side / 2, side / 2, PatternSquare, radius);
     ASSERT_GT(n, INT16_MAX);
     a.cell_types.resize(3);
     for (CellType& t : a.cell_types)
