@@ -181,6 +181,15 @@ private:
     std::vector<T> sums_;
 };
 
+// The two virtual fills of a shape, both handed to its sums(): a template, which the compiler
+// can clone for AVX2 as it cannot clone a virtual function.
+template <typename Shape>
+class ShapeSumsOf : public ShapeSums {
+public:
+    void fill(std::int32_t y, std::int32_t* out) final { static_cast<Shape*>(this)->sums(y, out); }
+    void fill(std::int32_t y, std::int16_t* out) final { static_cast<Shape*>(this)->sums(y, out); }
+};
+
 // Radius beyond which a shape centred on the grid covers all of it in x.
 std::int32_t clamp_to(std::int32_t radius, std::int32_t limit) { return std::min(radius, limit); }
 
@@ -190,7 +199,7 @@ std::int32_t clamp_to(std::int32_t radius, std::int32_t limit) { return std::min
 //   #####
 //   #####
 template <typename T>
-class SquareSums final : public ShapeSums {
+class SquareSums final : public ShapeSumsOf<SquareSums<T>> {
 public:
     SquareSums(const ListImage& image, std::int32_t radius)
         : image_(image),
@@ -199,10 +208,6 @@ public:
           prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1),
           row_(static_cast<std::size_t>(image.width)) {}
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
@@ -245,16 +250,12 @@ private:
 //   #
 //   #
 template <typename T>
-class VerticalSums final : public ShapeSums {
+class VerticalSums final : public ShapeSumsOf<VerticalSums<T>> {
 public:
     VerticalSums(const ListImage& image, std::int32_t radius)
         : image_(image),
           columns_(image, -clamp_to(radius, image.height), clamp_to(radius, image.height)) {}
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
@@ -271,17 +272,13 @@ private:
 
 //   ##.##   a padded prefix of the centre row.
 template <typename T>
-class HorizontalSums final : public ShapeSums {
+class HorizontalSums final : public ShapeSumsOf<HorizontalSums<T>> {
 public:
     HorizontalSums(const ListImage& image, std::int32_t radius)
         : image_(image),
           pad_(clamp_to(radius, image.width)),
           prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1) {}
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
@@ -305,7 +302,7 @@ private:
 //     #
 //     #
 template <typename T>
-class CrossSums final : public ShapeSums {
+class CrossSums final : public ShapeSumsOf<CrossSums<T>> {
 public:
     CrossSums(const ListImage& image, std::int32_t radius)
         : image_(image),
@@ -313,10 +310,6 @@ public:
           columns_(image, -clamp_to(radius, image.height), clamp_to(radius, image.height)),
           prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1) {}
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
@@ -342,7 +335,7 @@ private:
 //    # #
 //   #   #
 template <typename T>
-class XSums final : public ShapeSums {
+class XSums final : public ShapeSumsOf<XSums<T>> {
 public:
     XSums(const ListImage& image, std::int32_t radius)
         : image_(image),
@@ -350,10 +343,6 @@ public:
           down_(image, false, -radius_, radius_, 0, radius_),
           up_(image, true, -radius_, radius_, 0, radius_) {}
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
@@ -377,7 +366,7 @@ private:
 //    ###      is a diagonal window, so a row costs the same at every radius.
 //     #
 template <typename T>
-class DiamondSums final : public ShapeSums {
+class DiamondSums final : public ShapeSumsOf<DiamondSums<T>> {
 public:
     DiamondSums(const ListImage& image, std::int32_t radius)
         : image_(image),
@@ -389,10 +378,6 @@ public:
           lower_right_(image, true, 0, r_ - 1, centre_, r_),
           sums_(static_cast<std::size_t>(image.width), T{0}) {}
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
@@ -430,7 +415,7 @@ private:
 //    ###      both), leave out two cells at each of the four tips. One pass over a row reads
 //     #       three sums and eight cells, where the diagonal windows take ten passes.
 template <typename T>
-class DiamondRecurrenceSums final : public ShapeSums {
+class DiamondRecurrenceSums final : public ShapeSumsOf<DiamondRecurrenceSums<T>> {
 public:
     static constexpr std::int32_t kMaxRadius = 64;
 
@@ -449,10 +434,6 @@ public:
           d_(3 * d_stride_, T{0}),
           last_(-radius) {}  // diamonds this high reach no row of the grid: sums 0
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
@@ -519,7 +500,7 @@ private:
 //   #####    live in a ring of 2r+1 rows, made as the centre row moves down.
 //    ###
 template <typename T>
-class CircleSums final : public ShapeSums {
+class CircleSums final : public ShapeSumsOf<CircleSums<T>> {
 public:
     CircleSums(const ListImage& image, std::int32_t radius, std::vector<T>& ring)
         : image_(image),
@@ -536,10 +517,6 @@ public:
                 std::min<i64>(circle_half_width(d, radius), pad_)));
     }
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t w = image_.width;  // a local: the stores below may not alias it
@@ -581,15 +558,11 @@ private:
 
 // A shape of a handful of positions: one pass over a neighbouring row per position beats any
 // running sum.
-class FewPositionsSums final : public ShapeSums {
+class FewPositionsSums final : public ShapeSumsOf<FewPositionsSums> {
 public:
     FewPositionsSums(const ListImage& image, std::vector<std::pair<std::int32_t, std::int32_t>> offsets)
         : image_(image), offsets_(std::move(offsets)) {}
 
-    void fill(std::int32_t y, std::int32_t* out) override { sums(y, out); }
-    void fill(std::int32_t y, std::int16_t* out) override { sums(y, out); }
-
-    // Not the virtual itself: virtual functions cannot be cloned.
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
