@@ -9,6 +9,7 @@
 #include <limits>
 #include <type_traits>
 #include <memory>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,6 +53,8 @@ struct Workspace {
     std::vector<rows::SumStorage> storage;  // one per count key
     std::vector<std::int32_t> counts;  // one row per count key
     std::vector<std::int16_t> narrow_counts;  // the same where every count fits 16 bits
+    std::vector<std::int32_t> zeros;          // a count row of 0s, for rules without conditions
+    std::vector<std::int16_t> narrow_zeros;
     std::vector<std::uint32_t> masks, holds;  // per cell of a row: rules that hold
     std::vector<std::uint8_t> done;           // per cell of a row: a rule has fired
     std::vector<Cell> next;                   // the new generation, row-major
@@ -230,6 +233,80 @@ struct RowRule {
     }
 };
 
+// A few certain rules of at most one condition each, all tried in one pass over a row: the
+// cell, its counts and its result are read and written once, not once a rule.
+template <typename N>
+struct FusedRules {
+    static constexpr int kMost = 4;
+    using Unsigned = std::make_unsigned_t<N>;
+
+    struct Rule {
+        Cell type = 0;
+        Cell target = 0;
+        bool fires = false;   // chance 100 or more (else 0 or less: draws, never fires)
+        bool writes = false;  // fires and names a type
+        const N* n = nullptr;
+        Unsigned min = 0, span = 0;  // see CountRange
+    };
+
+    std::array<Rule, kMost> rules{};
+    int count = 0;
+
+    // Applies the rules to a row; returns the numbers its cells draw.
+    std::uint32_t run(const Cell* row, std::int32_t width, Cell* result) const {
+        switch (count) {
+            case 1: return loop<1>(row, width, result);
+            case 2: return loop<2>(row, width, result);
+            case 3: return loop<3>(row, width, result);
+            default: return loop<4>(row, width, result);
+        }
+    }
+
+    template <int kRules>
+    CELLSIM_VECTOR_CLONES std::uint32_t loop(const Cell* row, std::int32_t width, Cell* result) const {
+        // Locals throughout: the byte stores below may alias anything not held in a register.
+        std::array<Cell, kRules> type{}, target{};
+        std::array<std::uint8_t, kRules> fires{}, writes{};
+        std::array<const N*, kRules> n{};
+        std::array<Unsigned, kRules> min{}, span{};
+        for (int i = 0; i < kRules; ++i) {
+            type[i] = rules[i].type;
+            target[i] = rules[i].target;
+            fires[i] = rules[i].fires;
+            writes[i] = rules[i].writes;
+            n[i] = rules[i].n;
+            min[i] = rules[i].min;
+            span[i] = rules[i].span;
+        }
+        // Draws summed in bytes a chunk at a time: at most 255 in a chunk.
+        constexpr std::int32_t kChunk = std::max(32, 255 / kRules / 32 * 32);
+        std::uint32_t draws = 0;
+        for (std::int32_t start = 0; start < width; start += kChunk) {
+            const std::int32_t end = std::min(width, start + kChunk);
+            std::uint8_t part = 0;
+            for (std::int32_t x = start; x < end; ++x) {
+                const Cell cell = row[x];
+                Cell out = cell;
+                std::uint8_t done = 0;
+                for (int i = 0; i < kRules; ++i) {
+                    // Integer arithmetic throughout: the vectoriser gives up on bools here.
+                    const auto offset = static_cast<Unsigned>(static_cast<Unsigned>(n[i][x]) - min[i]);
+                    const auto h = static_cast<std::uint8_t>(
+                        static_cast<std::uint8_t>(cell == type[i]) & static_cast<std::uint8_t>(offset <= span[i]) &
+                        static_cast<std::uint8_t>(done ^ 1));
+                    part = static_cast<std::uint8_t>(part + h);
+                    const auto change = static_cast<Cell>(-static_cast<int>(h & writes[i]));
+                    out = static_cast<Cell>(out ^ ((out ^ target[i]) & change));
+                    done = static_cast<std::uint8_t>(done | (h & fires[i]));
+                }
+                result[x] = out;
+            }
+            draws += part;
+        }
+        return draws;
+    }
+};
+
 // The count row of one key: by running sums where the used part lies in the allocation and the
 // sums fit, else by the exact counter cell by cell (slower, but bounded whatever the radius).
 class KeyRows {
@@ -348,10 +425,11 @@ private:
         const std::size_t row_length = static_cast<std::size_t>(width_);
         std::vector<N>& counts = count_rows<N>();
         counts.resize(keys_.size() * row_length);
+        const std::optional<FusedRules<N>> fused = certain ? fuse_certain_rules<N>() : std::nullopt;
         for (std::int32_t y = 0; y < height_; ++y) {
             for (std::size_t k = 0; k < keys_.size(); ++k)
                 keys_[k].fill(y, width_, counts.data() + k * row_length);
-            if (certain) apply_certain_rules<N>(y);
+            if (certain) apply_certain_rules<N>(y, fused ? &*fused : nullptr);
             else if (masks_fit) apply_rules<N>(y);
             else apply_rules_one_by_one<N>(y);
         }
@@ -437,11 +515,15 @@ private:
     // generator is only moved on (at the end of the generation) by as many numbers as the
     // cells would have drawn.
     template <typename N>
-    void apply_certain_rules(std::int32_t y) {
+    void apply_certain_rules(std::int32_t y, const FusedRules<N>* fused) {
         const Cell* row = ws_.previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         const std::int32_t width = width_;
-        std::uint8_t* done = ws_.done.data();
         Cell* result = ws_.next.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        if (fused) {
+            certain_draws_ += fused->run(row, width, result);
+            return;
+        }
+        std::uint8_t* done = ws_.done.data();
         std::fill(done, done + width, std::uint8_t{0});
         std::uint64_t draws = 0;
         // Types from 128 on cannot be held by a cell.
@@ -454,6 +536,51 @@ private:
             }
         }
         certain_draws_ += draws;
+    }
+
+    // The certain rules as one pass, when there are few enough and none has more than one
+    // condition; rules that cannot hold this generation are left out. Made once a generation:
+    // the count rows stay where they are.
+    template <typename N>
+    std::optional<FusedRules<N>> fuse_certain_rules() {
+        FusedRules<N> fused;
+        const std::size_t types = std::min<std::size_t>(plan_.types.size(), 128);
+        for (std::size_t v = 0; v < types; ++v) {
+            const plan::PlannedType& type = plan_.types[v];
+            for (std::uint32_t i = 0; i < type.rule_count; ++i) {
+                const plan::PlannedRule& rule = plan_.rules[type.first_rule + i];
+                if (rule.condition_count > 1) return std::nullopt;
+                typename FusedRules<N>::Rule r;
+                r.type = static_cast<Cell>(v);
+                r.target = rule.target;
+                r.fires = rule.chance > 0;
+                r.writes = r.fires && rule.writes;
+                if (rule.condition_count == 0) {
+                    r.n = no_count<N>();  // 0 everywhere, and 0 lies in [0, 0]
+                } else {
+                    const plan::PlannedCondition& c = plan_.conditions[rule.first_condition];
+                    const CountRange<N> range(c);
+                    if (range.empty) continue;  // holds nowhere: no cell draws
+                    r.n = count_row<N>(c.key);
+                    r.min = range.min;
+                    r.span = range.span;
+                }
+                if (fused.count == FusedRules<N>::kMost) return std::nullopt;
+                fused.rules[static_cast<std::size_t>(fused.count++)] = r;
+            }
+        }
+        if (fused.count == 0) return std::nullopt;
+        return fused;
+    }
+
+    template <typename N>
+    const N* no_count() {
+        std::vector<N>& zeros = [&]() -> std::vector<N>& {
+            if constexpr (sizeof(N) == 2) return ws_.narrow_zeros;
+            else return ws_.zeros;
+        }();
+        zeros.assign(static_cast<std::size_t>(width_), N{0});  // never written but here
+        return zeros.data();
     }
 
     // One rule of type v over a row; returns the numbers its cells draw.

@@ -175,6 +175,30 @@ TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
     }
 }
 
+// A few certain rules of at most one condition each are tried in a single pass over a row: one
+// to four of them, some that never fire, some that name no type, on both count widths.
+TEST(FastStep, MatchesTheReferenceForAFewCertainRules) {
+    for (std::uint32_t seed = 3000; seed < 3300; ++seed) {
+        Dice d(seed);
+        Automaton world(d.between(1, 40), d.between(1, 30));
+        world.width = world.window_width();
+        world.height = world.window_height();
+        const std::int32_t types = d.between(1, 3);
+        for (std::int32_t t = 0; t < types; ++t) world.type_by_name[name_of(t)] = t;
+        world.cell_types.resize(static_cast<std::size_t>(types));
+        for (std::int32_t i = d.between(1, 4); i > 0; --i) {
+            Rule r{d.one_in(6) ? "ghost" : name_of(d.below(types)), {}, d.pick({-5, 0, 100, 150})};
+            if (!d.one_in(4)) r.conditions.push_back(random_condition(d, types, 40));
+            world.cell_types[static_cast<std::size_t>(d.below(types))].rules.push_back(std::move(r));
+        }
+        world.outside_cell = d.one_in(2) ? d.below(types) : -1;
+        for (std::int32_t x = 0; x < world.window_width(); ++x)
+            for (std::int32_t y = 0; y < world.window_height(); ++y)
+                world.cells.set_cell(x, y, to_cell(d.below(types)));
+        expect_same_generations(std::move(world), seed, 3, "world " + std::to_string(seed));
+    }
+}
+
 // Counts just below and just above the 32-bit range, where positions beyond the grid are
 // counted arithmetically and must saturate exactly where the exact counter does.
 TEST(FastStep, MatchesTheReferenceAtTheThirtyTwoBitLimit) {
