@@ -110,21 +110,23 @@ CELLSIM_VECTOR_CLONES void padded_prefix(const S* row, std::int32_t n, std::int3
     std::fill(to + n, out + n + 2 * pad + 1, sum);
 }
 
-// Sums of u over rows [c + lo, c + hi] of each column, for the centre row c, moved down one row
+// Sums of u over rows [c - r, c + r] of each column, for the centre row c, moved down one row
 // at a time: one row added and one removed, whatever the radius.
 template <typename T>
 class ColumnWindow {
 public:
-    ColumnWindow(const ListImage& image, std::int32_t lo, std::int32_t hi)
-        : image_(image), lo_(lo), hi_(hi), sums_(static_cast<std::size_t>(image.width), T{0}) {
-        for (i64 y = std::max<i64>(1, i64{lo}); y <= std::min<i64>(image.height - 1, hi); ++y)
-            add_row(sums_.data(), image.row(static_cast<std::int32_t>(y)), image.width, 1);
+    ColumnWindow(const ListImage& image, std::int32_t radius)
+        : image_(image),
+          r_(std::min(radius, image.height)),
+          sums_(static_cast<std::size_t>(image.width), T{0}) {
+        for (std::int32_t y = 1; y <= std::min(image.height - 1, r_); ++y)
+            add_row(sums_.data(), image.row(y), image.width, 1);
     }
 
     const T* at(std::int32_t c) {
         for (; centre_ < c; ++centre_) {
-            move_row(i64{centre_} + 1 + hi_, 1);
-            move_row(i64{centre_} + lo_, -1);
+            move_row(i64{centre_} + 1 + r_, 1);
+            move_row(i64{centre_} - r_, -1);
         }
         return sums_.data();
     }
@@ -136,9 +138,31 @@ private:
     }
 
     const ListImage& image_;
-    std::int32_t lo_, hi_;
+    std::int32_t r_;
     std::int32_t centre_ = 0;
     std::vector<T> sums_;
+};
+
+// Sums of a row over [x - r, x + r], clipped to the row, for every x: upper()[x] - lower()[x],
+// two entries of its prefix sums padded so that no clipping is needed (padded_prefix).
+template <typename T>
+class RowWindow {
+public:
+    RowWindow(std::int32_t width, std::int32_t radius)
+        : width_(width),
+          pad_(std::min(radius, width)),
+          prefix_(static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(pad_) + 1) {}
+
+    template <typename S>
+    void make(const S* row) { padded_prefix(row, width_, pad_, prefix_.data()); }
+
+    const T* upper() const { return prefix_.data() + 2 * pad_ + 1; }
+    const T* lower() const { return prefix_.data(); }
+
+private:
+    std::int32_t width_;
+    std::int32_t pad_;
+    std::vector<T> prefix_;
 };
 
 // Sums of u along each diagonal (x - y constant) or anti-diagonal (x + y constant) over rows
@@ -204,8 +228,9 @@ public:
     SquareSums(const ListImage& image, std::int32_t radius)
         : image_(image),
           pad_(clamp_to(radius, image.width)),
-          columns_(image, -clamp_to(radius, image.height), clamp_to(radius, image.height)),
-          prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1),
+          columns_(image, radius),
+          across_(image.width, radius),
+          padded_(pad_ <= kDirectPad ? static_cast<std::size_t>(image.width + 2 * pad_) : 0),
           row_(static_cast<std::size_t>(image.width)) {}
 
     template <typename Out>
@@ -213,9 +238,9 @@ public:
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const T* c = columns_.at(y);
         const std::int16_t* u = image_.row(y);
-        T* p = prefix_.data();
         if (pad_ <= kDirectPad) {
             // A few column sums added side by side beat a prefix, whose adds form one chain.
+            T* p = padded_.data();
             std::fill(p, p + pad_, T{0});
             std::copy(c, c + width, p + pad_);
             std::fill(p + pad_ + width, p + 2 * pad_ + width, T{0});
@@ -228,10 +253,11 @@ public:
             for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<Out>(to_count(sum[x]));
             return;
         }
-        padded_prefix(c, width, pad_, p);
-        const std::int32_t span = 2 * pad_ + 1;
+        across_.make(c);
+        const T* hi = across_.upper();
+        const T* lo = across_.lower();
         for (std::int32_t x = 0; x < width; ++x)
-            out[x] = static_cast<Out>(to_count(static_cast<T>(p[x + span] - p[x] - u[x])));
+            out[x] = static_cast<Out>(to_count(static_cast<T>(hi[x] - lo[x] - u[x])));
     }
 
 private:
@@ -240,7 +266,8 @@ private:
     const ListImage& image_;
     std::int32_t pad_;
     ColumnWindow<T> columns_;
-    std::vector<T> prefix_;
+    RowWindow<T> across_;
+    std::vector<T> padded_;  // the column sums with pad_ zeros either side, for small radii
     std::vector<T> row_;
 };
 
@@ -254,7 +281,7 @@ class VerticalSums final : public ShapeSumsOf<VerticalSums<T>> {
 public:
     VerticalSums(const ListImage& image, std::int32_t radius)
         : image_(image),
-          columns_(image, -clamp_to(radius, image.height), clamp_to(radius, image.height)) {}
+          columns_(image, radius) {}
 
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
@@ -275,25 +302,22 @@ template <typename T>
 class HorizontalSums final : public ShapeSumsOf<HorizontalSums<T>> {
 public:
     HorizontalSums(const ListImage& image, std::int32_t radius)
-        : image_(image),
-          pad_(clamp_to(radius, image.width)),
-          prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1) {}
+        : image_(image), across_(image.width, radius) {}
 
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const std::int16_t* u = image_.row(y);
-        padded_prefix(u, image_.width, pad_, prefix_.data());
-        const T* p = prefix_.data();
-        const std::int32_t span = 2 * pad_ + 1;
+        across_.make(u);
+        const T* hi = across_.upper();
+        const T* lo = across_.lower();
         for (std::int32_t x = 0; x < width; ++x)
-            out[x] = static_cast<Out>(to_count(static_cast<T>(p[x + span] - p[x] - u[x])));
+            out[x] = static_cast<Out>(to_count(static_cast<T>(hi[x] - lo[x] - u[x])));
     }
 
 private:
     const ListImage& image_;
-    std::int32_t pad_;
-    std::vector<T> prefix_;
+    RowWindow<T> across_;
 };
 
 //     #
@@ -305,28 +329,24 @@ template <typename T>
 class CrossSums final : public ShapeSumsOf<CrossSums<T>> {
 public:
     CrossSums(const ListImage& image, std::int32_t radius)
-        : image_(image),
-          pad_(clamp_to(radius, image.width)),
-          columns_(image, -clamp_to(radius, image.height), clamp_to(radius, image.height)),
-          prefix_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1) {}
+        : image_(image), columns_(image, radius), across_(image.width, radius) {}
 
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
         const std::int32_t width = image_.width;  // a local: the stores below may not alias it
         const std::int16_t* u = image_.row(y);
-        padded_prefix(u, image_.width, pad_, prefix_.data());
+        across_.make(u);
         const T* c = columns_.at(y);
-        const T* p = prefix_.data();
-        const std::int32_t span = 2 * pad_ + 1;
+        const T* hi = across_.upper();
+        const T* lo = across_.lower();
         for (std::int32_t x = 0; x < width; ++x)
-            out[x] = static_cast<Out>(to_count(static_cast<T>(c[x] + p[x + span] - p[x] - 2 * u[x])));
+            out[x] = static_cast<Out>(to_count(static_cast<T>(c[x] + hi[x] - lo[x] - 2 * u[x])));
     }
 
 private:
     const ListImage& image_;
-    std::int32_t pad_;
     ColumnWindow<T> columns_;
-    std::vector<T> prefix_;
+    RowWindow<T> across_;
 };
 
 //   #   #
@@ -440,7 +460,8 @@ public:
         while (last_ < y) next_row();
         const T* d = sums_row(y);
         const std::int16_t* u = image_.row(y);
-        for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<Out>(to_count(static_cast<T>(d[x] - u[x])));
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<Out>(to_count(static_cast<T>(d[x] - u[x])));
     }
 
 private:
@@ -456,8 +477,9 @@ private:
         const std::int16_t* sides = cells(y - 1);
         const std::int32_t end = image_.width + r;
         for (std::int32_t x = -r; x < end; ++x)
-            d[x] = static_cast<T>(up[x - 1] + up[x + 1] - up2[x] + below_tip[x] + below_tip_up[x] + above_tip[x] +
-                                  above_tip_up[x] - sides[x - r] - sides[x - r - 1] - sides[x + r] - sides[x + r + 1]);
+            d[x] = static_cast<T>(up[x - 1] + up[x + 1] - up2[x] + below_tip[x] + below_tip_up[x] +
+                                  above_tip[x] + above_tip_up[x] - sides[x - r] - sides[x - r - 1] -
+                                  sides[x + r] - sides[x + r + 1]);
     }
 
     // The sums of centre row y, indexed by column from -d_pad_ (the outermost entries stay 0).
