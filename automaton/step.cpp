@@ -53,8 +53,6 @@ struct Workspace {
     std::vector<rows::SumStorage> storage;  // one per count key
     std::vector<std::int32_t> counts;  // one row per count key
     std::vector<std::int16_t> narrow_counts;  // the same where every count fits 16 bits
-    std::vector<std::int32_t> zeros;          // a count row of 0s, for rules without conditions
-    std::vector<std::int16_t> narrow_zeros;
     std::vector<std::uint32_t> masks, holds;  // per cell of a row: rules that hold
     std::vector<std::uint8_t> done;           // per cell of a row: a rule has fired
     std::vector<Cell> next;                   // the new generation, row-major
@@ -404,8 +402,6 @@ public:
             first_rules_[v] = plan_.types[v].first_rule;
         }
         const bool masks_fit = most_rules_ <= 31;
-        // Rows of the new generation start as copies of the old; cells that change are written.
-        if (certain || masks_fit) ws_.next.assign(ws_.previous.begin(), ws_.previous.end());
         // Counts that all fit 16 bits are kept so: the row loops then read half as much.
         if (std::all_of(keys_.begin(), keys_.end(), [](const KeyRows& k) { return k.narrow(); }))
             visit_rows<std::int16_t>(certain, masks_fit);
@@ -424,8 +420,13 @@ private:
     void visit_rows(bool certain, bool masks_fit) {
         const std::size_t row_length = static_cast<std::size_t>(width_);
         std::vector<N>& counts = count_rows<N>();
-        counts.resize(keys_.size() * row_length);
+        // One row more than there are keys: rules without conditions point there (fuse_certain_rules).
+        counts.resize((keys_.size() + 1) * row_length);
         const std::optional<FusedRules<N>> fused = certain ? fuse_certain_rules<N>() : std::nullopt;
+        // Rows of the new generation start as copies of the old and cells that change are
+        // written, except in the fused pass, which writes every cell.
+        if (fused) ws_.next.resize(ws_.previous.size());
+        else if (certain || masks_fit) ws_.next.assign(ws_.previous.begin(), ws_.previous.end());
         for (std::int32_t y = 0; y < height_; ++y) {
             for (std::size_t k = 0; k < keys_.size(); ++k)
                 keys_[k].fill(y, width_, counts.data() + k * row_length);
@@ -556,7 +557,9 @@ private:
                 r.fires = rule.chance > 0;
                 r.writes = r.fires && rule.writes;
                 if (rule.condition_count == 0) {
-                    r.n = no_count<N>();  // 0 everywhere, and 0 lies in [0, 0]
+                    // Holds whatever that row says: every count lies in the whole range.
+                    r.n = count_row<N>(static_cast<std::int32_t>(keys_.size()));
+                    r.span = std::numeric_limits<typename FusedRules<N>::Unsigned>::max();
                 } else {
                     const plan::PlannedCondition& c = plan_.conditions[rule.first_condition];
                     const CountRange<N> range(c);
@@ -571,16 +574,6 @@ private:
         }
         if (fused.count == 0) return std::nullopt;
         return fused;
-    }
-
-    template <typename N>
-    const N* no_count() {
-        std::vector<N>& zeros = [&]() -> std::vector<N>& {
-            if constexpr (sizeof(N) == 2) return ws_.narrow_zeros;
-            else return ws_.zeros;
-        }();
-        zeros.assign(static_cast<std::size_t>(width_), N{0});  // never written but here
-        return zeros.data();
     }
 
     // One rule of type v over a row; returns the numbers its cells draw.
