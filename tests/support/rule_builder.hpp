@@ -18,6 +18,14 @@ inline Rule rule(std::string to, std::vector<Condition> conditions = {}, std::in
     return Rule{std::move(to), std::move(conditions), chance};
 }
 
+// An automaton whose used part is its whole window, as a rule file of the window's size makes it.
+inline Automaton whole_window(std::int32_t width, std::int32_t height) {
+    Automaton a(width, height);
+    a.width = width;
+    a.height = height;
+    return a;
+}
+
 // Appends a cell type and registers its name unless the name is taken, as a rule file does.
 inline std::int32_t add_type(Automaton& a, const std::string& name, std::vector<Rule> rules = {}) {
     const auto index = static_cast<std::int32_t>(a.cell_types.size());

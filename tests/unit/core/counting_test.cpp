@@ -10,6 +10,7 @@
 #include "automaton/automaton.hpp"
 #include "automaton/exact_counter.hpp"
 #include "tests/support/naive_count.hpp"
+#include "tests/support/rule_builder.hpp"
 
 namespace cellsim {
 namespace {
@@ -17,9 +18,7 @@ namespace {
 using testing::naive_count;
 
 Automaton grid_of(int w, int h, int fill_value) {
-    Automaton a(w, h);
-    a.width = w;
-    a.height = h;
+    Automaton a = testing::whole_window(w, h);
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) a.previous_cells.set_cell(x, y, to_cell(fill_value));
     return a;

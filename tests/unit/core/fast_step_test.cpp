@@ -12,6 +12,7 @@
 #include "automaton/count_rows.hpp"
 #include "automaton/random.hpp"
 #include "tests/support/reference_step.hpp"
+#include "tests/support/rule_builder.hpp"
 
 namespace cellsim {
 namespace {
@@ -152,9 +153,7 @@ TEST(FastStep, MatchesTheReferenceOnLargerWorlds) {
 TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
     for (std::uint32_t seed = 2000; seed < 2006; ++seed) {
         Dice d(seed);
-        Automaton world(200, 100);  // 20000 cells, each drawing at least once
-        world.width = 200;
-        world.height = 100;
+        Automaton world = testing::whole_window(200, 100);  // 20000 cells, each drawing at least once
         const std::int32_t types = d.between(2, 4);
         for (std::int32_t t = 0; t < types; ++t) world.type_by_name[name_of(t)] = t;
         world.cell_types.resize(static_cast<std::size_t>(types));
@@ -213,9 +212,7 @@ TEST(FastStep, MatchesTheReferenceAtTheThirtyTwoBitLimit) {
         {PatternCircle, 70000},
     };
     for (const Case& c : cases) {
-        Automaton a(6, 5);
-        a.width = 6;
-        a.height = 5;
+        Automaton a = testing::whole_window(6, 5);
         a.type_by_name = {{"a", 0}, {"b", 1}};
         a.outside_cell = 0;
         for (std::int32_t x = 0; x < 6; ++x)
@@ -256,9 +253,7 @@ TEST(FastStep, MatchesTheReferenceEitherSideOfSixteenBitSums) {
         const std::int32_t side = 2 * c.radius + 12;
         const std::int32_t columns = c.pattern == PatternVertical ? 9 : side;
         const std::int32_t rows = c.pattern == PatternHorizontal ? 9 : side;
-        Automaton a(columns, rows);
-        a.width = columns;
-        a.height = rows;
+        Automaton a = testing::whole_window(columns, rows);
         a.type_by_name = {{"a", 0}, {"b", 1}};
         a.outside_cell = 1;
         // All of the counted type but one cell: whole shapes reach the largest count.
@@ -283,9 +278,7 @@ TEST(FastStep, MatchesTheReferenceForDiamondsEitherWay) {
     for (const std::int32_t radius : {2, 63, 64, 65, 100}) {
         for (const std::int32_t listed : {1, 3}) {
             Dice d(static_cast<std::uint32_t>(radius * 10 + listed));
-            Automaton a(96, 48);
-            a.width = 96;
-            a.height = 48;
+            Automaton a = testing::whole_window(96, 48);
             a.type_by_name = {{"a", 0}, {"b", 1}, {"c", 2}};
             a.outside_cell = d.below(3);
             for (std::int32_t x = 0; x < 96; ++x)
@@ -306,9 +299,7 @@ TEST(FastStep, MatchesTheReferenceForDiamondsEitherWay) {
 // per position, the outside cell (listed once) one, so the image holds only -1, 0 and 2.
 TEST(FastStep, MatchesTheReferenceWhereCountsOutgrowTheirSums) {
     const std::int32_t radius = 53, side = 2 * radius + 12;  // 11448 positions: counts to 34344
-    Automaton a(side, side);
-    a.width = side;
-    a.height = side;
+    Automaton a = testing::whole_window(side, side);
     a.type_by_name = {{"a", 0}, {"b", 1}, {"c", 2}};
     a.outside_cell = 0;
     a.fill(1);

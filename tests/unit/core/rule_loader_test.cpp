@@ -39,6 +39,22 @@ const Condition& only_condition(const Automaton& automaton) {
     return automaton.cell_types.at(0).rules.at(0).conditions.at(0);
 }
 
+// A cell type of one rule with one condition, as each of the example's two types is.
+void expect_one_rule(const CellType& type, std::array<std::uint8_t, 3> colour, const std::string& change_to,
+                     std::int32_t chance, const Condition& expected) {
+    EXPECT_EQ((std::array{type.r, type.g, type.b}), colour);
+    ASSERT_EQ(type.rules.size(), 1u);
+    EXPECT_EQ(type.rules[0].change_to, change_to);
+    EXPECT_EQ(type.rules[0].chance, chance);
+    ASSERT_EQ(type.rules[0].conditions.size(), 1u);
+    const Condition& c = type.rules[0].conditions[0];
+    EXPECT_EQ(c.check_for, expected.check_for);
+    EXPECT_EQ(c.min, expected.min);
+    EXPECT_EQ(c.max, expected.max);
+    EXPECT_EQ(c.radius, expected.radius);
+    EXPECT_EQ(c.pattern, expected.pattern);
+}
+
 TEST(RuleLoader, ReadsTheExampleRuleSet) {
     Automaton automaton(64, 48);
     const Outcome outcome = automaton.load_rules(example_path);
@@ -50,31 +66,14 @@ TEST(RuleLoader, ReadsTheExampleRuleSet) {
     EXPECT_EQ(automaton.type_by_name, (std::map<std::string, std::int32_t>{{"dead", 0}, {"live", 1}}));
     ASSERT_EQ(automaton.cell_types.size(), 2u);
 
-    const CellType& dead = automaton.cell_types[0];
-    EXPECT_EQ((std::array{dead.r, dead.g, dead.b}), (std::array<std::uint8_t, 3>{0, 0, 0}));
-    ASSERT_EQ(dead.rules.size(), 1u);
-    EXPECT_EQ(dead.rules[0].change_to, "live");
-    EXPECT_EQ(dead.rules[0].chance, 100);
-    ASSERT_EQ(dead.rules[0].conditions.size(), 1u);
-    const Condition& birth = dead.rules[0].conditions[0];
-    EXPECT_EQ(birth.check_for, std::vector<std::string>{"live"});
-    EXPECT_EQ(birth.min, 3);
-    EXPECT_EQ(birth.max, 3);
-    EXPECT_EQ(birth.radius, 1);
-    EXPECT_EQ(birth.pattern, PatternSquare);
-
-    const CellType& live = automaton.cell_types[1];
-    EXPECT_EQ((std::array{live.r, live.g, live.b}), (std::array<std::uint8_t, 3>{255, 255, 0}));
-    ASSERT_EQ(live.rules.size(), 1u);
-    EXPECT_EQ(live.rules[0].change_to, "dead");
-    EXPECT_EQ(live.rules[0].chance, 50);
-    ASSERT_EQ(live.rules[0].conditions.size(), 1u);
-    const Condition& death = live.rules[0].conditions[0];
-    EXPECT_EQ(death.check_for, std::vector<std::string>{"live"});
-    EXPECT_EQ(death.min, 0);
-    EXPECT_EQ(death.max, 1);
-    EXPECT_EQ(death.radius, 1);
-    EXPECT_EQ(death.pattern, PatternCross);
+    {
+        SCOPED_TRACE("dead");
+        expect_one_rule(automaton.cell_types[0], {0, 0, 0}, "live", 100, Condition{{"live"}, 3, 3, 1, PatternSquare});
+    }
+    {
+        SCOPED_TRACE("live");
+        expect_one_rule(automaton.cell_types[1], {255, 255, 0}, "dead", 50, Condition{{"live"}, 0, 1, 1, PatternCross});
+    }
 }
 
 TEST(RuleLoader, AnEmptyRuleSetGivesTheDefaults) {

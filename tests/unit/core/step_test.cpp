@@ -20,9 +20,7 @@ using Cells = std::set<std::pair<int, int>>;
 
 // The blinker rules: dead with exactly three live neighbours is born; live with 0-1 or 4-8 dies.
 Automaton blinker_world(int w = 5, int h = 5) {
-    Automaton a(w, h);
-    a.width = w;
-    a.height = h;
+    Automaton a = testing::whole_window(w, h);
     add_type(a, "dead", {rule("alive", {condition({"alive"}, 3, 3, 1)})});
     add_type(a, "alive", {rule("dead", {condition({"alive"}, 0, 1, 1)}),
                           rule("dead", {condition({"alive"}, 4, 8, 1)})});
@@ -82,9 +80,7 @@ TEST(Step, BarsInRowZeroOrColumnZeroVanishBecauseTheBorderReadsAsOutside) {
 
 TEST(Step, ReadsOnlyThePreviousGeneration) {
     // Dead cells with a live horizontal neighbour come alive: the wave moves one cell per step.
-    Automaton a(8, 3);
-    a.width = 8;
-    a.height = 3;
+    Automaton a = testing::whole_window(8, 3);
     add_type(a, "dead", {rule("alive", {condition({"alive"}, 1, 2, 1, PatternHorizontal)})});
     add_type(a, "alive");
     a.cells.set_cell(2, 1, 1);
@@ -96,9 +92,7 @@ TEST(Step, ReadsOnlyThePreviousGeneration) {
 }
 
 TEST(Step, FirstRuleWithoutConditionsConvertsEveryCellOfItsType) {
-    Automaton a(6, 4);
-    a.width = 6;
-    a.height = 4;
+    Automaton a = testing::whole_window(6, 4);
     add_type(a, "a", {rule("b"), rule("c")});
     add_type(a, "b");
     add_type(a, "c");
@@ -108,9 +102,7 @@ TEST(Step, FirstRuleWithoutConditionsConvertsEveryCellOfItsType) {
 }
 
 TEST(Step, ChanceZeroNeverFiresButStillDraws) {
-    Automaton a(6, 4);
-    a.width = 6;
-    a.height = 4;
+    Automaton a = testing::whole_window(6, 4);
     add_type(a, "a", {rule("b", {}, 0), rule("c", {}, 100)});
     add_type(a, "b");
     add_type(a, "c");
@@ -145,9 +137,7 @@ TEST(Step, NoDrawWhenConditionsFail) {
 }
 
 TEST(Step, CellsHoldingNoTypeIndexAreLeftAlone) {
-    Automaton a(4, 4);
-    a.width = 4;
-    a.height = 4;
+    Automaton a = testing::whole_window(4, 4);
     add_type(a, "a", {rule("b")});
     add_type(a, "b", {rule("a")});
     add_type(a, "c", {rule("a")});
@@ -161,9 +151,7 @@ TEST(Step, CellsHoldingNoTypeIndexAreLeftAlone) {
 }
 
 TEST(Step, TargetNamingNoTypeFiresAndKeepsTheCell) {
-    Automaton a(3, 3);
-    a.width = 3;
-    a.height = 3;
+    Automaton a = testing::whole_window(3, 3);
     add_type(a, "a", {rule("nowhere"), rule("b")});
     add_type(a, "b");
     EXPECT_TRUE(step_draws(a, 3, 9));  // the first rule fires at every cell
@@ -193,9 +181,7 @@ TEST(Step, EmptyUsedPartOrNoTypesChangesNothing) {
         EXPECT_TRUE(step_draws(a, 4, 0));
         EXPECT_EQ(cells_of(a, 0).size(), 25u);
     }
-    Automaton untyped(5, 5);
-    untyped.width = 5;
-    untyped.height = 5;
+    Automaton untyped = testing::whole_window(5, 5);
     EXPECT_TRUE(step_draws(untyped, 4, 0));
 }
 
