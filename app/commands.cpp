@@ -4,8 +4,11 @@
 
 #include <array>
 
-#include "app/front_end.hpp"
 #include "app/message_box.hpp"
+#include "files/grid_file.hpp"
+#include "files/image_save.hpp"
+#include "rules/rule_loader.hpp"
+#include "rules/rule_report.hpp"
 
 namespace cellsim {
 
@@ -48,7 +51,7 @@ void rule_command(Automaton& automaton) {
 void grid_loading_command(Automaton& automaton) {
     const auto path = choose_file("Please select a grid file to load.", "TXT;BMP;/-d");
     if (!path) return;
-    const Outcome loaded = automaton.load_grid(*path);
+    const Outcome loaded = load_grid(automaton, *path);
     if (!loaded) show_message(loaded.message);
 }
 

@@ -4,47 +4,36 @@
 
 #include <string>
 
-#include "app/settings.hpp"
+#include "files/settings.hpp"
 
 namespace cellsim {
 
-std::int16_t screen_width = 640;
-std::int16_t screen_height = 480;
 std::atomic<std::int32_t> tick_count{0};
-std::atomic<std::int32_t> step_cooldown{0};
 
-void load_settings() {
-    const std::string path = std::string(".") + OTHER_PATH_SEPARATOR + "settings.ini";
-    const WindowSize size = read_window_size(path);
-    screen_width = static_cast<std::int16_t>(size.width);
-    screen_height = static_cast<std::int16_t>(size.height);
-}
-
-void timer_tick() {
-    tick_count.fetch_add(1);
-    // Only this thread counts down, so the value cannot drop below 0 between the test and the
-    // subtraction; the main loop only ever sets it to 5.
-    if (step_cooldown.load() > 0) step_cooldown.fetch_sub(1);
+WindowSize load_window_size() {
+    return read_window_size(std::string(".") + OTHER_PATH_SEPARATOR + "settings.ini");
 }
 
 namespace {
 
-bool set_window_mode() {
+void timer_tick() { tick_count.fetch_add(1); }
+
+bool set_window_mode(WindowSize size) {
     set_window_title(kWindowTitle);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, screen_width, screen_height, 0, 0) == 0) return true;
-    return set_gfx_mode(GFX_SAFE, screen_width, screen_height, 0, 0) == 0;
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, size.width, size.height, 0, 0) == 0) return true;
+    return set_gfx_mode(GFX_SAFE, size.width, size.height, 0, 0) == 0;
 }
 
 }  // namespace
 
-int init_display() {
+int init_display(WindowSize size) {
     if (allegro_init() != 0) return 1;
     install_keyboard();
     install_mouse();
     install_timer();
     install_int_ex(timer_tick, BPS_TO_TIMER(30));
     show_os_cursor(MOUSE_CURSOR_ARROW);
-    if (!set_window_mode()) {
+    if (!set_window_mode(size)) {
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
         allegro_message("Unable to set any graphic mode\n%s\n", allegro_error);
         return 1;

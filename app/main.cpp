@@ -10,8 +10,9 @@
 #include "app/display.hpp"
 #include "app/main_loop.hpp"
 #include "app/message_box.hpp"
+#include "app/session.hpp"
 #include "automaton/random.hpp"
-#include "grid/bitmap_ptr.hpp"
+#include "files/bitmap_ptr.hpp"
 
 namespace {
 
@@ -28,18 +29,19 @@ constexpr int kNoBackBuffer = 1;
 int main(int argc, char** argv) {
     using namespace cellsim;
     seed_random(static_cast<unsigned>(std::time(nullptr)));
-    load_settings();
-    if (const int failed = init_display()) return failed;
-    Automaton automaton(screen_width, screen_height);
+    const WindowSize window = load_window_size();
+    if (const int failed = init_display(window)) return failed;
+    Automaton automaton(window.width, window.height);
     const std::optional<std::string> rules = first_rule_file(argc, argv);
     if (!rules) return 0;
     if (!load_rules_and_report(automaton, *rules)) return kUnreadableRules;
-    const BitmapPtr back_buffer(create_bitmap(screen_width, screen_height));
+    const BitmapPtr back_buffer(create_bitmap(window.width, window.height));
     if (!back_buffer) {
         show_message("Not enough memory for the off-screen bitmap.");
         return kNoBackBuffer;
     }
-    run_main_loop(automaton, back_buffer.get());
+    Session session;
+    run_main_loop(automaton, session, back_buffer.get());
     return 0;
 }
 END_OF_MAIN()

@@ -4,22 +4,19 @@
 
 #include "app/commands.hpp"
 #include "app/display.hpp"
-#include "app/front_end.hpp"
-#include "grid/render.hpp"
+#include "app/frame.hpp"
+#include "app/input.hpp"
+#include "app/paint.hpp"
+#include "view/viewport.hpp"
 
 namespace cellsim {
 
-bool quit_requested = false;
-
 namespace {
 
-constexpr std::int32_t kStepCooldownTicks = 5;
-
-void draw_frame(const Automaton& automaton, BITMAP* back_buffer) {
-    clear_to_color(back_buffer, makecol(255, 255, 255));
-    automaton.draw(back_buffer, 0, 0);
+void draw_frame(const Automaton& automaton, Session& session, BITMAP* back_buffer) {
+    draw_frame_contents(automaton, session, fitted_view(automaton), back_buffer);
     acquire_screen();
-    blit(back_buffer, screen, 0, 0, 0, 0, screen_width, screen_height);
+    blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
     release_screen();
 }
 
@@ -28,21 +25,21 @@ void wait_for_tick() {
 }
 
 // However far the wheel turned since the last tick, the paint type moves by one.
-void follow_wheel() {
+void follow_wheel(Session& session) {
     if (mouse_z > 0) {
         position_mouse_z(0);
-        ++paint_type;
+        ++session.paint_type;
     } else if (mouse_z < 0) {
         position_mouse_z(0);
-        --paint_type;
+        --session.paint_type;
     }
 }
 
 // Left paints, right erases; with both held the cell ends up erased.
-void paint_under_mouse(Automaton& automaton) {
-    constexpr Cell kErase = -1;
-    if (mouse_b & 1) automaton.set_cell_at_pixel(mouse_x, mouse_y, to_cell(paint_type));
-    if (mouse_b & 2) automaton.set_cell_at_pixel(mouse_x, mouse_y, kErase);
+void paint_under_mouse(Automaton& automaton, const Session& session) {
+    const Viewport view = fitted_view(automaton);
+    if (mouse_b & 1) paint_at(automaton, view, mouse_x, mouse_y, to_cell(session.paint_type));
+    if (mouse_b & 2) paint_at(automaton, view, mouse_x, mouse_y, kErase);
 }
 
 HeldKeys held_keys() {
@@ -50,11 +47,11 @@ HeldKeys held_keys() {
             key[KEY_ESC] != 0};
 }
 
-void run_command(Command command, Automaton& automaton) {
+void apply(Command command, Session& session, Automaton& automaton) {
     switch (command) {
         case Command::Step:
             automaton.step();
-            step_cooldown.store(kStepCooldownTicks);
+            session.step_cooldown = kStepCooldownTicks;
             break;
         case Command::LoadGrid:
             grid_loading_command(automaton);
@@ -66,37 +63,38 @@ void run_command(Command command, Automaton& automaton) {
             save_command(automaton);
             break;
         case Command::Quit:
-            quit_requested = true;
+            session.quit = true;
             break;
         case Command::None:
             break;
     }
 }
 
-void handle_tick(Automaton& automaton) {
+void handle_tick(Automaton& automaton, Session& session) {
+    session.tick();
     poll_mouse();
     poll_keyboard();
-    follow_wheel();
-    paint_under_mouse(automaton);
-    run_command(command_for(held_keys(), step_cooldown.load()), automaton);
+    follow_wheel(session);
+    paint_under_mouse(automaton, session);
+    apply(command_for(held_keys(), session.step_cooldown), session, automaton);
 }
 
 // All pending ticks, unless one arrives while a tick is handled: then the screen is redrawn first.
-void handle_pending_ticks(Automaton& automaton) {
+void handle_pending_ticks(Automaton& automaton, Session& session) {
     while (tick_count.load() > 0) {
         const std::int32_t pending = tick_count.load();
-        handle_tick(automaton);
+        handle_tick(automaton, session);
         if (tick_count.fetch_sub(1) - 1 >= pending) break;
     }
 }
 
 }  // namespace
 
-void run_main_loop(Automaton& automaton, BITMAP* back_buffer) {
-    while (!quit_requested) {
-        draw_frame(automaton, back_buffer);
+void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) {
+    while (!session.quit) {
+        draw_frame(automaton, session, back_buffer);
         wait_for_tick();
-        handle_pending_ticks(automaton);
+        handle_pending_ticks(automaton, session);
     }
 }
 

@@ -1,13 +1,14 @@
 // The frame loop: draw, wait for the 30 Hz tick, then handle the ticks that are due.
 #pragma once
 
+#include "app/session.hpp"
 #include "automaton/automaton.hpp"
+
+struct BITMAP;
 
 namespace cellsim {
 
-// Set by Esc; the loop ends at the top of the next frame.
-extern bool quit_requested;
-
-void run_main_loop(Automaton& automaton, BITMAP* back_buffer);
+// Runs until the session is asked to quit.
+void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer);
 
 }  // namespace cellsim

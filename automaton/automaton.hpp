@@ -1,14 +1,11 @@
-// The one simulation object and the rule-set types it holds.
+// The model: the cells, the rule set and the step. Loading, saving, reporting and drawing are
+// free functions of rules/, files/ and view/ that take it.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "automaton/outcome.hpp"
-
-struct BITMAP;  // Allegro's bitmap; only the drawing code in grid/ needs its definition.
 
 namespace cellsim {
 
@@ -102,7 +99,6 @@ public:
     std::int32_t window_height() const { return cells.rows(); }
 
     // Cell access (automaton.cpp).
-    void set_cell_at_pixel(std::int32_t px, std::int32_t py, Cell v);  // v == -1 erases
     void fill(Cell v);
 
     // Counting (counting.cpp).
@@ -114,15 +110,6 @@ public:
     void snapshot();
     bool condition_holds(const Condition& c, std::int32_t x, std::int32_t y) const;
     void step();
-
-    // Rule sets (rules/). The outcome's message is the text the user is shown.
-    Outcome load_rules(const std::string& path);
-    Outcome write_rule_report(const std::string& path) const;
-
-    // Grid files and images (grid/, need Allegro).
-    Outcome load_grid(const std::string& path);
-    Outcome save_image(const std::string& path) const;
-    void draw(BITMAP* bitmap, int x0, int y0) const;
 };
 
 // Euclidean distance in single precision, as the circle shape tests it.

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "grid/bitmap_ptr.hpp"
-#include "grid/render.hpp"
+#include "files/bitmap_ptr.hpp"
+#include "view/render.hpp"
 
 namespace {
 
@@ -36,7 +36,7 @@ void BM_DrawCells(benchmark::State& state) {
     const auto fill = static_cast<CellFill>(state.range(2));
     for (auto _ : state) {
         clear_to_color(back_buffer.get(), makecol(255, 255, 255));
-        cellsim::draw_cells(a, back_buffer.get(), 0, 0, fill);
+        cellsim::draw_cells(a, cellsim::fitted_view(a), back_buffer.get(), fill);
         benchmark::DoNotOptimize(back_buffer->line[0][0]);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));

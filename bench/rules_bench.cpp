@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "automaton/automaton.hpp"
+#include "rules/rule_loader.hpp"
+#include "rules/rule_report.hpp"
 
 namespace {
 
@@ -52,7 +54,7 @@ void BM_LoadRules(benchmark::State& state) {
     const RuleFile file(static_cast<int>(state.range(0)));
     cellsim::Automaton automaton(640, 480);
     for (auto _ : state) {
-        if (!automaton.load_rules(file.path())) state.SkipWithError("the rule file was refused");
+        if (!load_rules(automaton, file.path())) state.SkipWithError("the rule file was refused");
         benchmark::DoNotOptimize(automaton.cell_types.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
@@ -63,10 +65,10 @@ BENCHMARK(BM_LoadRules)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_WriteRuleReport(benchmark::State& state) {
     const RuleFile file(static_cast<int>(state.range(0)));
     cellsim::Automaton automaton(640, 480);
-    if (!automaton.load_rules(file.path())) state.SkipWithError("the rule file was refused");
+    if (!load_rules(automaton, file.path())) state.SkipWithError("the rule file was refused");
     const std::string report = file.path() + ".txt";
     for (auto _ : state) {
-        if (!automaton.write_rule_report(report)) state.SkipWithError("the report was not written");
+        if (!write_rule_report(automaton, report)) state.SkipWithError("the report was not written");
     }
     std::filesystem::remove(report);
 }

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "automaton/automaton.hpp"
-#include "grid/text_grid.hpp"
+#include "files/text_grid.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "grid/bitmap_header.hpp"
+#include "files/bitmap_header.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "grid/text_grid.hpp"
+#include "files/text_grid.hpp"
 #include "tests/support/text_pieces.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "rules/rule_report.hpp"
 #include "rules/xml_reader.hpp"
 
 namespace cellsim {
@@ -134,12 +135,20 @@ Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, cons
     return Outcome::success();
 }
 
-Outcome Automaton::load_rules(const std::string& path) {
+Outcome load_rules(Automaton& automaton, const std::string& path) {
     XmlDocument document;
     const XmlResult result = open_xml_root(document, path, root_name);
     if (!result) return Outcome::failure(result.message(path));
-    read_rule_set(*this, document.root());
+    read_rule_set(automaton, document.root());
     return Outcome::success();
+}
+
+Outcome load_rule_set(Automaton& automaton, const std::string& rules_path,
+                      const std::string& report_path) {
+    Outcome loaded = load_rules(automaton, rules_path);
+    // The report is a courtesy: a report that cannot be written stops nothing.
+    if (loaded && !report_path.empty()) write_rule_report(automaton, report_path);
+    return loaded;
 }
 
 }  // namespace cellsim

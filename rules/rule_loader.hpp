@@ -1,4 +1,4 @@
-// Reading a rule file into the Automaton.
+// Reading a rule file into the model.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,18 @@
 #include <string_view>
 
 #include "automaton/automaton.hpp"
+#include "automaton/outcome.hpp"
 
 namespace cellsim {
+
+// Reads a rule file into the automaton's rule set and used size. A file that cannot be read
+// leaves the automaton as it was; the outcome's message is the text the user is shown.
+Outcome load_rules(Automaton& automaton, const std::string& path);
+
+// load_rules, then the rule report written to report_path (none when that is empty). The report
+// is written only for a file that was read; failing to write it is no failure of the load.
+Outcome load_rule_set(Automaton& automaton, const std::string& rules_path,
+                      const std::string& report_path);
 
 // load_rules for a document already in memory; path only names the file in the message.
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path);

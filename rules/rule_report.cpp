@@ -1,3 +1,5 @@
+#include "rules/rule_report.hpp"
+
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -51,10 +53,11 @@ void write_cell_type(ReportText& out, std::size_t index, const CellType& type) {
 
 }  // namespace
 
-Outcome Automaton::write_rule_report(const std::string& path) const {
+Outcome write_rule_report(const Automaton& automaton, const std::string& path) {
     ReportText out;
-    out << "Size: " << width << "x" << height << "\n";
-    for (std::size_t i = 0; i < cell_types.size(); ++i) write_cell_type(out, i, cell_types[i]);
+    out << "Size: " << automaton.width << "x" << automaton.height << "\n";
+    for (std::size_t i = 0; i < automaton.cell_types.size(); ++i)
+        write_cell_type(out, i, automaton.cell_types[i]);
 
     std::ofstream file(path, std::ios::out | std::ios::trunc);
     if (!file) return Outcome::failure("Unable to write the rule report '" + path + "'.");

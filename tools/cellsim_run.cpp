@@ -13,11 +13,15 @@
 #include <variant>
 #include <vector>
 
-#include "app/settings.hpp"
 #include "automaton/automaton.hpp"
 #include "automaton/random.hpp"
-#include "grid/headless.hpp"
-#include "grid/text_grid.hpp"
+#include "files/grid_file.hpp"
+#include "files/image_save.hpp"
+#include "files/settings.hpp"
+#include "files/text_grid.hpp"
+#include "rules/rule_loader.hpp"
+#include "rules/rule_report.hpp"
+#include "view/headless.hpp"
 
 namespace cellsim {
 namespace {
@@ -188,20 +192,20 @@ bool needs_image_library(const Options& o) {
 int run(const Options& options) {
     const WindowSize window = options.window.value_or(read_window_size("./settings.ini"));
     Automaton automaton(window.width, window.height);
-    if (report_failure(automaton.load_rules(options.rules))) return exit_rules_unreadable;
-    if (options.report && report_failure(automaton.write_rule_report(*options.report))) {
+    if (report_failure(load_rules(automaton, options.rules))) return exit_rules_unreadable;
+    if (options.report && report_failure(write_rule_report(automaton, *options.report))) {
         return exit_file_failed;
     }
     if (needs_image_library(options) && report_failure(init_headless_allegro())) {
         return exit_file_failed;
     }
-    if (options.grid && report_failure(automaton.load_grid(*options.grid))) return exit_file_failed;
+    if (options.grid && report_failure(load_grid(automaton, *options.grid))) return exit_file_failed;
 
     seed_random(options.seed.value_or(static_cast<unsigned>(std::time(nullptr))));
     const double seconds = run_generations(automaton, options.steps, options.quiet);
     print_summary(automaton, options.steps, seconds);
 
-    if (options.save_image && report_failure(automaton.save_image(*options.save_image))) {
+    if (options.save_image && report_failure(save_image(automaton, *options.save_image))) {
         return exit_file_failed;
     }
     if (options.save_text && report_failure(save_text_grid(automaton, *options.save_text))) {

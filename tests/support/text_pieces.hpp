@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "grid/text_grid.hpp"
+#include "files/text_grid.hpp"
 
 namespace cellsim::testing {
 

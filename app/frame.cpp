@@ -1,0 +1,17 @@
+#include "app/frame.hpp"
+
+#include <allegro.h>
+
+#include "view/render.hpp"
+
+namespace cellsim {
+
+void draw_frame_contents(const Automaton& automaton, Session& session, const Viewport& viewport,
+                         BITMAP* bitmap) {
+    clear_to_color(bitmap, makecol(255, 255, 255));
+    draw_cells(automaton, viewport, bitmap);
+    session.normalise_paint_type(automaton);
+    draw_status_line(automaton, session.paint_type, bitmap);
+}
+
+}  // namespace cellsim

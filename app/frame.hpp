@@ -1,0 +1,17 @@
+// What one frame of the desktop program shows.
+#pragma once
+
+#include "app/session.hpp"
+#include "automaton/automaton.hpp"
+#include "view/viewport.hpp"
+
+struct BITMAP;
+
+namespace cellsim {
+
+// Drawn into `bitmap`: a white background, the cells through the viewport, then the status line
+// with the paint type brought back into range first.
+void draw_frame_contents(const Automaton& automaton, Session& session, const Viewport& viewport,
+                         BITMAP* bitmap);
+
+}  // namespace cellsim

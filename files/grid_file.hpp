@@ -1,0 +1,15 @@
+// Loading a grid file of any format the program reads, chosen by the file's extension.
+#pragma once
+
+#include <string>
+
+#include "automaton/automaton.hpp"
+#include "automaton/outcome.hpp"
+
+namespace cellsim {
+
+// ".txt" a text grid, ".bmp" a bitmap, byte for byte ("grid.TXT" is neither). A file that cannot
+// be loaded leaves the automaton as it was.
+Outcome load_grid(Automaton& automaton, const std::string& path);
+
+}  // namespace cellsim

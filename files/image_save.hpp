@@ -1,0 +1,20 @@
+// The grid saved as an image: one pixel per cell of the used part, in the default palette.
+#pragma once
+
+#include <string>
+
+#include "automaton/automaton.hpp"
+#include "automaton/outcome.hpp"
+
+namespace cellsim {
+
+inline constexpr const char* kSavePath = "savefile.bmp";
+
+// Writes the used part in the format the extension names (the image library's formats). Cells
+// naming no type take default_cell's colour. The outcome's message is what the user is told.
+Outcome save_image(const Automaton& automaton, const std::string& path);
+
+// save_image, with the message the user is shown on success as well.
+Outcome save_grid_image(const Automaton& automaton, const std::string& path);
+
+}  // namespace cellsim

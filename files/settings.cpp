@@ -1,0 +1,66 @@
+#include "files/settings.hpp"
+
+#include <ini.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace cellsim {
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+struct Lookup {
+    std::string_view section;
+    std::string_view key;
+    std::optional<std::string> value;
+};
+
+int take_first_match(void* user, const char* section, const char* key, const char* value) {
+    auto& lookup = *static_cast<Lookup*>(user);
+    if (!lookup.value && same_name(section, lookup.section) && same_name(key, lookup.key)) {
+        lookup.value = value;
+    }
+    return 1;  // a line the parser did not like is no reason to stop
+}
+
+std::optional<int> whole_number(std::string_view text) {
+    if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') text.remove_prefix(1);
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::int16_t window_side(const std::string& path, const char* key, std::int16_t default_value) {
+    const int value = ini_read_int(path, "Resolution", key, default_value);
+    return value >= 1 && value <= INT16_MAX ? static_cast<std::int16_t>(value) : default_value;
+}
+
+}  // namespace
+
+int ini_read_int(const std::string& path, const std::string& section, const std::string& key,
+                 int default_value) {
+    Lookup lookup{section, key, std::nullopt};
+    if (ini_parse(path.c_str(), take_first_match, &lookup) < 0 || !lookup.value) {
+        return default_value;  // no such file, or no such key in it
+    }
+    return whole_number(*lookup.value).value_or(default_value);
+}
+
+WindowSize read_window_size(const std::string& path) {
+    const WindowSize defaults;
+    return {window_side(path, "width", defaults.width), window_side(path, "height", defaults.height)};
+}
+
+}  // namespace cellsim

@@ -1,0 +1,16 @@
+// The rule report (debug.txt): the rule set as the program understood it, for the user to check.
+#pragma once
+
+#include <string>
+
+#include "automaton/automaton.hpp"
+#include "automaton/outcome.hpp"
+
+namespace cellsim {
+
+inline constexpr const char* kReportPath = "debug.txt";
+
+// Writes the grid size, then every cell type with its colour, rules and conditions.
+Outcome write_rule_report(const Automaton& automaton, const std::string& path);
+
+}  // namespace cellsim

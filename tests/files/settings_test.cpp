@@ -1,0 +1,78 @@
+#include "files/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace cellsim {
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Test cases run as separate processes in parallel: each gets its own directory.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("cellsim_settings_test_" + std::to_string(getpid()) + "_" + info->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string write(const std::string& text) {
+        const std::string path = (dir_ / "settings.ini").string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(Settings, WindowSizeFromTheFile) {
+    struct Case {
+        const char* text;
+        int width;
+        int height;
+    };
+    const std::vector<Case> cases = {
+        {"[Resolution]\nwidth=800\nheight=600\n", 800, 600},
+        {"[Resolution]\nwidth=800\n", 800, 480},
+        {"[resolution]\nWIDTH = 1024\nHeight=768\n", 1024, 768},
+        {"; window\n[Other]\nwidth=1\n[Resolution]\r\nheight=300 ; rows\r\n", 640, 300},
+        {"[Resolution]\nwidth=32767\nheight=32768\n", 32767, 480},
+        {"[Resolution]\nwidth=0\nheight=-5\n", 640, 480},
+        {"[Resolution]\nwidth=wide\nheight=600px\n", 640, 480},
+        {"[Resolution]\nwidth=99999999999\nheight=+700\n", 640, 700},
+        {"[Resolution]\nwidth=700\nwidth=900\n", 700, 480},
+        {"width=800\nheight=600\n", 640, 480},
+        {"", 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const WindowSize size = read_window_size(write(c.text));
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
+}
+
+TEST_F(Settings, MissingFileGivesTheDefaults) {
+    const WindowSize size = read_window_size((dir_ / "missing.ini").string());
+    EXPECT_EQ(size.width, 640);
+    EXPECT_EQ(size.height, 480);
+}
+
+TEST_F(Settings, IniReadIntTakesAnyInteger) {
+    const std::string path = write("[A]\nn=-12\nbig=2147483647\nnone=\n");
+    EXPECT_EQ(ini_read_int(path, "a", "N", 5), -12);
+    EXPECT_EQ(ini_read_int(path, "A", "big", 5), 2147483647);
+    EXPECT_EQ(ini_read_int(path, "A", "none", 5), 5);
+    EXPECT_EQ(ini_read_int(path, "A", "missing", 5), 5);
+    EXPECT_EQ(ini_read_int(path, "B", "n", 5), 5);
+}
+
+}  // namespace
+}  // namespace cellsim
