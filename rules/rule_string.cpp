@@ -45,9 +45,12 @@ std::int32_t golly_neighbourhood(Neighbourhood n, std::int32_t r) {
         case Neighbourhood::Moore: return (2 * r + 1) * (2 * r + 1);
         case Neighbourhood::VonNeumann: return 2 * r * (r + 1) + 1;
         case Neighbourhood::Circular: {
-            std::int32_t total = 0;  // nearer than r + 1/2: dx^2 + dy^2 <= r^2 + r
-            for (std::int32_t dy = -r; dy <= r; ++dy)
-                for (std::int32_t dx = -r; dx <= r; ++dx) total += dx * dx + dy * dy <= r * r + r;
+            // Nearer than r + 1/2: dx^2 + dy^2 <= r^2 + r. Rows narrow outwards; one walk does.
+            std::int32_t total = 0;
+            for (std::int32_t dy = r, w = 0; dy >= 0; --dy) {
+                while ((w + 1) * (w + 1) + dy * dy <= r * r + r) ++w;
+                total += (dy == 0 ? 1 : 2) * (2 * w + 1);
+            }
             return total;
         }
     }
