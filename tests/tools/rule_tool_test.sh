@@ -71,6 +71,30 @@ case $case in
       "$work/life.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
     cmp -s "$work/out.txt" "$work/moved.txt" || fail "the glider did not move as Life moves it"
     ;;
+  check)
+    # cellsim-run --check: the rule checks' warnings with their lines; --strict makes them fail.
+    check() {  # CODE ARGS...
+      local code=$1; shift
+      "$runner" "$@" >"$work/out" 2>"$work/err"
+      local got=$?
+      [ "$got" -eq "$code" ] || fail "cellsim-run $* exited $got, expected $code: $(cat "$work/err")"
+    }
+    # What the tool writes has nothing to warn of.
+    "$tool" -o "$work/made.xml" R3,C5,M1,S10..20,B12..20,NN || fail "the tool exited $?"
+    check 0 --check --strict "$work/made.xml"
+    [ "$(cat "$work/err")" = "$work/made.xml: 0 warnings" ] || fail "a sound file: $(cat "$work/err")"
+    printf '%s\n' '<automaton>' '<cell_type><name>dead</name>' \
+      '<rule><change_to>Live</change_to></rule></cell_type>' '</automaton>' >"$work/typo.xml"
+    check 0 --check "$work/typo.xml"
+    grep -qxF "$work/typo.xml:3: warning: rule 1 of \"dead\": change_to \"Live\" names no cell type; when the rule fires the cell stays as it is" \
+      "$work/err" || fail "the warning and its line: $(cat "$work/err")"
+    grep -qxF "$work/typo.xml: 1 warning" "$work/err" || fail "no count of warnings: $(cat "$work/err")"
+    check 3 "$work/typo.xml" --strict --check
+    check 255 --check "$work/missing.xml"
+    grep -qF "Error: File not found" "$work/err" || fail "a missing file: $(cat "$work/err")"
+    check 2 --check
+    check 2 --check --steps 3 "$work/typo.xml"
+    ;;
   *)
     echo "unknown case $case" >&2; exit 2 ;;
 esac
