@@ -42,32 +42,60 @@ NeighbourhoodPattern pattern_of(XmlElement condition) {
     return PatternSquare;
 }
 
-Condition read_condition(XmlElement element) {
+bool names_a_shape(std::string_view element_name) {
+    constexpr std::string_view prefix = "pattern";
+    return element_name.size() >= prefix.size() && same_name(element_name.substr(0, prefix.size()), prefix);
+}
+
+NamedPlace place_of(XmlElement element) { return {name_of(element), element.line()}; }
+
+// Each reader notes where its element stood when it is given places to fill.
+Condition read_condition(XmlElement element, ConditionPlaces* places) {
     Condition condition;
-    for (XmlElement name : children(element, "check_for")) condition.check_for.push_back(name_of(name));
+    for (XmlElement name : children(element, "check_for")) {
+        condition.check_for.push_back(name_of(name));
+        if (places) places->check_for.push_back(name.line());
+    }
     condition.min = integer_of(child(element, "min"));
     condition.max = integer_of(child(element, "max"));
     condition.radius = integer_of(child(element, "radius"));
     condition.pattern = pattern_of(element);
+    if (places) {
+        places->line = element.line();
+        for (XmlElement c : element.children())
+            if (names_a_shape(c.name())) places->pattern_elements.push_back({std::string(c.name()), c.line()});
+    }
     return condition;
 }
 
-Rule read_rule(XmlElement element) {
+Rule read_rule(XmlElement element, RulePlaces* places) {
     Rule rule;
-    rule.change_to = name_of(child(element, "change_to"));
+    const XmlElement change_to = child(element, "change_to");
+    rule.change_to = name_of(change_to);
     rule.chance = integer_of(child(element, "chance"), 100);
-    for (XmlElement condition : children(element, "condition"))
-        rule.conditions.push_back(read_condition(condition));
+    if (places) *places = {element.line(), change_to.line(), {}};
+    for (XmlElement condition : children(element, "condition")) {
+        ConditionPlaces* where = places ? &places->conditions.emplace_back() : nullptr;
+        rule.conditions.push_back(read_condition(condition, where));
+    }
     return rule;
 }
 
-CellType read_cell_type(XmlElement element) {
+CellType read_cell_type(XmlElement element, TypePlaces* places) {
     CellType type;
     const XmlElement color = child(element, "color");
     type.r = colour_component(color, "r");
     type.g = colour_component(color, "g");
     type.b = colour_component(color, "b");
-    for (XmlElement rule : children(element, "rule")) type.rules.push_back(read_rule(rule));
+    if (places) {
+        places->line = element.line();
+        const XmlElement name = child(element, "name");
+        if (element_text(name)) places->name = place_of(name);
+    }
+    for (XmlElement rule : children(element, "rule")) {
+        RulePlaces* where = places ? &places->rules.emplace_back() : nullptr;
+        type.rules.push_back(read_rule(rule, where));
+    }
     return type;
 }
 
@@ -93,18 +121,26 @@ void resolve_special_cells(Automaton& automaton, const std::string& default_name
     }
 }
 
-void read_rule_set(Automaton& automaton, XmlElement root) {
+void read_rule_set(Automaton& automaton, XmlElement root, RuleFilePlaces* places) {
     automaton.cell_types.clear();
     automaton.type_by_name.clear();
-    const std::string default_name = name_of(child(root, "default_cell"));
-    const std::string outside_name = name_of(child(root, "outside_cell"));
+    const XmlElement default_cell = child(root, "default_cell");
+    const XmlElement outside_cell = child(root, "outside_cell");
+    const std::string default_name = name_of(default_cell);
+    const std::string outside_name = name_of(outside_cell);
+    if (places) {
+        *places = RuleFilePlaces{};
+        if (!default_cell.empty()) places->default_cell = place_of(default_cell);
+        if (!outside_cell.empty()) places->outside_cell = place_of(outside_cell);
+    }
     automaton.width = integer_of(child(root, "width"), 32);
     automaton.height = integer_of(child(root, "height"), 20);
 
     const std::vector<XmlElement> types = children(root, "cell_type");
     automaton.cell_types.reserve(types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
-        automaton.cell_types.push_back(read_cell_type(types[i]));
+        TypePlaces* where = places ? &places->types.emplace_back() : nullptr;
+        automaton.cell_types.push_back(read_cell_type(types[i], where));
         // A later type with a name already taken keeps its index but cannot be named.
         if (std::optional<std::string> name = element_text(child(types[i], "name")))
             automaton.type_by_name.try_emplace(std::move(*name), static_cast<std::int32_t>(i));
@@ -127,20 +163,40 @@ std::int32_t integer_from_text(std::string_view text) {
     return static_cast<std::int32_t>(std::min(magnitude, std::int64_t{INT32_MAX}));
 }
 
+namespace {
+
+Outcome read_parsed(Automaton& automaton, const XmlDocument& document, const XmlResult& result,
+                    const std::string& path, RuleFilePlaces* places) {
+    if (!result) return Outcome::failure(result.message(path));
+    read_rule_set(automaton, document.root(), places);
+    return Outcome::success();
+}
+
+}  // namespace
+
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path) {
     XmlDocument document;
     const XmlResult result = parse_xml_root(document, bytes, root_name);
-    if (!result) return Outcome::failure(result.message(path));
-    read_rule_set(automaton, document.root());
-    return Outcome::success();
+    return read_parsed(automaton, document, result, path, nullptr);
+}
+
+Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path,
+                              RuleFilePlaces& places) {
+    XmlDocument document;
+    const XmlResult result = parse_xml_root(document, bytes, root_name);
+    return read_parsed(automaton, document, result, path, &places);
 }
 
 Outcome load_rules(Automaton& automaton, const std::string& path) {
     XmlDocument document;
     const XmlResult result = open_xml_root(document, path, root_name);
-    if (!result) return Outcome::failure(result.message(path));
-    read_rule_set(automaton, document.root());
-    return Outcome::success();
+    return read_parsed(automaton, document, result, path, nullptr);
+}
+
+Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places) {
+    XmlDocument document;
+    const XmlResult result = open_xml_root(document, path, root_name);
+    return read_parsed(automaton, document, result, path, &places);
 }
 
 Outcome load_rule_set(Automaton& automaton, const std::string& rules_path,

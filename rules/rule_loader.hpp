@@ -2,17 +2,56 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 
 namespace cellsim {
 
+// Where the parts of a loaded rule set stand in their file, for messages that point at them. The
+// lists run parallel to the rule set's: types, each type's rules, each rule's conditions. Lines
+// count from 1; 0 stands for an element the file left out.
+struct NamedPlace {
+    std::string name;  // the element's text as the file gives it ("" for none)
+    std::int32_t line = 0;
+};
+
+struct ConditionPlaces {
+    std::int32_t line = 0;
+    std::vector<std::int32_t> check_for;  // one per name, in order
+    // Every child whose name begins with "pattern", in document order: the loader picks the
+    // first known shape by a fixed precedence and passes over the rest without a word.
+    std::vector<NamedPlace> pattern_elements;
+};
+
+struct RulePlaces {
+    std::int32_t line = 0;
+    std::int32_t change_to = 0;
+    std::vector<ConditionPlaces> conditions;
+};
+
+struct TypePlaces {
+    std::int32_t line = 0;
+    std::optional<NamedPlace> name;  // none when the type has no name with text
+    std::vector<RulePlaces> rules;
+};
+
+struct RuleFilePlaces {
+    std::vector<TypePlaces> types;
+    // The names the file gives; the model keeps only the indices they resolve to.
+    std::optional<NamedPlace> default_cell;
+    std::optional<NamedPlace> outside_cell;
+};
+
 // Reads a rule file into the automaton's rule set and used size. A file that cannot be read
 // leaves the automaton as it was; the outcome's message is the text the user is shown.
 Outcome load_rules(Automaton& automaton, const std::string& path);
+// The same, noting where each part stood in the file (places is filled only for a file that loaded).
+Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places);
 
 // load_rules, then the rule report written to report_path (none when that is empty). The report
 // is written only for a file that was read; failing to write it is no failure of the load.
@@ -21,6 +60,8 @@ Outcome load_rule_set(Automaton& automaton, const std::string& rules_path,
 
 // load_rules for a document already in memory; path only names the file in the message.
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path);
+Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path,
+                              RuleFilePlaces& places);
 
 // Reads an integer as the C library's atoi does (blanks, an optional sign, then decimal digits up
 // to the first other character; no digit gives 0). Values beyond 32 bits stop at the nearest limit.

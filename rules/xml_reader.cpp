@@ -343,11 +343,19 @@ private:
         return true;
     }
 
+    // Elements open in document order, so the lines are counted once over the whole text.
+    std::int32_t line_of(std::size_t offset) {
+        for (; lines_counted_to_ < offset; ++lines_counted_to_)
+            if (text_[lines_counted_to_] == '\n') ++line_;
+        return saturated(line_);
+    }
+
     void open_element(std::string_view name, std::size_t start, bool has_content) {
         end_run();
         auto& nodes = document_.nodes_;
         const auto index = static_cast<std::int32_t>(nodes.size());
         nodes.push_back(XmlDocument::Node{name});
+        nodes.back().line = line_of(start);
         XmlDocument::Node& parent = current();
         if (parent.last_child < 0) parent.first_child = index;
         else nodes[static_cast<std::size_t>(parent.last_child)].next_sibling = index;
@@ -363,6 +371,8 @@ private:
     std::size_t keep_begin_ = npos;  // the run without the white space written at its ends
     std::size_t keep_end_ = 0;
     bool top_level_has_markup_ = false;
+    std::size_t line_ = 1;  // the line of offset lines_counted_to_
+    std::size_t lines_counted_to_ = 0;
     XmlStatus status_ = XmlStatus::Ok;
     std::size_t fault_offset_ = 0;
 };
@@ -443,6 +453,8 @@ XmlResult XmlDocument::parse(std::string bytes) {
 XmlElement XmlDocument::top_level() const { return nodes_.empty() ? XmlElement{} : handle(0); }
 
 std::string_view XmlElement::name() const { return empty() ? std::string_view{} : document_->node(index_).name; }
+
+std::int32_t XmlElement::line() const { return empty() ? 0 : document_->node(index_).line; }
 
 std::vector<XmlElement> XmlElement::children() const {
     std::vector<XmlElement> result;

@@ -56,6 +56,7 @@ public:
 
     bool empty() const { return document_ == nullptr; }
     std::string_view name() const;          // as written in the document; empty for no element
+    std::int32_t line() const;              // of its start tag, from 1; 0 for no element
     std::vector<XmlElement> children() const;  // every child element, in document order
 
 private:
@@ -101,6 +102,7 @@ private:
         std::int32_t last_child = -1;
         std::int32_t next_sibling = -1;
         std::int32_t text = -1;  // index into texts_; -1 for no text
+        std::int32_t line = 0;   // of the start tag's "<"
     };
 
     const Node& node(std::int32_t index) const { return nodes_[static_cast<std::size_t>(index)]; }

@@ -21,6 +21,7 @@
 #include "files/text_grid.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
+#include "tools/check_rules.hpp"
 #include "view/headless.hpp"
 
 namespace cellsim {
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
             return cellsim::exit_ok;
         }
     }
+    if (cellsim::asks_for_check(args)) return cellsim::run_checks(args);
     const cellsim::ParsedOptions parsed = cellsim::parse_options(args);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "cellsim-run: %s\n%s", problem->c_str(), cellsim::usage_line);

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev libxml2-dev
   clang-14 libclang-rt-14-dev
   xvfb xfonts-base xauth xdotool x11-utils x11-apps imagemagick procps
+  golly
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -278,6 +278,33 @@ TEST(XmlReader, AnEmptyHandleHasNothing) {
     EXPECT_TRUE(children(none, "x").empty());
     EXPECT_EQ(element_text(none), std::nullopt);
     EXPECT_EQ(none.name(), "");
+    EXPECT_EQ(none.line(), 0);
+}
+
+// Lines of start tags: after comments, CDATA and references that span lines, in UTF-16 too.
+TEST(XmlReader, KnowsTheLineOfEveryStartTag) {
+    const std::string text =
+        "<?xml version='1.0'?>\n"
+        "<!-- two\nlines -->\n"
+        "<automaton>\n"
+        "  <a>x<![CDATA[\n\n]]></a><b\n"
+        "  />\n"
+        "  <c>&#10;\n"
+        "    <d/></c>\r\n"
+        "<e/></automaton>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) utf16 += {c, '\0'};
+    for (const std::string& bytes : {text, utf16}) {
+        XmlDocument document;
+        ASSERT_TRUE(parse(document, bytes));
+        const XmlElement root = document.root();
+        EXPECT_EQ(root.line(), 4);
+        EXPECT_EQ(child(root, "a").line(), 5);
+        EXPECT_EQ(child(root, "b").line(), 7);  // after the CDATA section's two line feeds
+        EXPECT_EQ(child(root, "c").line(), 9);
+        EXPECT_EQ(child(child(root, "c"), "d").line(), 10);  // a referenced line feed is no line
+        EXPECT_EQ(child(root, "e").line(), 11);
+    }
 }
 
 TEST(XmlReader, ConvertsUtf16WithAByteOrderMark) {

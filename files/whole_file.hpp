@@ -1,0 +1,16 @@
+// Files replaced whole: what is written goes to a temporary file beside the target, which then
+// takes the target's name in one step. A failure leaves the old file as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "automaton/outcome.hpp"
+
+namespace cellsim {
+
+// Writes contents to path, replacing any file there. On failure the message names the path and
+// the reason, and no temporary file is left behind.
+Outcome write_whole_file(const std::string& path, std::string_view contents);
+
+}  // namespace cellsim

@@ -1,0 +1,549 @@
+#include "rules/rule_string.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "automaton/automaton.hpp"
+#include "rules/rule_checks.hpp"
+
+namespace cellsim {
+
+namespace {
+
+constexpr std::int32_t max_states = 128;  // cells hold the types 0 to 127
+constexpr std::int32_t max_radius = 500;  // as far as Golly's Larger than Life reaches
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// What may follow a count in Hensel's non-totalistic notation: its letters, or '-' before them.
+bool is_hensel(char c) { return c == '-' || std::string_view("aceijknqrtwyz").find(lower(c)) != std::string_view::npos; }
+
+// A character as messages show it.
+std::string shown(char c) {
+    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F) return std::string("'") + c + "'";
+    constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    const auto u = static_cast<unsigned char>(c);
+    return std::string("byte 0x") + hex[u >> 4] + hex[u & 15];
+}
+
+// Counts in increasing order, folded into ranges that neither overlap nor touch.
+std::vector<CountRange> ranges_of(const std::vector<bool>& counts) {
+    std::vector<CountRange> ranges;
+    for (std::size_t n = 0; n < counts.size(); ++n) {
+        if (!counts[n]) continue;
+        const auto count = static_cast<std::int32_t>(n);
+        if (!ranges.empty() && ranges.back().max == count - 1) ranges.back().max = count;
+        else ranges.push_back({count, count});
+    }
+    return ranges;
+}
+
+// Golly's neighbourhood, the centre included, whose size bounds a Larger than Life string's counts.
+std::int32_t golly_neighbourhood(Neighbourhood n, std::int32_t r) {
+    switch (n) {
+        case Neighbourhood::Moore: return (2 * r + 1) * (2 * r + 1);
+        case Neighbourhood::VonNeumann: return 2 * r * (r + 1) + 1;
+        case Neighbourhood::Circular: {
+            // Nearer than r + 1/2: dx^2 + dy^2 <= r^2 + r. Rows narrow outwards; one walk does.
+            std::int32_t total = 0;
+            for (std::int32_t dy = r, w = 0; dy >= 0; --dy) {
+                while ((w + 1) * (w + 1) + dy * dy <= r * r + r) ++w;
+                total += (dy == 0 ? 1 : 2) * (2 * w + 1);
+            }
+            return total;
+        }
+    }
+    return 0;
+}
+
+// One pass over the string; every fault is the first one met, with its place.
+class Parser {
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    RuleStringResult parse() {
+        if (text_.empty()) return fault(0, "the rule string is empty");
+        if (const std::size_t colon = text_.find(':'); colon != std::string_view::npos)
+            return fault(colon, "a grid suffix (':P', ':T') is no part of the rule; give the size with --size");
+        const bool mcell = lower(text_[0]) == 'r' && text_.size() > 1 && is_digit(text_[1]);
+        const bool evans = std::count(text_.begin(), text_.end(), ',') == 4 && is_digit(text_[0]);
+        if (mcell) return larger_than_life();
+        if (evans) return evans_form();
+        return totalistic();
+    }
+
+private:
+    RuleStringResult fault(std::size_t at, std::string problem) const {
+        return {std::nullopt, std::min(at, text_.size()), std::move(problem)};
+    }
+    RuleStringResult unexpected(std::size_t at, std::string_view wanted) const {
+        if (at >= text_.size()) return fault(at, "the string ends where " + std::string(wanted) + " should follow");
+        return fault(at, std::string(wanted) + " expected, not " + shown(text_[at]));
+    }
+
+    bool take(char c) {
+        if (pos_ < text_.size() && lower(text_[pos_]) == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // Decimal digits; far too large values stop at a bound every check refuses.
+    std::optional<std::int64_t> number() {
+        if (pos_ >= text_.size() || !is_digit(text_[pos_])) return std::nullopt;
+        std::int64_t value = 0;
+        for (; pos_ < text_.size() && is_digit(text_[pos_]); ++pos_)
+            value = std::min<std::int64_t>(value * 10 + (text_[pos_] - '0'), std::int64_t{1} << 40);
+        return value;
+    }
+
+    // ----- B3/S23, 23/3, B2/S/C3, /2/3, with V at the end -----
+
+    struct Digits {
+        std::vector<bool> counts = std::vector<bool>(9, false);
+        std::size_t highest_at = 0;  // where the highest count stands, for the von Neumann bound
+        std::int32_t highest = -1;
+    };
+
+    // Digits up to the next '/' or the end of the part.
+    std::optional<RuleStringResult> digits(std::size_t end, Digits& d) {
+        for (; pos_ < end; ++pos_) {
+            const char c = text_[pos_];
+            if (is_digit(c) && c != '9') {
+                const std::int32_t n = c - '0';
+                d.counts[static_cast<std::size_t>(n)] = true;
+                if (n > d.highest) d.highest = n, d.highest_at = pos_;
+                continue;
+            }
+            if (c == '9') return fault(pos_, "a cell has at most 8 neighbours, not 9");
+            if (pos_ > 0 && is_digit(text_[pos_ - 1]) && is_hensel(c))
+                return fault(pos_, "letters after a count (non-totalistic rules) are not supported");
+            return unexpected(pos_, "a count from 0 to 8");
+        }
+        return std::nullopt;
+    }
+
+    RuleStringResult totalistic() {
+        RuleString rule;
+        std::size_t end = text_.size();
+        const char last = lower(text_.back());
+        if (last == 'v') {
+            rule.neighbourhood = Neighbourhood::VonNeumann;
+            --end;
+        } else if (last == 'h') {
+            return fault(end - 1, "the hexagonal neighbourhood is none of cellsim's shapes");
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> parts;  // begin, end
+        for (std::size_t begin = 0;;) {
+            const std::size_t slash = std::min(text_.find('/', begin), end);
+            parts.emplace_back(begin, slash);
+            if (slash >= end) break;
+            begin = slash + 1;
+        }
+        if (parts.size() < 2) {
+            for (std::size_t i = 0; i < end; ++i)
+                if (!is_digit(text_[i]) && !(i == 0 && (lower(text_[i]) == 'b' || lower(text_[i]) == 's')))
+                    return unexpected(i, "'/'");
+            return unexpected(end, "'/'");
+        }
+        if (parts.size() > 3) return fault(parts[3].first - 1, "at most three parts, separated by '/'");
+
+        Digits birth, survival;
+        const bool letters = parts[0].first < parts[0].second &&
+                             (lower(text_[0]) == 'b' || lower(text_[0]) == 's');
+        if (letters) {
+            bool seen_b = false, seen_s = false;
+            for (std::size_t p = 0; p < 2; ++p) {
+                pos_ = parts[p].first;
+                const bool is_b = take('b');
+                if (!is_b && !take('s')) return unexpected(pos_, p == 0 ? "'B' or 'S'" : (seen_b ? "'S'" : "'B'"));
+                bool& seen = is_b ? seen_b : seen_s;
+                if (seen) return fault(pos_ - 1, std::string("a second ") + (is_b ? "B" : "S") + " part");
+                seen = true;
+                if (auto bad = digits(parts[p].second, is_b ? birth : survival)) return *bad;
+            }
+        } else {
+            pos_ = parts[0].first;
+            if (auto bad = digits(parts[0].second, survival)) return *bad;
+            pos_ = parts[1].first;
+            if (auto bad = digits(parts[1].second, birth)) return *bad;
+        }
+        if (parts.size() == 3) {
+            pos_ = parts[2].first;
+            take('c');
+            const std::size_t at = pos_;
+            const std::optional<std::int64_t> states = number();
+            if (!states) return unexpected(pos_, "the number of states");
+            if (pos_ < parts[2].second) return unexpected(pos_, "a digit");
+            if (*states < 2) return fault(at, "a rule has at least 2 states");
+            if (*states > max_states)
+                return fault(at, "cells hold at most " + std::to_string(max_states) + " types, so at most " +
+                                     std::to_string(max_states) + " states");
+            rule.family = RuleFamily::Generations;
+            rule.states = static_cast<std::int32_t>(*states);
+        }
+        if (rule.neighbourhood == Neighbourhood::VonNeumann) {
+            for (const Digits* d : {&birth, &survival})
+                if (d->highest > 4)
+                    return fault(d->highest_at, "the von Neumann neighbourhood has 4 cells, so no count of " +
+                                                    std::to_string(d->highest));
+            birth.counts.resize(5);
+            survival.counts.resize(5);
+        }
+        rule.birth = ranges_of(birth.counts);
+        rule.survival = ranges_of(survival.counts);
+        return {rule, 0, {}};
+    }
+
+    // ----- R5,C0,M1,S34..58,B34..45,NM and 5,34,45,34,58 -----
+
+    // A letter (none for '\0'), then a number within [low, high].
+    std::optional<RuleStringResult> field(char letter, std::int64_t low, std::int64_t high, std::int64_t& value,
+                                          std::string_view what) {
+        if (letter != '\0' && !take(letter)) return unexpected(pos_, std::string("'") + static_cast<char>(letter - 32) + "'");
+        const std::size_t at = pos_;
+        const std::optional<std::int64_t> n = number();
+        if (!n) return unexpected(pos_, "a number");
+        if (*n < low || *n > high)
+            return fault(at, std::string(what) + " must be from " + std::to_string(low) + " to " + std::to_string(high));
+        value = *n;
+        return std::nullopt;
+    }
+
+    std::optional<RuleStringResult> comma() {
+        if (take(',')) return std::nullopt;
+        return unexpected(pos_, "','");
+    }
+
+    // "S34..58": a range of counts, each within Golly's neighbourhood of the rule.
+    std::optional<RuleStringResult> range(char letter, std::int64_t limit, CountRange& out) {
+        std::int64_t low = 0, high = 0;
+        const std::string name(1, static_cast<char>(letter - 32));
+        if (auto bad = field(letter, 0, limit, low, name + " minimum")) return bad;
+        if (!take('.') || !take('.')) return unexpected(pos_, "'..'");
+        const std::size_t at = pos_;
+        if (auto bad = field('\0', 0, limit, high, name + " maximum")) return bad;
+        if (low > high) return fault(at, name + " maximum is below the minimum");
+        out = {static_cast<std::int32_t>(low), static_cast<std::int32_t>(high)};
+        return std::nullopt;
+    }
+
+    std::optional<RuleStringResult> at_end() {
+        if (pos_ == text_.size()) return std::nullopt;
+        return unexpected(pos_, "the end of the rule");
+    }
+
+    RuleStringResult larger_than_life() {
+        RuleString rule;
+        rule.family = RuleFamily::LargerThanLife;
+        std::int64_t r = 0, c = 0, m = 0;
+        if (auto bad = field('r', 1, max_radius, r, "the range R")) return *bad;
+        if (auto bad = comma()) return *bad;
+        if (auto bad = field('c', 0, max_states, c, "the number of states C")) return *bad;
+        if (auto bad = comma()) return *bad;
+        if (auto bad = field('m', 0, 1, m, "M")) return *bad;
+        if (auto bad = comma()) return *bad;
+        // The counts are bounded by the neighbourhood, which is named last: checked after it.
+        const std::size_t s_at = pos_;
+        CountRange s, b;
+        constexpr std::int64_t any = INT32_MAX;
+        if (auto bad = range('s', any, s)) return *bad;
+        if (auto bad = comma()) return *bad;
+        const std::size_t b_at = pos_;
+        if (auto bad = range('b', any, b)) return *bad;
+        if (auto bad = comma()) return *bad;
+        if (!take('n')) return unexpected(pos_, "'N'");
+        if (take('m')) rule.neighbourhood = Neighbourhood::Moore;
+        else if (take('n')) rule.neighbourhood = Neighbourhood::VonNeumann;
+        else if (take('c')) rule.neighbourhood = Neighbourhood::Circular;
+        else return unexpected(pos_, "'M', 'N' or 'C'");
+        if (auto bad = at_end()) return *bad;
+        rule.radius = static_cast<std::int32_t>(r);
+        rule.states = std::max<std::int32_t>(2, static_cast<std::int32_t>(c));  // C0 and C1 mean 2
+        rule.centre_counts = m == 1;
+        rule.survival = {s};
+        rule.birth = {b};
+        return within_neighbourhood(std::move(rule), s_at, b_at);
+    }
+
+    RuleStringResult evans_form() {
+        RuleString rule;
+        rule.family = RuleFamily::LargerThanLife;
+        rule.centre_counts = true;
+        std::int64_t r = 0, values[4] = {};
+        std::size_t at[4] = {};
+        if (auto bad = field('\0', 1, max_radius, r, "the range")) return *bad;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (auto bad = comma()) return *bad;
+            at[i] = pos_;
+            if (auto bad = field('\0', 0, INT32_MAX, values[i], "a count")) return *bad;
+        }
+        if (auto bad = at_end()) return *bad;
+        if (values[0] > values[1]) return fault(at[1], "the birth maximum is below the minimum");
+        if (values[2] > values[3]) return fault(at[3], "the survival maximum is below the minimum");
+        rule.radius = static_cast<std::int32_t>(r);
+        rule.birth = {{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1])}};
+        rule.survival = {{static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3])}};
+        return within_neighbourhood(std::move(rule), at[2], at[0]);
+    }
+
+    // Golly's bound: counts up to the cells of the neighbourhood, its centre included.
+    RuleStringResult within_neighbourhood(RuleString rule, std::size_t survival_at, std::size_t birth_at) const {
+        const std::int32_t size = golly_neighbourhood(rule.neighbourhood, rule.radius);
+        if (rule.survival.front().max > size)
+            return fault(survival_at, "survival counts go up to " + std::to_string(size) + " here, not " +
+                                          std::to_string(rule.survival.front().max));
+        if (rule.birth.front().max > size)
+            return fault(birth_at, "birth counts go up to " + std::to_string(size) + " here, not " +
+                                       std::to_string(rule.birth.front().max));
+        return {std::move(rule), 0, {}};
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// ----- the rule file -----
+
+std::string digits_of(const std::vector<CountRange>& ranges) {
+    std::string text;
+    for (const CountRange& r : ranges)
+        for (std::int32_t n = r.min; n <= r.max; ++n) text += std::to_string(n);
+    return text;
+}
+
+std::string range_text(const CountRange& r) { return std::to_string(r.min) + ".." + std::to_string(r.max); }
+
+NeighbourhoodPattern shape_of(const RuleString& rule) {
+    switch (rule.neighbourhood) {
+        case Neighbourhood::Moore: return PatternSquare;
+        case Neighbourhood::VonNeumann: return PatternDiamond;
+        // Golly's circle of radius 1 holds all eight neighbours.
+        case Neighbourhood::Circular: return rule.radius == 1 ? PatternSquare : PatternCircle;
+    }
+    return PatternSquare;
+}
+
+std::string_view pattern_element(NeighbourhoodPattern p) {
+    switch (p) {
+        case PatternSquare: return "";
+        case PatternDiamond: return "<pattern_diamond/>";
+        case PatternCircle: return "<pattern_circle/>";
+        case PatternCross: return "<pattern_cross/>";
+        case PatternX: return "<pattern_x/>";
+        case PatternHorizontal: return "<pattern_horizontal/>";
+        case PatternVertical: return "<pattern_vertical/>";
+    }
+    return "";
+}
+
+std::string_view family_name(RuleFamily f) {
+    switch (f) {
+        case RuleFamily::LifeLike: return "Life-like";
+        case RuleFamily::Generations: return "Generations";
+        case RuleFamily::LargerThanLife: return "Larger than Life";
+    }
+    return "";
+}
+
+std::string_view shape_words(NeighbourhoodPattern p) {
+    switch (p) {
+        case PatternSquare: return "the square";
+        case PatternDiamond: return "the diamond";
+        case PatternCircle: return "the circle";
+        case PatternCross: return "the cross";
+        case PatternX: return "the X";
+        case PatternHorizontal: return "the horizontal line";
+        case PatternVertical: return "the vertical line";
+    }
+    return "";
+}
+
+// Counts limited to [0, top]; ranges that lie beyond it vanish.
+std::vector<CountRange> clamped(const std::vector<CountRange>& ranges, std::int32_t shift, std::int32_t top) {
+    std::vector<CountRange> out;
+    for (const CountRange& r : ranges) {
+        const CountRange moved{std::max(0, r.min + shift), std::min(top, r.max + shift)};
+        if (moved.min <= moved.max) out.push_back(moved);
+    }
+    return out;
+}
+
+std::vector<CountRange> gaps(const std::vector<CountRange>& ranges, std::int32_t top) {
+    std::vector<CountRange> out;
+    std::int32_t next = 0;
+    for (const CountRange& r : ranges) {
+        if (r.min > next) out.push_back({next, r.min - 1});
+        next = r.max + 1;
+    }
+    if (next <= top) out.push_back({next, top});
+    return out;
+}
+
+struct TypeText {
+    std::string name;
+    std::array<int, 3> colour;
+    std::string comment;
+    std::string rules;
+};
+
+// XML comments may not hold "--".
+std::string comment_safe(std::string text) {
+    std::size_t i = 0;
+    while ((i = text.find("--", i)) != std::string::npos) text.replace(i, 2, "- -");
+    return text;
+}
+
+class FileWriter {
+public:
+    FileWriter(const RuleString& rule, std::int32_t width, std::int32_t height)
+        : rule_(rule), width_(width), height_(height), shape_(shape_of(rule)),
+          top_(shape_positions(shape_, rule.radius)) {}
+
+    RuleFileText write() {
+        note_differences();
+        std::vector<TypeText> types;
+        types.push_back(dead_type());
+        types.push_back(live_type());
+        for (std::int32_t k = 1; k <= rule_.states - 2; ++k) types.push_back(dying_type(k));
+
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        xml += "<!-- " + comment_safe(description()) + " -->\n";
+        for (const std::string& d : differences_) xml += "<!-- Differs from Golly: " + comment_safe(d) + " -->\n";
+        xml += "<automaton>\n";
+        xml += "  <width>" + std::to_string(width_) + "</width>\n";
+        xml += "  <height>" + std::to_string(height_) + "</height>\n";
+        xml += "  <default_cell>dead</default_cell>\n";
+        xml += "  <outside_cell>dead</outside_cell>\n";
+        for (const TypeText& t : types) {
+            xml += "  <cell_type>\n";
+            xml += "    <!-- " + comment_safe(t.comment) + " -->\n";
+            xml += "    <name>" + t.name + "</name>\n";
+            xml += "    <color><r>" + std::to_string(t.colour[0]) + "</r><g>" + std::to_string(t.colour[1]) +
+                   "</g><b>" + std::to_string(t.colour[2]) + "</b></color>\n";
+            xml += t.rules;
+            xml += "  </cell_type>\n";
+        }
+        xml += "</automaton>\n";
+        return {std::move(xml), std::move(differences_)};
+    }
+
+private:
+    std::string description() const {
+        std::string text = rule_.canonical() + ": " + std::string(family_name(rule_.family)) + ", " +
+                           std::to_string(rule_.states) + " states, counted in " + std::string(shape_words(shape_)) +
+                           " of radius " + std::to_string(rule_.radius) + " (" + std::to_string(top_) +
+                           " neighbours). Made by cellsim-rule.\n"
+                           "     Type n is state n. dead: one rule per birth range, to live. live: one rule per "
+                           "gap\n     between survival ranges, to " + after_live() +
+                           "; in no gap it stays live.";
+        if (rule_.states > 2) text += " dyingN: to the next state, the last to dead.";
+        if (rule_.centre_counts)
+            text += "\n     M1: cellsim never counts the centre, so the survival counts here are one lower than "
+                    "the rule's.";
+        return text;
+    }
+
+    std::string after_live() const { return rule_.states > 2 ? "dying1" : "dead"; }
+
+    void note_differences() {
+        if (shape_ != PatternCircle) return;
+        const std::int32_t golly = golly_neighbourhood(Neighbourhood::Circular, rule_.radius) - 1;
+        differences_.push_back(
+            "Golly's circle of radius " + std::to_string(rule_.radius) + " holds the positions nearer than " +
+            std::to_string(rule_.radius) + " + 1/2 (" + std::to_string(golly) +
+            " around the centre); cellsim's holds those within " + std::to_string(rule_.radius) + " (" +
+            std::to_string(top_) + "). The counts are kept as the rule gives them, so patterns will differ.");
+    }
+
+    std::string condition(const CountRange& r) const {
+        return "<condition><check_for>live</check_for><min>" + std::to_string(r.min) + "</min><max>" +
+               std::to_string(r.max) + "</max><radius>" + std::to_string(rule_.radius) + "</radius>" +
+               std::string(pattern_element(shape_)) + "</condition>";
+    }
+
+    // One rule per range; a range of every count needs no condition.
+    std::string rules_for(const std::vector<CountRange>& ranges, const std::string& target) const {
+        std::string text;
+        for (const CountRange& r : ranges) {
+            text += "    <rule><change_to>" + target + "</change_to>";
+            if (!(r.min == 0 && r.max == top_)) text += condition(r);
+            text += "</rule>\n";
+        }
+        return text;
+    }
+
+    static std::string counts_text(const std::vector<CountRange>& ranges) {
+        std::string text;
+        for (const CountRange& r : ranges) {
+            if (!text.empty()) text += ", ";
+            text += r.min == r.max ? std::to_string(r.min) : std::to_string(r.min) + " to " + std::to_string(r.max);
+        }
+        return text;
+    }
+
+    TypeText dead_type() const {
+        const std::vector<CountRange> birth = clamped(rule_.birth, 0, top_);
+        return {"dead", {0, 0, 0},
+                birth.empty() ? "state 0: never born" : "state 0: born with " + counts_text(birth) + " live neighbours",
+                rules_for(birth, "live")};
+    }
+
+    TypeText live_type() const {
+        const std::vector<CountRange> survival = clamped(rule_.survival, rule_.centre_counts ? -1 : 0, top_);
+        const std::vector<CountRange> death = gaps(survival, top_);
+        return {"live", {255, 255, 0},
+                survival.empty() ? "state 1: never survives, turns " + after_live()
+                                 : "state 1: survives with " + counts_text(survival) +
+                                       " live neighbours, else turns " + after_live(),
+                rules_for(death, after_live())};
+    }
+
+    // From orange to dark red, as the cell fades.
+    TypeText dying_type(std::int32_t k) const {
+        const std::int32_t last = rule_.states - 2;
+        const double t = last == 1 ? 0.0 : static_cast<double>(k - 1) / (last - 1);
+        const std::array<int, 3> colour{static_cast<int>(std::lround(255 - 155 * t)),
+                                        static_cast<int>(std::lround(128 * (1 - t))), 0};
+        const std::string next = k == last ? "dead" : "dying" + std::to_string(k + 1);
+        return {"dying" + std::to_string(k), colour,
+                "state " + std::to_string(k + 1) + ": turns " + next + " whatever its neighbours",
+                "    <rule><change_to>" + next + "</change_to></rule>\n"};
+    }
+
+    const RuleString& rule_;
+    std::int32_t width_;
+    std::int32_t height_;
+    NeighbourhoodPattern shape_;
+    std::int32_t top_;  // the highest count of live neighbours
+    std::vector<std::string> differences_;
+};
+
+}  // namespace
+
+std::string RuleString::canonical() const {
+    const std::string v = neighbourhood == Neighbourhood::VonNeumann ? "V" : "";
+    switch (family) {
+        case RuleFamily::LifeLike: return "B" + digits_of(birth) + "/S" + digits_of(survival) + v;
+        case RuleFamily::Generations:
+            return "B" + digits_of(birth) + "/S" + digits_of(survival) + "/C" + std::to_string(states) + v;
+        case RuleFamily::LargerThanLife: {
+            const char n = neighbourhood == Neighbourhood::Moore ? 'M' : neighbourhood == Neighbourhood::VonNeumann ? 'N' : 'C';
+            const CountRange none{0, -1};
+            return "R" + std::to_string(radius) + ",C" + std::to_string(states == 2 ? 0 : states) + ",M" +
+                   (centre_counts ? "1" : "0") + ",S" + range_text(survival.empty() ? none : survival.front()) +
+                   ",B" + range_text(birth.empty() ? none : birth.front()) + ",N" + n;
+        }
+    }
+    return {};
+}
+
+RuleStringResult parse_rule_string(std::string_view text) { return Parser(text).parse(); }
+
+RuleFileText rule_file_for(const RuleString& rule, std::int32_t width, std::int32_t height) {
+    return FileWriter(rule, width, height).write();
+}
+
+}  // namespace cellsim

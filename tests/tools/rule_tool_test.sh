@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs the built cellsim-rule as its users run it: options, exit codes, messages, files written.
+#   rule_tool_test.sh CELLSIM_RULE CASE [CELLSIM_RUN]
+set -u
+tool=$1 case=$2 runner=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# expect CODE TEXT -- ARGS...: exit code CODE and TEXT somewhere on stderr.
+expect() {
+  local code=$1 text=$2; shift 3
+  "$tool" "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" -eq "$code" ] || fail "cellsim-rule $* exited $got, expected $code: $(cat "$work/err")"
+  grep -qF -- "$text" "$work/err" || fail "cellsim-rule $* said '$(cat "$work/err")', expected '$text'"
+}
+
+case $case in
+  usage)
+    expect 2 "usage: cellsim-rule" --
+    expect 2 "give exactly one rule string" -- B3/S23 B36/S23
+    expect 2 "unknown option --fast" -- --fast B3/S23
+    expect 2 "bad value for --size: 0x480" -- --size 0x480 B3/S23
+    expect 2 "bad value for --size: 640x32768" -- --size=640x32768 B3/S23
+    expect 2 "-o needs a value" -- B3/S23 -o
+    "$tool" --help >"$work/help" || fail "--help exited $?"
+    grep -q "usage: cellsim-rule" "$work/help" || fail "--help shows no usage"
+    grep -q "R5,C0,M1,S34..58,B34..45,NM" "$work/help" || fail "--help shows no Larger than Life example"
+    ;;
+  malformed)
+    # The place of the fault, counted from 1, and a caret under it.
+    expect 2 "bad rule string at character 6: a count from 0 to 8 expected, not 'x'" -- B3/S2x
+    [ "$(sed -n 2p "$work/err")" = "  B3/S2x" ] || fail "the string is not shown: $(cat "$work/err")"
+    [ "$(sed -n 3p "$work/err")" = "       ^" ] || fail "the caret is not under the fault: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "a bad rule string wrote XML"
+    expect 2 "bad rule string at character 1: the rule string is empty" -- ""
+    expect 2 "at character 28: a grid suffix" -- R5,C0,M1,S34..58,B34..45,NM:T500,40
+    ;;
+  output)
+    "$tool" --size 40x30 B3/S23 >"$work/stdout.xml" 2>"$work/err" || fail "B3/S23 exited $?"
+    [ ! -s "$work/err" ] || fail "an exact rule gave warnings: $(cat "$work/err")"
+    grep -q "<width>40</width>" "$work/stdout.xml" || fail "--size did not set the width"
+    grep -q "<height>30</height>" "$work/stdout.xml" || fail "--size did not set the height"
+    # -o writes the same text whole, replacing what was there.
+    echo "old" >"$work/life.xml"
+    "$tool" --size 40x30 -o "$work/life.xml" B3/S23 >"$work/out" 2>&1 || fail "-o exited $?"
+    cmp -s "$work/stdout.xml" "$work/life.xml" || fail "-o wrote other text than standard output"
+    [ ! -s "$work/out" ] || fail "-o also wrote to the terminal: $(cat "$work/out")"
+    [ "$(ls -A "$work" | wc -l)" -eq 4 ] || fail "a temporary file was left behind: $(ls -A "$work")"
+    expect 1 "FILE NOT SAVED: $work/no/rules.xml" -- -o "$work/no/rules.xml" B3/S23
+    [ ! -e "$work/no" ] || fail "a failed write left something behind"
+    # What cannot be given exactly is said on stderr and in the file.
+    expect 0 "cellsim-rule: warning: Golly's circle of radius 5" -- R5,C0,M1,S34..58,B34..45,NC
+    grep -q "<!-- Differs from Golly: Golly's circle of radius 5" "$work/out" || fail "the file does not say what differs"
+    ;;
+  runs)
+    # The runner reads what the tool writes: a glider of B3/S23 moves one cell down and right in
+    # four generations.
+    "$tool" --size 40x30 -o "$work/life.xml" 23/3 || fail "23/3 exited $?"
+    grid() {
+      awk -v cells="$*" 'BEGIN { n = split(cells, list, " "); for (i = 1; i <= n; i++) live[list[i]] = 1
+        print "40 30"; for (y = 0; y < 30; y++) { line = ""
+          for (x = 0; x < 40; x++) line = line (x ? " " : "") ((x "," y) in live ? 1 : 0); print line } }'
+    }
+    grid 6,5 7,6 5,7 6,7 7,7 >"$work/glider.txt"
+    grid 7,6 8,7 6,8 7,8 8,8 >"$work/moved.txt"
+    "$runner" --window 40x30 --seed 1 --grid "$work/glider.txt" --steps 4 --save-text "$work/out.txt" --quiet \
+      "$work/life.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
+    cmp -s "$work/out.txt" "$work/moved.txt" || fail "the glider did not move as Life moves it"
+    ;;
+  check)
+    # cellsim-run --check: the rule checks' warnings with their lines; --strict makes them fail.
+    check() {  # CODE ARGS...
+      local code=$1; shift
+      "$runner" "$@" >"$work/out" 2>"$work/err"
+      local got=$?
+      [ "$got" -eq "$code" ] || fail "cellsim-run $* exited $got, expected $code: $(cat "$work/err")"
+    }
+    # What the tool writes has nothing to warn of.
+    "$tool" -o "$work/made.xml" R3,C5,M1,S10..20,B12..20,NN || fail "the tool exited $?"
+    check 0 --check --strict "$work/made.xml"
+    [ "$(cat "$work/err")" = "$work/made.xml: 0 warnings" ] || fail "a sound file: $(cat "$work/err")"
+    printf '%s\n' '<automaton>' '<cell_type><name>dead</name>' \
+      '<rule><change_to>Live</change_to></rule></cell_type>' '</automaton>' >"$work/typo.xml"
+    check 0 --check "$work/typo.xml"
+    grep -qxF "$work/typo.xml:3: warning: rule 1 of \"dead\": change_to \"Live\" names no cell type; when the rule fires the cell stays as it is" \
+      "$work/err" || fail "the warning and its line: $(cat "$work/err")"
+    grep -qxF "$work/typo.xml: 1 warning" "$work/err" || fail "no count of warnings: $(cat "$work/err")"
+    check 3 "$work/typo.xml" --strict --check
+    check 255 --check "$work/missing.xml"
+    grep -qF "Error: File not found" "$work/err" || fail "a missing file: $(cat "$work/err")"
+    check 2 --check
+    check 2 --check --steps 3 "$work/typo.xml"
+    ;;
+  *)
+    echo "unknown case $case" >&2; exit 2 ;;
+esac
+[ "$failures" -eq 0 ] || { echo "$failures failure(s) in case $case" >&2; exit 1; }
+echo "case $case: ok"

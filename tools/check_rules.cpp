@@ -1,0 +1,54 @@
+#include "tools/check_rules.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "automaton/automaton.hpp"
+#include "rules/rule_checks.hpp"
+
+namespace cellsim {
+
+namespace {
+
+constexpr int exit_ok = 0;
+constexpr int exit_usage = 2;
+constexpr int exit_warnings = 3;  // with --strict
+constexpr int exit_rules_unreadable = 255;
+
+}  // namespace
+
+bool asks_for_check(const std::vector<std::string_view>& args) {
+    return std::find(args.begin(), args.end(), "--check") != args.end();
+}
+
+int run_checks(const std::vector<std::string_view>& args) {
+    bool strict = false;
+    std::vector<std::string_view> files;
+    for (std::string_view arg : args) {
+        if (arg == "--check") continue;
+        if (arg == "--strict") strict = true;
+        else if (arg.starts_with("--")) {
+            std::fprintf(stderr, "cellsim-run: --check takes no option %.*s\n"
+                                 "usage: cellsim-run --check [--strict] RULES.xml\n",
+                         static_cast<int>(arg.size()), arg.data());
+            return exit_usage;
+        } else files.push_back(arg);
+    }
+    if (files.size() != 1) {
+        std::fputs("cellsim-run: give exactly one rule file\nusage: cellsim-run --check [--strict] RULES.xml\n", stderr);
+        return exit_usage;
+    }
+    const std::string path(files.front());
+    Automaton automaton(1, 1);  // the rules alone: no grid is read or run
+    std::vector<RuleWarning> warnings;
+    if (const Outcome loaded = load_checked_rules(automaton, path, warnings); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.message.c_str());
+        return exit_rules_unreadable;
+    }
+    for (const RuleWarning& w : warnings) std::fprintf(stderr, "%s\n", warning_message(path, w).c_str());
+    std::fprintf(stderr, "%s: %zu warning%s\n", path.c_str(), warnings.size(), warnings.size() == 1 ? "" : "s");
+    return strict && !warnings.empty() ? exit_warnings : exit_ok;
+}
+
+}  // namespace cellsim
