@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "automaton/outcome.hpp"
+#include "automaton/shapes.hpp"
 
 struct BITMAP;  // Allegro's bitmap; only the drawing code in grid/ needs its definition.
 
@@ -50,17 +51,6 @@ private:
     std::int32_t columns_ = 0;
     std::int32_t rows_ = 0;
     std::vector<Cell> cells_;
-};
-
-// Stored as a signed 32-bit number; a value outside 0..6 selects no position at all.
-enum NeighbourhoodPattern : std::int32_t {
-    PatternSquare = 0,
-    PatternDiamond = 1,
-    PatternCircle = 2,
-    PatternCross = 3,
-    PatternX = 4,
-    PatternHorizontal = 5,
-    PatternVertical = 6,
 };
 
 struct Condition {
@@ -124,8 +114,5 @@ public:
     Outcome save_image(const std::string& path) const;
     void draw(BITMAP* bitmap, int x0, int y0) const;
 };
-
-// Euclidean distance in single precision, as the circle shape tests it.
-float distance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
 }  // namespace cellsim

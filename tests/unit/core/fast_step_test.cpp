@@ -59,10 +59,8 @@ Condition random_condition(Dice& d, std::int32_t types, std::int32_t extent) {
     for (std::int32_t i = 0; i < names; ++i)
         c.check_for.push_back(d.one_in(6) ? "ghost" : name_of(d.below(types)));
     if (!c.check_for.empty() && d.one_in(4)) c.check_for.push_back(c.check_for.front());  // twice
-    const NeighbourhoodPattern shapes[] = {PatternSquare, PatternDiamond, PatternCircle, PatternCross,
-                                           PatternX, PatternHorizontal, PatternVertical};
-    c.pattern = d.one_in(20) ? static_cast<NeighbourhoodPattern>(d.pick({-1, 7, 100}))
-                             : d.pick(shapes);
+    c.pattern = d.one_in(20) ? static_cast<NeighbourhoodPattern>(d.pick({-1, kShapeCount, 100}))
+                             : kShapes[static_cast<std::size_t>(d.below(kShapeCount))].pattern;
     switch (d.below(8)) {
         case 0: c.radius = d.between(-2, 0); break;
         case 1: c.radius = extent + d.between(0, 3); break;       // beyond the grid
