@@ -102,4 +102,15 @@ private:
 
 StepPlan StepPlan::of(const Automaton& a) { return Builder(a).build(); }
 
+std::uint32_t StepPlan::most_rules() const {
+    std::uint32_t most = 0;
+    for (std::size_t v = 0; v < types_held(); ++v) most = std::max(most, types[v].rule_count);
+    return most;
+}
+
+bool StepPlan::all_certain() const {
+    return std::all_of(rules.begin(), rules.end(),
+                       [](const PlannedRule& r) { return r.chance <= 0 || r.chance >= 100; });
+}
+
 }  // namespace cellsim::plan
