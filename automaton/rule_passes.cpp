@@ -100,8 +100,9 @@ struct RowRule {
 
 // holds[x]: the cell holds type v and all the rule's conditions hold there.
 template <typename N>
-CELLSIM_VECTOR_CLONES void rule_holds(const plan::StepPlan& plan, const plan::PlannedRule& rule, std::int32_t v,
-                                      const Row& row, const CountRows<N>& counts, std::uint32_t* holds) {
+CELLSIM_VECTOR_CLONES void rule_holds(const plan::StepPlan& plan, const plan::PlannedRule& rule,
+                                      std::int32_t v, const Row& row, const CountRows<N>& counts,
+                                      std::uint32_t* holds) {
     using Unsigned = std::make_unsigned_t<N>;
     const Cell* cells = row.cells;
     const std::int32_t width = row.width;  // locals throughout: the stores may not alias them
@@ -172,8 +173,8 @@ std::uint64_t FusedCertainPass<N>::row(const Row& row, const CountRows<N>& count
 
 template <typename N>
 template <int kRules>
-CELLSIM_VECTOR_CLONES std::uint32_t FusedCertainPass<N>::loop(const Row& row,
-                                                            const std::array<const N*, kFusedRules>& counts) const {
+CELLSIM_VECTOR_CLONES std::uint32_t FusedCertainPass<N>::loop(
+    const Row& row, const std::array<const N*, kFusedRules>& counts) const {
     // Locals throughout: the byte stores below may alias anything not held in a register.
     const Cell* cells = row.cells;
     Cell* result = row.result;
@@ -294,7 +295,8 @@ CELLSIM_VECTOR_CLONES void MaskPass<N>::find_holding_rules(const Row& row, const
     for (std::size_t v = 0; v < plan_.types_held(); ++v) {
         const plan::PlannedType& type = plan_.types[v];
         for (std::uint32_t i = 0; i < type.rule_count; ++i) {
-            rule_holds<N>(plan_, plan_.rules[type.first_rule + i], static_cast<std::int32_t>(v), row, counts, holds);
+            rule_holds<N>(plan_, plan_.rules[type.first_rule + i], static_cast<std::int32_t>(v), row,
+                          counts, holds);
             for (std::int32_t x = 0; x < width; ++x) masks[x] |= holds[x] << i;
         }
     }

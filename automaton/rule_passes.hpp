@@ -98,7 +98,8 @@ public:
     std::uint64_t row(const Row& row, const CountRows<N>& counts);
 
 private:
-    std::uint32_t one_rule(const plan::PlannedRule& rule, Cell v, const Row& row, const CountRows<N>& counts);
+    std::uint32_t one_rule(const plan::PlannedRule& rule, Cell v, const Row& row,
+                           const CountRows<N>& counts);
 
     const plan::StepPlan& plan_;
     Scratch& scratch_;
@@ -141,7 +142,8 @@ public:
     std::uint64_t row(const Row& row, const CountRows<N>& counts);
 
 private:
-    bool conditions_hold(const plan::PlannedRule& rule, std::int32_t x, const CountRows<N>& counts) const;
+    bool conditions_hold(const plan::PlannedRule& rule, std::int32_t x,
+                         const CountRows<N>& counts) const;
 
     const plan::StepPlan& plan_;
 };

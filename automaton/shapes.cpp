@@ -28,7 +28,8 @@ std::int64_t circle_positions(std::int32_t r) {
     // Past this radius the inscribed square alone has more positions than any count can show.
     if (r > (1 << 16)) return kManyPositions;
     std::int64_t total = 0;
-    for (std::int64_t d = -std::int64_t{r}; d <= r; ++d) total += 2 * circle_half_width(magnitude(d), r) + 1;
+    for (std::int64_t d = -std::int64_t{r}; d <= r; ++d)
+        total += 2 * circle_half_width(magnitude(d), r) + 1;
     return total - 1;
 }
 

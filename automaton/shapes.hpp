@@ -132,13 +132,15 @@ inline std::int64_t vertical_positions(std::int32_t r) { return 2 * std::int64_t
 // a condition with several takes the first.
 inline constexpr std::array<ShapeInfo, kShapeCount> kShapes{{
     {PatternSquare, "square", "", shape_rows::in_square, shape_rows::square_positions},
-    {PatternDiamond, "diamond", "pattern_diamond", shape_rows::in_diamond, shape_rows::diamond_positions},
+    {PatternDiamond, "diamond", "pattern_diamond", shape_rows::in_diamond,
+     shape_rows::diamond_positions},
     {PatternCircle, "circle", "pattern_circle", shape_rows::in_circle, shape_rows::circle_positions},
     {PatternCross, "cross", "pattern_cross", shape_rows::in_cross, shape_rows::cross_positions},
     {PatternX, "x", "pattern_x", shape_rows::in_x, shape_rows::x_positions},
     {PatternHorizontal, "horizontal", "pattern_horizontal", shape_rows::in_horizontal,
      shape_rows::horizontal_positions},
-    {PatternVertical, "vertical", "pattern_vertical", shape_rows::in_vertical, shape_rows::vertical_positions},
+    {PatternVertical, "vertical", "pattern_vertical", shape_rows::in_vertical,
+     shape_rows::vertical_positions},
 }};
 
 constexpr bool rows_in_enum_order() {

@@ -112,7 +112,8 @@ private:
             case RulePass::FusedCertain:
                 return each_row(*passes::FusedCertainPass<N>::of(plan_), keys, buffer, counts);
             case RulePass::CertainRows:
-                return each_row(passes::CertainRowsPass<N>(plan_, width_, scratch), keys, buffer, counts);
+                return each_row(passes::CertainRowsPass<N>(plan_, width_, scratch), keys, buffer,
+                                counts);
             case RulePass::Masks:
                 return each_row(passes::MaskPass<N>(plan_, width_, scratch), keys, buffer, counts);
             case RulePass::CellByCell:
@@ -121,7 +122,8 @@ private:
     }
 
     template <typename Pass, typename N>
-    void each_row(Pass pass, keys::CountKeys& keys, std::vector<N>& buffer, const passes::CountRows<N>& counts) {
+    void each_row(Pass pass, keys::CountKeys& keys, std::vector<N>& buffer,
+                  const passes::CountRows<N>& counts) {
         // Rows of the new generation start as copies of the old, and the pass writes the cells
         // that change; unless it writes every cell.
         if constexpr (Pass::kWritesEveryCell) ws_.next.resize(ws_.previous.size());
@@ -131,7 +133,8 @@ private:
         for (std::int32_t y = 0; y < height_; ++y) {
             keys.fill(y, buffer.data());
             const std::size_t at = static_cast<std::size_t>(y) * row_length;
-            drawn += pass.row(passes::Row{ws_.previous.data() + at, ws_.next.data() + at, width_}, counts);
+            const passes::Row row{ws_.previous.data() + at, ws_.next.data() + at, width_};
+            drawn += pass.row(row, counts);
         }
         // What the certain passes' cells drew, for the whole generation at once: a long skip of
         // the generator is a jump, far cheaper than making every number.

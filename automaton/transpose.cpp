@@ -50,14 +50,16 @@ void transpose(const Cell* src, std::size_t src_stride, Cell* dst, std::size_t d
 
 }  // namespace
 
-void to_row_order(const CellGrid& grid, std::int32_t width, std::int32_t height, std::vector<Cell>& out) {
+void to_row_order(const CellGrid& grid, std::int32_t width, std::int32_t height,
+                  std::vector<Cell>& out) {
     out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     // Source rows are the grid's columns (x), source columns its rows (y).
     transpose(grid.column(0), static_cast<std::size_t>(grid.rows()), out.data(),
               static_cast<std::size_t>(width), width, height);
 }
 
-void to_column_order(const std::vector<Cell>& rows, std::int32_t width, std::int32_t height, CellGrid& grid) {
+void to_column_order(const std::vector<Cell>& rows, std::int32_t width, std::int32_t height,
+                     CellGrid& grid) {
     transpose(rows.data(), static_cast<std::size_t>(width), grid.column(0),
               static_cast<std::size_t>(grid.rows()), height, width);
 }
