@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "automaton/shapes.hpp"
+
 namespace cellsim {
 
 using Cell = std::int8_t;
@@ -47,17 +49,6 @@ private:
     std::int32_t columns_ = 0;
     std::int32_t rows_ = 0;
     std::vector<Cell> cells_;
-};
-
-// Stored as a signed 32-bit number; a value outside 0..6 selects no position at all.
-enum NeighbourhoodPattern : std::int32_t {
-    PatternSquare = 0,
-    PatternDiamond = 1,
-    PatternCircle = 2,
-    PatternCross = 3,
-    PatternX = 4,
-    PatternHorizontal = 5,
-    PatternVertical = 6,
 };
 
 struct Condition {
@@ -111,8 +102,5 @@ public:
     bool condition_holds(const Condition& c, std::int32_t x, std::int32_t y) const;
     void step();
 };
-
-// Euclidean distance in single precision, as the circle shape tests it.
-float distance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
 }  // namespace cellsim

@@ -7,16 +7,13 @@
 #include <emmintrin.h>
 #endif
 
-#include "automaton/circle.hpp"
+#include "automaton/shapes.hpp"
 #include "automaton/vector_clones.hpp"
 
 namespace cellsim::rows {
 namespace {
 
 using i64 = std::int64_t;
-
-// Far beyond any count a cell can report; keeps the products below in range.
-constexpr i64 kManyPositions = i64{1} << 40;
 
 // The sums below are kept in T, a 16- or 32-bit unsigned type: they are exact modulo 2^bits,
 // and a count read from them is exact wherever it fits the signed type of that width (the
@@ -604,45 +601,7 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> offsets_;  // (dx, dy)
 };
 
-bool in_shape(NeighbourhoodPattern pattern, std::int32_t radius, std::int32_t dx, std::int32_t dy) {
-    const std::int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-    switch (pattern) {
-        case PatternSquare: return true;
-        case PatternDiamond: return ax + ay <= radius;
-        case PatternCircle: return ax * ax + ay * ay <= radius * radius;
-        case PatternCross: return ax == 0 || ay == 0;
-        case PatternX: return ax == ay;
-        case PatternHorizontal: return ay == 0;
-        case PatternVertical: return ax == 0;
-        default: return false;
-    }
-}
-
-i64 circle_positions(std::int32_t radius) {
-    // Past this radius the inscribed square alone has more positions than any count can show.
-    if (radius > (1 << 16)) return kManyPositions;
-    i64 total = 0;
-    for (i64 d = -i64{radius}; d <= radius; ++d)
-        total += 2 * circle_half_width(d < 0 ? -d : d, radius) + 1;
-    return total - 1;
-}
-
 }  // namespace
-
-std::int64_t shape_positions(NeighbourhoodPattern pattern, std::int32_t radius) {
-    if (radius <= 0) return 0;
-    const i64 r = radius;
-    switch (pattern) {
-        case PatternSquare: return r > (1 << 19) ? kManyPositions : (2 * r + 1) * (2 * r + 1) - 1;
-        case PatternDiamond: return r > (1 << 19) ? kManyPositions : 2 * r * (r + 1);
-        case PatternCircle: return circle_positions(radius);
-        case PatternCross:
-        case PatternX: return 4 * r;
-        case PatternHorizontal:
-        case PatternVertical: return 2 * r;
-        default: return 0;
-    }
-}
 
 bool narrow_sums(NeighbourhoodPattern pattern, std::int32_t radius, std::int64_t largest) {
     return shape_positions(pattern, radius) * largest <= INT16_MAX;
@@ -664,8 +623,8 @@ std::unique_ptr<ShapeSums> make_sums(const ListImage& image, NeighbourhoodPatter
         case PatternX: return std::make_unique<XSums<T>>(image, radius);
         case PatternHorizontal: return std::make_unique<HorizontalSums<T>>(image, radius);
         case PatternVertical: return std::make_unique<VerticalSums<T>>(image, radius);
-        default: return nullptr;
     }
+    not_a_shape();
 }
 
 }  // namespace
@@ -673,11 +632,13 @@ std::unique_ptr<ShapeSums> make_sums(const ListImage& image, NeighbourhoodPatter
 std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, NeighbourhoodPattern pattern,
                                            std::int32_t radius, std::int32_t largest, SumStorage& storage) {
     const i64 positions = shape_positions(pattern, radius);
-    if (positions > 0 && positions <= 4) {
+    if (positions == 0) return nullptr;  // selects nothing: the step plans no such key
+    if (positions <= 4) {
+        const ShapeInfo& info = shape(pattern);
         std::vector<std::pair<std::int32_t, std::int32_t>> offsets;
         for (std::int32_t dy = -radius; dy <= radius; ++dy)
             for (std::int32_t dx = -radius; dx <= radius; ++dx)
-                if ((dx != 0 || dy != 0) && in_shape(pattern, radius, dx, dy)) offsets.emplace_back(dx, dy);
+                if ((dx != 0 || dy != 0) && info.contains(dx, dy, radius)) offsets.emplace_back(dx, dy);
         return std::make_unique<FewPositionsSums>(image, std::move(offsets));
     }
     if (narrow_sums(pattern, radius, largest)) return make_sums(image, pattern, radius, storage.narrow);

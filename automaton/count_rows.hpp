@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "automaton/automaton.hpp"
+#include "automaton/shapes.hpp"
 
 namespace cellsim::rows {
 
@@ -45,12 +45,11 @@ struct SumStorage {
     std::vector<std::uint16_t> narrow;
 };
 
-// Sums for one shape and radius (radius >= 1, pattern 0..6) of an image whose values lie
-// within +-largest.
+// Sums for one shape and radius (radius >= 1) of an image whose values lie within +-largest.
 std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, NeighbourhoodPattern pattern,
                                            std::int32_t radius, std::int32_t largest, SumStorage& storage);
 
-// How many positions the shape has (saturating far beyond the 32-bit range).
-std::int64_t shape_positions(NeighbourhoodPattern pattern, std::int32_t radius);
+// The shapes' position counts (shapes.hpp), which the row sums are sized by, known here too.
+using cellsim::shape_positions;
 
 }  // namespace cellsim::rows

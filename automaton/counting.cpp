@@ -9,31 +9,12 @@
 // radius of two billion costs no more than the rows of the grid it overlaps.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "automaton/exact_counter.hpp"
-#include "automaton/circle.hpp"
+#include "automaton/shapes.hpp"
 
 namespace cellsim {
-
-float distance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    const float dx = static_cast<float>(std::llabs(std::int64_t{x1} - x2));
-    const float dy = static_cast<float>(std::llabs(std::int64_t{y1} - y2));
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-// The single-precision test is monotonic in w, so a binary search finds the edge exactly.
-std::int64_t circle_half_width(std::int64_t d, std::int32_t radius) {
-    std::int64_t lo = 0, hi = radius;  // (0, d) is always inside for d <= radius
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo + 1) / 2;
-        const bool inside = distance(0, 0, static_cast<std::int32_t>(mid),
-                                     static_cast<std::int32_t>(d)) <= static_cast<float>(radius);
-        if (inside) lo = mid; else hi = mid - 1;
-    }
-    return lo;
-}
 
 namespace {
 
@@ -42,30 +23,44 @@ __extension__ using i128 = __int128;
 
 constexpr i128 kSaturated = INT32_MAX;
 
-// Half-width of a dense shape's row at |dy| = d >= 1, or -1 when the row is empty.
+// Half-width of a filled shape's row at |dy| = d >= 1, or -1 when the row is empty. The other
+// shapes' rows are no single run around the centre column.
 i64 dense_half_width(NeighbourhoodPattern p, i64 d, std::int32_t radius) {
     if (d > radius) return -1;
     switch (p) {
         case PatternSquare: return radius;
         case PatternDiamond: return radius - d;
         case PatternCircle: return circle_half_width(d, radius);
-        default: return -1;
+        case PatternCross:
+        case PatternX:
+        case PatternHorizontal:
+        case PatternVertical: return -1;
     }
+    not_a_shape();
 }
 
 struct Span {
     i64 lo, hi;  // dx, inclusive
 };
 
-// The spans of row dy, the centre left out. At most two.
+// The spans of row dy, the centre left out. At most two. p is a shape.
 int row_spans(NeighbourhoodPattern p, i64 dy, std::int32_t radius, std::array<Span, 2>& out) {
     const i64 d = dy < 0 ? -dy : dy;
     if (d > radius) return 0;
     if (dy == 0) {
-        if (p == PatternX || p == PatternVertical) return 0;
-        out[0] = {-i64{radius}, -1};
-        out[1] = {1, radius};
-        return 2;
+        switch (p) {
+            case PatternX:
+            case PatternVertical: return 0;
+            case PatternSquare:
+            case PatternDiamond:
+            case PatternCircle:
+            case PatternCross:
+            case PatternHorizontal:
+                out[0] = {-i64{radius}, -1};
+                out[1] = {1, radius};
+                return 2;
+        }
+        not_a_shape();
     }
     switch (p) {
         case PatternSquare:
@@ -78,8 +73,9 @@ int row_spans(NeighbourhoodPattern p, i64 dy, std::int32_t radius, std::array<Sp
         case PatternCross:
         case PatternVertical: out[0] = {0, 0}; return 1;
         case PatternX: out[0] = {-d, -d}; out[1] = {d, d}; return 2;
-        default: return 0;
+        case PatternHorizontal: return 0;
     }
+    not_a_shape();
 }
 
 i64 overlap(i64 lo, i64 hi, i64 a, i64 b) {
@@ -118,7 +114,7 @@ public:
           L_(1 - i64{x}), U_(i64{a_.width} - 1 - x) {}
 
     std::int32_t count() {
-        if (r_ <= 0 || p_ < PatternSquare || p_ > PatternVertical) return 0;
+        if (r_ <= 0 || !is_shape(p_)) return 0;
         // Rows, by what they read: stored rows one by one, the rest as bands.
         const i64 first_stored = 1 - i64{y_};        // dy of row 1
         const i64 end_stored = used_rows_ - y_;       // dy past the last stored used row
@@ -220,7 +216,7 @@ private:
                 tally_.outside += 2 * i128(rows) - in_used;
                 return;
             }
-            default: return;  // horizontal: nothing off the centre row
+            case PatternHorizontal: return;  // nothing off the centre row
         }
     }
 

@@ -24,10 +24,6 @@ TypeList resolve_list(const Automaton& a, const std::vector<std::string>& names)
     return list;
 }
 
-bool shape_has_positions(const Condition& c) {
-    return c.radius > 0 && c.pattern >= PatternSquare && c.pattern <= PatternVertical;
-}
-
 class Builder {
 public:
     explicit Builder(const Automaton& a) : a_(a) {}
@@ -77,7 +73,7 @@ private:
 
     // Nothing when the condition's count is 0 everywhere.
     std::optional<PlannedCondition> plan_condition(const Condition& c) {
-        if (!shape_has_positions(c)) return std::nullopt;
+        if (shape_positions(c.pattern, c.radius) == 0) return std::nullopt;
         TypeList list = resolve_list(a_, c.check_for);
         if (list.counts_nothing()) return std::nullopt;
         const CountKey key{list_index(std::move(list)), c.pattern, c.radius};
@@ -105,5 +101,16 @@ private:
 }  // namespace
 
 StepPlan StepPlan::of(const Automaton& a) { return Builder(a).build(); }
+
+std::uint32_t StepPlan::most_rules() const {
+    std::uint32_t most = 0;
+    for (std::size_t v = 0; v < types_held(); ++v) most = std::max(most, types[v].rule_count);
+    return most;
+}
+
+bool StepPlan::all_certain() const {
+    return std::all_of(rules.begin(), rules.end(),
+                       [](const PlannedRule& r) { return r.chance <= 0 || r.chance >= 100; });
+}
 
 }  // namespace cellsim::plan

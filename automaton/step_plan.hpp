@@ -2,6 +2,7 @@
 // the same thing merged into one count key, and conditions whose count cannot vary folded away.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -63,6 +64,14 @@ struct StepPlan {
     // Resolves the automaton's rule set. Rules whose conditions can never hold are left out:
     // the step draws nothing for them.
     static StepPlan of(const Automaton& a);
+
+    // Types 0 .. types_held() - 1 are the ones a cell can hold (an 8-bit cell holds no index
+    // from 128 on): only their rules ever run.
+    std::size_t types_held() const { return std::min<std::size_t>(types.size(), 128); }
+    // The most rules any of those types has.
+    std::uint32_t most_rules() const;
+    // Every chance is certain: 100 or more always fires, 0 or less never does.
+    bool all_certain() const;
 };
 
 }  // namespace cellsim::plan

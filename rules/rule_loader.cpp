@@ -27,18 +27,10 @@ std::uint8_t colour_component(XmlElement color, std::string_view name) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(integer_of(child(color, name))));
 }
 
-// Only presence counts, in this fixed order whatever the order in the document.
+// Only presence counts, in the shapes' order whatever the order in the document.
 NeighbourhoodPattern pattern_of(XmlElement condition) {
-    static constexpr std::array<std::pair<std::string_view, NeighbourhoodPattern>, 6> patterns{{
-        {"pattern_diamond", PatternDiamond},
-        {"pattern_circle", PatternCircle},
-        {"pattern_cross", PatternCross},
-        {"pattern_x", PatternX},
-        {"pattern_horizontal", PatternHorizontal},
-        {"pattern_vertical", PatternVertical},
-    }};
-    for (const auto& [name, pattern] : patterns)
-        if (child_count(condition, name) > 0) return pattern;
+    for (const ShapeInfo& shape : kShapes)
+        if (!shape.element.empty() && child_count(condition, shape.element) > 0) return shape.pattern;
     return PatternSquare;
 }
 

@@ -47,9 +47,7 @@ struct ShapeSize {
 };
 
 std::string shape_name(const ::testing::TestParamInfo<ShapeSize>& param) {
-    static const char* const names[] = {"square", "diamond",    "circle",  "cross",
-                                        "x",      "horizontal", "vertical"};
-    return names[param.param.pattern];
+    return std::string(shape(param.param.pattern).name);
 }
 
 class ShapeSizes : public ::testing::TestWithParam<ShapeSize> {};
@@ -166,7 +164,7 @@ TEST(CountMatches, AgreesWithThePositionByPositionOracle) {
             std::vector<std::int32_t> types(static_cast<std::size_t>(pick(0, 3)));
             for (auto& t : types) t = pick(-2, 3);
             const int x = pick(-3, 16), y = pick(-3, 16), r = pick(-2, 18);
-            const auto p = NeighbourhoodPattern(pick(0, 7));
+            const auto p = NeighbourhoodPattern(pick(0, kShapeCount));  // the last is no shape
             const std::int32_t expected = naive_count(a, types, x, y, p, r);
             ASSERT_EQ(a.count_matches(types, x, y, p, r), expected)
                 << "world " << world << " pattern " << p << " r " << r << " at " << x << ","
@@ -185,7 +183,7 @@ TEST(CountMatches, LargeRadiiAgreeWithTheOracle) {
     Automaton a = grid_of(48, 40, 0);
     a.previous_cells.set_cell(10, 10, 1);
     a.previous_cells.set_cell(30, 20, 2);
-    for (int p = PatternSquare; p <= PatternVertical; ++p)
+    for (int p = 0; p < kShapeCount; ++p)
         for (int outside : {-1, 0, 2})
             for (auto [x, y] : {std::pair{20, 15}, {0, 0}, {47, 39}}) {
                 a.outside_cell = outside;
@@ -209,7 +207,7 @@ int positions_on_grid(const Automaton& a, int x, int y, NeighbourhoodPattern p, 
 TEST(CountMatches, HugeRadiiFinishAndSaturate) {
     constexpr int r = 2'000'000'000;
     Automaton a = grid_of(64, 48, 0);
-    for (int p = PatternSquare; p <= PatternVertical; ++p) {
+    for (int p = 0; p < kShapeCount; ++p) {
         const auto pattern = NeighbourhoodPattern(p);
         // Zeros on the grid: exactly the shape's positions that fall on it.
         EXPECT_EQ(a.count_matches({0}, 20, 30, pattern, r), positions_on_grid(a, 20, 30, pattern, r))

@@ -11,6 +11,8 @@
 #include "automaton/automaton.hpp"
 #include "automaton/count_rows.hpp"
 #include "automaton/random.hpp"
+#include "automaton/rule_passes.hpp"
+#include "automaton/step_plan.hpp"
 #include "tests/support/reference_step.hpp"
 #include "tests/support/rule_builder.hpp"
 
@@ -59,10 +61,8 @@ Condition random_condition(Dice& d, std::int32_t types, std::int32_t extent) {
     for (std::int32_t i = 0; i < names; ++i)
         c.check_for.push_back(d.one_in(6) ? "ghost" : name_of(d.below(types)));
     if (!c.check_for.empty() && d.one_in(4)) c.check_for.push_back(c.check_for.front());  // twice
-    const NeighbourhoodPattern shapes[] = {PatternSquare, PatternDiamond, PatternCircle, PatternCross,
-                                           PatternX, PatternHorizontal, PatternVertical};
-    c.pattern = d.one_in(20) ? static_cast<NeighbourhoodPattern>(d.pick({-1, 7, 100}))
-                             : d.pick(shapes);
+    c.pattern = d.one_in(20) ? static_cast<NeighbourhoodPattern>(d.pick({-1, kShapeCount, 100}))
+                             : kShapes[static_cast<std::size_t>(d.below(kShapeCount))].pattern;
     switch (d.below(8)) {
         case 0: c.radius = d.between(-2, 0); break;
         case 1: c.radius = extent + d.between(0, 3); break;       // beyond the grid
@@ -195,6 +195,68 @@ TEST(FastStep, MatchesTheReferenceForAFewCertainRules) {
             for (std::int32_t y = 0; y < world.window_height(); ++y)
                 world.cells.set_cell(x, y, to_cell(d.below(types)));
         expect_same_generations(std::move(world), seed, 3, "world " + std::to_string(seed));
+    }
+}
+
+// Rule sets beyond what random_world makes: types with more rules than a mask holds (each
+// cell's rules tried one at a time), cells that draw so many numbers that a row needs more than
+// the generator shows at once, and type lists of more than four types (whose image is made
+// through a table rather than by comparisons).
+TEST(FastStep, MatchesTheReferenceForManyRulesAndLongLists) {
+    enum class Pass { Masks, CellByCell, Any };  // the one the case is for
+    struct Case {
+        const char* what;
+        Pass pass;
+        std::int32_t types;
+        std::int32_t fewest_rules, most_rules;  // per type
+        std::int32_t lowest_chance, highest_chance;
+        std::int32_t most_conditions;  // per rule
+        std::int32_t listed;           // distinct types in every check_for list; 0: random_condition's
+        std::int32_t columns;
+    };
+    const Case cases[] = {
+        {"more rules than a mask holds", Pass::CellByCell, 3, 50, 60, 1, 99, 2, 0, 24},
+        {"rows that draw more than the window", Pass::Masks, 2, 28, 31, 1, 6, 1, 0, 100},
+        {"lists of more than four types", Pass::Any, 8, 1, 3, 1, 99, 3, 6, 30},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t seed = 4000; seed < 4012; ++seed) {
+            Dice d(seed);
+            Automaton world = testing::whole_window(c.columns, d.between(6, 14));
+            for (std::int32_t t = 0; t < c.types; ++t) world.type_by_name[name_of(t)] = t;
+            world.cell_types.resize(static_cast<std::size_t>(c.types));
+            for (CellType& type : world.cell_types) {
+                for (std::int32_t i = d.between(c.fewest_rules, c.most_rules); i > 0; --i) {
+                    Rule r{d.one_in(8) ? "ghost" : name_of(d.below(c.types)), {},
+                           d.between(c.lowest_chance, c.highest_chance)};
+                    for (std::int32_t k = d.between(0, c.most_conditions); k > 0; --k) {
+                        Condition condition = random_condition(d, c.types, c.columns);
+                        if (c.listed > 0) {
+                            condition.check_for.clear();
+                            const std::int32_t first = d.below(c.types);
+                            for (std::int32_t n = 0; n < c.listed; ++n)
+                                condition.check_for.push_back(name_of((first + n) % c.types));
+                        }
+                        r.conditions.push_back(std::move(condition));
+                    }
+                    type.rules.push_back(std::move(r));
+                }
+            }
+            world.outside_cell = d.one_in(2) ? d.below(c.types) : -1;
+            for (std::int32_t x = 0; x < world.window_width(); ++x)
+                for (std::int32_t y = 0; y < world.window_height(); ++y)
+                    world.cells.set_cell(x, y, to_cell(d.one_in(12) ? -3 : d.below(c.types)));
+            const std::string what = std::string(c.what) + ", world " + std::to_string(seed);
+            // Rules that can never hold are left out of the plan: the case must still have the
+            // rules it is for.
+            const plan::StepPlan plan = plan::StepPlan::of(world);
+            if (c.pass == Pass::CellByCell) {
+                ASSERT_GT(plan.most_rules(), passes::kMaskRules) << what;
+            } else if (c.pass == Pass::Masks) {
+                ASSERT_LE(plan.most_rules(), passes::kMaskRules) << what;
+            }
+            expect_same_generations(std::move(world), seed, 2, what);
+        }
     }
 }
 

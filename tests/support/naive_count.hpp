@@ -10,20 +10,8 @@ namespace cellsim::testing {
 
 inline bool in_neighbourhood(NeighbourhoodPattern p, std::int64_t dx, std::int64_t dy,
                              std::int32_t r) {
-    if (dx == 0 && dy == 0) return false;
-    const std::int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-    switch (p) {
-        case PatternSquare: return ax <= r && ay <= r;
-        case PatternDiamond: return ax + ay <= r;
-        case PatternCircle:
-            return distance(0, 0, static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)) <=
-                   static_cast<float>(r);
-        case PatternCross: return (dy == 0 && ax <= r) || (dx == 0 && ay <= r);
-        case PatternX: return ax == ay && ax <= r;
-        case PatternHorizontal: return dy == 0 && ax <= r;
-        case PatternVertical: return dx == 0 && ay <= r;
-        default: return false;
-    }
+    if (!is_shape(p) || (dx == 0 && dy == 0)) return false;
+    return shape(p).contains(dx, dy, r);
 }
 
 // Visits every position of the bounding square: keep r small.

@@ -1,0 +1,151 @@
+// The rule passes: each tries the rule set on one grid row, given that row's counts
+// (count_keys.hpp), and writes the row of the new generation; step.cpp chooses which one runs.
+// All give the cells, and draw the random numbers, that trying each cell's rules in order gives:
+// CellByCellPass does just that, the others get there faster where the rule set allows.
+//
+// Counts come as N, 16 or 32 bits: the row loops read half as much where every count fits 16.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "automaton/automaton.hpp"
+#include "automaton/step_plan.hpp"
+
+namespace cellsim::passes {
+
+// The most rules of one type MaskPass takes: it keeps which of them hold at a cell as the bits
+// of a 32-bit mask.
+inline constexpr std::uint32_t kMaskRules = 31;
+
+// The most rules FusedCertainPass tries in its one loop, which is unrolled for one to this many.
+inline constexpr int kFusedRules = 4;
+
+// The count rows of the current grid row: row k holds key k's counts, and a spare row follows.
+template <typename N>
+struct CountRows {
+    const N* data = nullptr;
+    std::int32_t width = 0;
+    std::int32_t keys = 0;
+
+    const N* key(std::int32_t k) const {
+        return data + static_cast<std::size_t>(k) * static_cast<std::size_t>(width);
+    }
+    // Whatever it holds: a rule without conditions reads it and accepts any count there.
+    const N* spare() const { return key(keys); }
+};
+
+// Row buffers the passes work in, kept by the caller from one generation to the next.
+struct Scratch {
+    std::vector<std::uint32_t> masks, holds;  // per cell: rules that hold
+    std::vector<std::uint8_t> done;           // per cell: a rule has fired
+};
+
+// One grid row as a pass sees it.
+struct Row {
+    const Cell* cells;  // the previous generation's
+    Cell* result;       // the new generation's: a copy of cells, unless the pass writes every cell
+    std::int32_t width;
+};
+
+// Every pass: row() returns how many numbers the row's cells drew without taking them from the
+// generator (the certain passes, whose numbers decide nothing; the caller skips them all at
+// once), 0 for the passes that draw as they go.
+
+// Every chance certain (see StepPlan::all_certain), at most kFusedRules rules of at most one
+// condition: one loop over the row tries them all, reading each cell and its counts and writing
+// its result once, not once a rule. Writes every cell of the result.
+template <typename N>
+class FusedCertainPass {
+public:
+    static constexpr bool kWritesEveryCell = true;
+
+    // Nothing when the rules do not fit. Rules that hold nowhere in counts of N are left out.
+    static std::optional<FusedCertainPass> of(const plan::StepPlan& plan);
+
+    std::uint64_t row(const Row& row, const CountRows<N>& counts) const;
+
+private:
+    using Unsigned = std::make_unsigned_t<N>;
+
+    struct Rule {
+        Cell type = 0;
+        Cell target = 0;
+        bool fires = false;   // chance 100 or more (else 0 or less: draws, never fires)
+        bool writes = false;  // fires and names a type
+        std::int32_t key = -1;       // the count row its condition reads; -1: none, any count holds
+        Unsigned min = 0, span = 0;  // where the condition holds (CountRange in rule_passes.cpp)
+    };
+
+    template <int kRules>
+    std::uint32_t loop(const Row& row, const std::array<const N*, kFusedRules>& counts) const;
+
+    std::array<Rule, kFusedRules> rules_{};
+    int count_ = 0;
+};
+
+// Every chance certain: rule by rule over whole rows, each in one loop without branches.
+template <typename N>
+class CertainRowsPass {
+public:
+    static constexpr bool kWritesEveryCell = false;
+
+    CertainRowsPass(const plan::StepPlan& plan, std::int32_t width, Scratch& scratch);
+
+    std::uint64_t row(const Row& row, const CountRows<N>& counts);
+
+private:
+    std::uint32_t one_rule(const plan::PlannedRule& rule, Cell v, const Row& row,
+                           const CountRows<N>& counts);
+
+    const plan::StepPlan& plan_;
+    Scratch& scratch_;
+};
+
+// Types of at most kMaskRules rules: which rules hold at each cell, found rule by rule over the
+// whole row into masks; then, cell by cell in order, a number drawn for each holding rule up to
+// the one that fires.
+template <typename N>
+class MaskPass {
+public:
+    static constexpr bool kWritesEveryCell = false;
+
+    MaskPass(const plan::StepPlan& plan, std::int32_t width, Scratch& scratch);
+
+    std::uint64_t row(const Row& row, const CountRows<N>& counts);
+
+private:
+    void find_holding_rules(const Row& row, const CountRows<N>& counts);
+
+    const plan::StepPlan& plan_;
+    Scratch& scratch_;
+    // By rule, read in the draw loop.
+    std::vector<std::int32_t> chances_;
+    std::vector<Cell> targets_;
+    std::vector<std::uint8_t> writes_;
+    std::vector<std::int32_t> write_chances_;  // below this a number changes the cell
+    std::vector<std::uint32_t> first_rules_;   // by cell value read as unsigned: its type's first rule
+    std::uint32_t most_rules_ = 0;             // rules of the type that has most
+};
+
+// The plain pass: each cell's rules in order, conditions checked and numbers drawn one at a time.
+template <typename N>
+class CellByCellPass {
+public:
+    static constexpr bool kWritesEveryCell = false;
+
+    explicit CellByCellPass(const plan::StepPlan& plan) : plan_(plan) {}
+
+    std::uint64_t row(const Row& row, const CountRows<N>& counts);
+
+private:
+    bool conditions_hold(const plan::PlannedRule& rule, std::int32_t x,
+                         const CountRows<N>& counts) const;
+
+    const plan::StepPlan& plan_;
+};
+
+}  // namespace cellsim::passes
