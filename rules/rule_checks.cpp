@@ -16,18 +16,6 @@ constexpr std::int64_t count_limit = INT32_MAX;  // counts stop there
 
 std::int32_t saturated(std::int64_t n) { return static_cast<std::int32_t>(std::min(n, count_limit)); }
 
-// Lattice points of the circle, by the same single-precision test the counting uses. Its rows
-// shrink from the middle outwards, so one walk down the half-widths visits each row once.
-std::int64_t circle_positions(std::int32_t radius) {
-    std::int64_t total = 2 * std::int64_t{radius};  // the middle row without the centre
-    std::int32_t w = radius;
-    for (std::int32_t d = 1; d <= radius; ++d) {
-        while (distance(0, 0, w, d) > static_cast<float>(radius)) --w;
-        total += 2 * (2 * std::int64_t{w} + 1);
-    }
-    return total;
-}
-
 // The element names the loader reads a shape from, in its order of precedence.
 constexpr std::array<std::pair<std::string_view, NeighbourhoodPattern>, 6> shape_elements{{
     {"pattern_diamond", PatternDiamond},
@@ -242,7 +230,7 @@ private:
         } else if (c.max < 0) {
             warn(line, context + ": max " + std::to_string(c.max) + " is below 0; the condition never holds");
         } else if (c.min > top) {
-            const std::int32_t positions = shape_positions(c.pattern, c.radius);
+            const std::int32_t positions = count_positions(c.pattern, c.radius);
             warn(line, context + ": min " + std::to_string(c.min) + " is more than the " + std::to_string(top) +
                            " a count can reach (" + std::string(*shape) + " of radius " +
                            std::to_string(c.radius) + ": " + plural(positions, "position") + ", times " +
@@ -258,29 +246,15 @@ private:
 
 }  // namespace
 
-std::int32_t shape_positions(NeighbourhoodPattern pattern, std::int32_t radius) {
-    if (radius <= 0) return 0;
-    const std::int64_t r = radius;
-    // Beyond these radii the counts pass INT32_MAX; the bounds keep the arithmetic in 64 bits.
-    constexpr std::int64_t square_limit = 23170, diamond_limit = 32768;
-    switch (pattern) {
-        case PatternSquare: return r >= square_limit ? INT32_MAX : saturated((2 * r + 1) * (2 * r + 1) - 1);
-        case PatternDiamond: return r >= diamond_limit ? INT32_MAX : saturated(2 * r * (r + 1));
-        // The circle holds the diamond, so it passes the limit no later.
-        case PatternCircle: return r >= diamond_limit ? INT32_MAX : saturated(circle_positions(radius));
-        case PatternCross:
-        case PatternX: return saturated(4 * r);
-        case PatternHorizontal:
-        case PatternVertical: return saturated(2 * r);
-    }
-    return 0;
+std::int32_t count_positions(NeighbourhoodPattern pattern, std::int32_t radius) {
+    return saturated(shape_positions(pattern, radius));
 }
 
 std::int32_t highest_count(const Automaton& automaton, const Condition& condition) {
     std::int64_t names = 0;
     for (const std::string& name : condition.check_for)
         if (automaton.type_by_name.contains(name)) ++names;
-    const std::int64_t positions = shape_positions(condition.pattern, condition.radius);
+    const std::int64_t positions = count_positions(condition.pattern, condition.radius);
     if (names == 0 || positions == 0) return 0;
     return positions > count_limit / names ? INT32_MAX : saturated(positions * names);
 }

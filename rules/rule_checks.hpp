@@ -41,8 +41,8 @@ Outcome load_checked_rules(Automaton& automaton, const std::string& path,
 // name a type (a name listed twice counts twice), as far as a count goes (INT32_MAX).
 std::int32_t highest_count(const Automaton& automaton, const Condition& condition);
 
-// The number of positions of a shape of a radius, the centre left out; 0 for no shape or a radius
-// of 0 or less. Counts beyond INT32_MAX come back as INT32_MAX.
-std::int32_t shape_positions(NeighbourhoodPattern pattern, std::int32_t radius);
+// The number of positions of a shape of a radius (the shape table's), as far as a count goes:
+// counts beyond INT32_MAX come back as INT32_MAX.
+std::int32_t count_positions(NeighbourhoodPattern pattern, std::int32_t radius);
 
 }  // namespace cellsim

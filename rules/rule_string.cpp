@@ -400,7 +400,7 @@ class FileWriter {
 public:
     FileWriter(const RuleString& rule, std::int32_t width, std::int32_t height)
         : rule_(rule), width_(width), height_(height), shape_(shape_of(rule)),
-          top_(shape_positions(shape_, rule.radius)) {}
+          top_(count_positions(shape_, rule.radius)) {}
 
     RuleFileText write() {
         note_differences();

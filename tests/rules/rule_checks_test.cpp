@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "automaton/circle.hpp"
 #include "rules/rule_loader.hpp"
 #include "tests/support/naive_count.hpp"
 #include "tests/support/rule_builder.hpp"
@@ -178,21 +177,21 @@ TEST(RuleChecks, ShapesHaveAsManyPositionsAsTheCountingVisits) {
             std::int32_t brute = 0;
             for (std::int32_t dy = -r; dy <= r; ++dy)
                 for (std::int32_t dx = -r; dx <= r; ++dx) brute += testing::in_neighbourhood(pattern, dx, dy, r);
-            EXPECT_EQ(shape_positions(pattern, r), brute) << "pattern " << p << ", radius " << r;
+            EXPECT_EQ(count_positions(pattern, r), brute) << "pattern " << p << ", radius " << r;
         }
     }
     // Near the edge of a count: the circle row by row, by the counting's own half-widths.
     for (std::int32_t r : {1000, 26000}) {
         std::int64_t rows = 2 * std::int64_t{r};
         for (std::int32_t d = 1; d <= r; ++d) rows += 2 * (2 * circle_half_width(d, r) + 1);
-        EXPECT_EQ(shape_positions(PatternCircle, r), rows) << "radius " << r;
+        EXPECT_EQ(count_positions(PatternCircle, r), rows) << "radius " << r;
     }
-    EXPECT_EQ(shape_positions(PatternSquare, 23169), 46339 * 46339 - 1);
-    EXPECT_EQ(shape_positions(PatternSquare, 23170), INT32_MAX);
-    EXPECT_EQ(shape_positions(PatternCircle, 32767), INT32_MAX);
-    EXPECT_EQ(shape_positions(PatternDiamond, INT32_MAX), INT32_MAX);
-    EXPECT_EQ(shape_positions(PatternCross, INT32_MAX), INT32_MAX);
-    EXPECT_EQ(shape_positions(PatternVertical, 1 << 30), INT32_MAX);
+    EXPECT_EQ(count_positions(PatternSquare, 23169), 46339 * 46339 - 1);
+    EXPECT_EQ(count_positions(PatternSquare, 23170), INT32_MAX);
+    EXPECT_EQ(count_positions(PatternCircle, 32767), INT32_MAX);
+    EXPECT_EQ(count_positions(PatternDiamond, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(count_positions(PatternCross, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(count_positions(PatternVertical, 1 << 30), INT32_MAX);
 }
 
 TEST(RuleChecks, TheHighestCountStopsWhereCountsStop) {
