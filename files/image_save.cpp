@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "files/atomic_file.hpp"
 #include "files/bitmap_header.hpp"
 #include "files/bitmap_ptr.hpp"
 #include "files/palette.hpp"
@@ -50,7 +53,7 @@ Outcome save_image(const Automaton& automaton, const std::string& path) {
                                 std::to_string(height) + " pixels cannot be made)");
     }
     BitmapPtr image(create_bitmap(width, height));
-    if (!image) return Outcome::failure(not_saved + " (no memory for the image)");
+    if (!image) return Outcome::no_memory(not_saved + " (not enough memory for the image)");
 
     std::vector<unsigned char> colour_of(cell_types.size());
     std::transform(cell_types.begin(), cell_types.end(), colour_of.begin(),
@@ -68,9 +71,21 @@ Outcome save_image(const Automaton& automaton, const std::string& path) {
     }
     PALETTE palette{};
     get_palette(palette);
-    if (save_bitmap(path.c_str(), image.get(), palette) != 0 ||
-        !written_whole(path, width, height)) {
-        return Outcome::failure(not_saved);
+    FileReplacement out(path);
+    if (!out) return Outcome::failure(not_saved + " (" + reason(out.error()) + ")");
+    errno = 0;  // the library reports what failed through errno, and not always with its result
+    const bool written = save_bitmap(out.temp_path().c_str(), image.get(), palette) == 0;
+    const int library_error = errno;
+    // The library does not check the last write of a file; its size shows whether it arrived.
+    if (!written || !written_whole(out.temp_path(), width, height)) {
+        return Outcome::failure(
+            not_saved + " (" +
+            (library_error != 0 ? reason({library_error, std::generic_category()})
+                                : std::string("the image library could not write it")) +
+            ")");
+    }
+    if (const std::error_code error = out.commit()) {
+        return Outcome::failure(not_saved + " (" + reason(error) + ")");
     }
     return Outcome::success();
 }

@@ -11,7 +11,9 @@
 namespace cellsim {
 
 // Reads a rule file into the automaton's rule set and used size. A file that cannot be read
-// leaves the automaton as it was; the outcome's message is the text the user is shown.
+// leaves the automaton as it was; the outcome's message is the text the user is shown. Only a
+// regular file of at most max_xml_file_bytes is read; running out of memory is an outcome too
+// (out_of_memory set), the automaton again as it was.
 Outcome load_rules(Automaton& automaton, const std::string& path);
 
 // load_rules, then the rule report written to report_path (none when that is empty). The report
