@@ -12,6 +12,7 @@
 #include "app/main_loop.hpp"
 #include "app/message_box.hpp"
 #include "app/session.hpp"
+#include "automaton/generation.hpp"
 #include "automaton/random.hpp"
 #include "files/bitmap_ptr.hpp"
 
@@ -56,6 +57,7 @@ int run(int argc, char** argv, cellsim::WindowSize window) {
 
 int main(int argc, char** argv) {
     using namespace cellsim;
+    end_with_code_when_memory_runs_out(kNoMemory);
     seed_random(static_cast<unsigned>(std::time(nullptr)));
     const WindowSize window = load_window_size();
     if (const int failed = init_display(window)) return failed;

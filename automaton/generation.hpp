@@ -10,4 +10,11 @@ namespace cellsim {
 // found them (out_of_memory set in the outcome).
 Outcome next_generation(Automaton& automaton);
 
+// Not every std::bad_alloc can be caught: one thrown inside a function the compiler cloned for
+// AVX2 (automaton/vector_clones.hpp) ends the program through std::terminate, since GCC gives
+// the call through the clones' dispatcher no unwind entry. The front ends install this at
+// start-up: such a bad_alloc then ends the process with "Not enough memory to go on." on stderr
+// and `exit_code`, not an abort. Other uncaught exceptions go to the handler there was before.
+void end_with_code_when_memory_runs_out(int exit_code);
+
 }  // namespace cellsim

@@ -259,6 +259,7 @@ int run(const Options& options) {
 }  // namespace cellsim
 
 int main(int argc, char** argv) {
+    cellsim::end_with_code_when_memory_runs_out(cellsim::exit_no_memory);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     for (std::string_view arg : args) {
         if (arg == "--help" || arg == "-h") {

@@ -16,6 +16,7 @@
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
 #include "files/bitmap_ptr.hpp"
+#include "tests/support/memory_limit.hpp"
 #include "view/headless.hpp"
 
 namespace cellsim {
@@ -253,6 +254,34 @@ TEST_F(GridFiles, MalformedRunLengthFilesAreRefusedAsSuch) {
         EXPECT_FALSE(outcome.out_of_memory);
         EXPECT_EQ(outcome.message, "BAD GRID FILE: " + file + ": " + m.problem);
         EXPECT_TRUE(scribbled());
+    }
+}
+
+TEST_F(GridFiles, RunningOutOfMemoryLeavesTheGridAsItWas) {
+    if (testing::address_sanitizer) GTEST_SKIP() << "no memory limit under AddressSanitizer";
+    // Grids of 3000 x 3000 cells, 9 MB a copy; the child may take 4 MB more than it has.
+    Automaton large(3000, 3000);
+    large.width = 3000, large.height = 3000;
+    large.cell_types = automaton_.cell_types;
+    for (std::int32_t x = 0; x < 3000; ++x) large.cells.set_cell(x, x, 1);
+    const std::string text = write_bytes("large.txt", {'3', '0', '0', '0', ' ', '3', '0', '0', '0', '\n'});
+    std::vector<std::uint8_t> bmp(54 + 1024, 0);  // 8 bits, 3000 x 3000, the pixels all 0
+    bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 0x36, bmp[11] = 4, bmp[14] = 40;
+    bmp[18] = 0xB8, bmp[19] = 0x0B, bmp[22] = 0xB8, bmp[23] = 0x0B, bmp[26] = 1, bmp[28] = 8;
+    const std::string image = write_bytes("large.bmp", bmp);
+    std::filesystem::resize_file(image, 54 + 1024 + 3000 * 3000);
+    for (const std::string& file : {text, image}) {
+        const std::string said = testing::run_with_memory_limit(4 << 20, [&]() -> std::string {
+            const Outcome outcome = load_grid(large, file);
+            if (outcome.ok || !outcome.out_of_memory) return "the load did not run out of memory";
+            if (outcome.message != "Not enough memory to load the grid file '" + file + "'.")
+                return "message: " + outcome.message;
+            for (std::int32_t x = 0; x < 3000; ++x)
+                for (std::int32_t y = 0; y < 3000; ++y)
+                    if (large.cells.get_cell(x, y) != (x == y)) return "the grid changed";
+            return "";
+        });
+        EXPECT_EQ(said, "") << file;
     }
 }
 
