@@ -56,7 +56,11 @@ void grid_loading_command(Automaton& automaton) {
     const auto path = choose_file("Please select a grid file to load.", "TXT;BMP;/-d");
     if (!path) return;
     const Outcome loaded = load_grid(automaton, *path);
-    if (!loaded) show_message(loaded.message);
+    if (loaded.out_of_memory) {
+        show_error_box(kNoMemoryTitle, loaded.message + "\n");
+    } else if (!loaded) {
+        show_message(loaded.message);
+    }
 }
 
 void save_command(const Automaton& automaton) {

@@ -23,7 +23,8 @@ Outcome load_rules_and_report(Automaton& automaton, const std::string& path);
 
 // R: another rule file. The cells stay as they are; a file that cannot be read changes nothing.
 void rule_command(Automaton& automaton);
-// L: a text or bitmap grid file into the cells.
+// L: a text or bitmap grid file into the cells; a file that cannot be loaded, or memory that
+// runs out, leaves them as they were and says so.
 void grid_loading_command(Automaton& automaton);
 // S: the grid as savefile.bmp, and a message saying how that went.
 void save_command(const Automaton& automaton);

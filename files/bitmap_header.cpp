@@ -41,10 +41,9 @@ std::optional<BitmapHeader> read_fields(std::span<const std::uint8_t> head,
     // The library reads no other layout (not the later Windows ones of 108 or 124 bytes either).
     if (info_size != windows_info_size || head.size() < headers_end) return std::nullopt;
     header.width = static_cast<std::int32_t>(le32(head, 18));
-    const auto height = static_cast<std::int32_t>(le32(head, 22));
-    if (height == INT32_MIN) return std::nullopt;
-    header.top_down = height < 0;
-    header.height = height < 0 ? -height : height;
+    // A negative height stores the rows from the top. The library reads the field into a long
+    // without its sign: on a 64-bit system it sees a height of some four billion rows and fails.
+    header.height = static_cast<std::int32_t>(le32(head, 22));
     header.bits_per_pixel = static_cast<std::int32_t>(le16(head, 28));
     header.compression = le32(head, 30);
     // Bit-field files: the library reads the masks and then the pixels, whatever the offset says.
@@ -200,7 +199,6 @@ std::uint64_t bitmap_bytes_read(const BitmapHeader& h) {
 std::optional<std::string> check_run_lengths(std::span<const std::uint8_t> file,
                                              const BitmapHeader& header) {
     if (!run_length(header)) return std::nullopt;
-    if (header.top_down) return "run-length data stored top-down, which the image library cannot read";
     if (file.size() < header.pixels_at) return "the run-length data ends before its end-of-image mark";
     return RunLengthCheck(file.subspan(header.pixels_at), header).problem();
 }

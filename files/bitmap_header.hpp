@@ -13,10 +13,9 @@ namespace cellsim {
 
 struct BitmapHeader {
     std::int32_t width = 0;
-    std::int32_t height = 0;  // rows, whichever way the file stores them
+    std::int32_t height = 0;
     std::int32_t bits_per_pixel = 0;
     std::uint32_t compression = 0;  // 0 none, 1 run-length 8, 2 run-length 4, 3 bit fields
-    bool top_down = false;          // a negative height in the file: the first row is the top one
     std::uint32_t declared_offset = 0;  // where the file says its pixels start
     std::uint32_t pixels_at = 0;        // where the library starts reading them
 };
@@ -28,7 +27,8 @@ constexpr std::int32_t max_bitmap_side = 32768;
 constexpr std::size_t bitmap_header_bytes = 66;
 
 // The image a BMP file claims, when the file can hold it: "BM", a Windows (40 bytes) or OS/2
-// (12 bytes) information header (the two the library reads), sides from 1 to 32768, a pixel
+// (12 bytes) information header (the two the library reads), sides from 1 to 32768 (a height
+// that is negative, rows stored from the top, the library cannot read on 64-bit systems), a pixel
 // format the library reads (uncompressed 1, 4, 8, 16, 24 or 32 bits; run-length 8 in 8 bits
 // and run-length 4 in 4 bits; bit fields of 16 or 32 bits with the masks the library knows),
 // and no more pixels than `file_size` bytes can carry (for run-length data: at least one pair
@@ -45,7 +45,7 @@ std::uint64_t bitmap_bytes_read(const BitmapHeader& header);
 // decoder reads safely, or for a file that has no run-length data. `file` is the whole file
 // (at least up to bitmap_bytes_read). The stream must keep every run and every move inside its
 // row and the image, hold every byte it announces, and end with the end-of-bitmap mark or the
-// end of the image's last row; the library cannot read such data stored top-down.
+// end of the image's last row.
 std::optional<std::string> check_run_lengths(std::span<const std::uint8_t> file,
                                              const BitmapHeader& header);
 

@@ -131,6 +131,9 @@ TEST_F(GridFiles, UnreadableFilesLeaveTheGridAsItWas) {
     std::vector<std::uint8_t> huge(1024, 0);  // 1 KB claiming 40000 x 40000 pixels
     huge[0] = 'B', huge[1] = 'M', huge[10] = 54, huge[14] = 40;
     huge[18] = 0x40, huge[19] = 0x9C, huge[22] = 0x40, huge[23] = 0x9C, huge[26] = 1, huge[28] = 8;
+    std::vector<std::uint8_t> top_down = huge;  // 2 x 2 pixels, rows from the top: height -2
+    top_down[18] = 2, top_down[19] = 0, top_down[22] = 0xFE, top_down[23] = 0xFF;
+    top_down[24] = 0xFF, top_down[25] = 0xFF;
     const std::string fifo = path("fifo.bmp");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -138,6 +141,7 @@ TEST_F(GridFiles, UnreadableFilesLeaveTheGridAsItWas) {
         {path("missing.txt"), "FILE NOT FOUND: " + path("missing.txt")},
         {write_bytes("text.bmp", {'3', ' ', '2', '\n'}), "FILE NOT FOUND: " + path("text.bmp")},
         {write_bytes("huge.bmp", huge), "FILE NOT FOUND: " + path("huge.bmp")},
+        {write_bytes("top_down.bmp", top_down), "FILE NOT FOUND: " + path("top_down.bmp")},
         {fifo, "NOT A REGULAR FILE: " + fifo + " (a FIFO)"},
     };
     ::alarm(30);  // a load that blocks on the FIFO ends the test instead of hanging it
@@ -155,8 +159,7 @@ TEST_F(GridFiles, UnreadableFilesLeaveTheGridAsItWas) {
 // (end of image), 0, 2, right, up (a move), 0 and n > 2 (n literal pixels, padded to 16 bits).
 using Stream = std::vector<std::uint8_t>;
 
-// A run-length BMP, rows stored from the bottom: 8 or 4 bits a pixel. A negative height stores
-// them from the top.
+// A run-length BMP, rows stored from the bottom: 8 or 4 bits a pixel.
 std::vector<std::uint8_t> run_length_bmp(int bits, std::int32_t width, std::int32_t height,
                                          const Stream& stream) {
     const std::uint32_t colours = bits == 8 ? 256 : 16;
@@ -241,7 +244,6 @@ TEST_F(GridFiles, MalformedRunLengthFilesAreRefusedAsSuch) {
         {8, 3, {0, 4, 1, 2}, "the run-length data ends before its end-of-image mark"},
         {8, 3, {0, 2, 1}, "the run-length data ends before its end-of-image mark"},
         {8, 3, {4, 9, 0}, "the run-length data ends before its end-of-image mark"},
-        {8, -3, {4, 9, 0, 1}, "run-length data stored top-down, which the image library cannot read"},
         {4, 3, {6, 0x12, 0, 1}, "a run of 6 pixels at x = 0 in row 2 ends beyond the image's width of 4"},
         {4, 3, {0, 4, 0x12, 0, 1}, "the run-length data ends before its end-of-image mark"},
     };

@@ -64,7 +64,8 @@ constexpr std::uint64_t small_8bit = 54 + 1024 + 12 * 10;
 TEST(BitmapHeader, AcceptsOnlyWhatTheFileCanHold) {
     const std::vector<Case> cases = {
         {"a saved 10 x 10 grid", {}, small_8bit, true},
-        {"rows stored top-down", {.height = -10}, small_8bit, true},
+        // The library reads the height without its sign, on 64-bit systems as 4 billion rows.
+        {"rows stored top-down", {.height = -10}, small_8bit, false},
         {"1 KB claiming 40000 x 40000", {.width = 40000, .height = 40000}, 1024, false},
         {"1 KB claiming 30000 x 30000", {.width = 30000, .height = 30000}, 1024, false},
         {"the widest image", {.width = 32768, .height = 1}, 54 + 32768, true},
@@ -105,7 +106,7 @@ TEST(BitmapHeader, AcceptsOnlyWhatTheFileCanHold) {
         ASSERT_EQ(result.has_value(), c.accepted);
         if (result) {
             EXPECT_EQ(result->width, c.fields.width);
-            EXPECT_EQ(result->height, c.fields.height < 0 ? -c.fields.height : c.fields.height);
+            EXPECT_EQ(result->height, c.fields.height);
         }
     }
 }
