@@ -153,21 +153,30 @@ case $case in
     printf '1 1\n1\n' >"$work/grid.txt"
     cp "$work/grid.txt" "$work/old.txt"
     for signal in INT TERM HUP; do
-      "$run" --window 5000x5000 --save-text "$work/grid.txt" --quiet "$work/large.xml" 2>"$work/err" &
-      pid=$!
-      for _ in $(seq 600); do
-        temp=$(ls -A "$work" | grep '^\.grid\.txt\..*\.tmp\.txt$' | head -1)
-        [ -n "$temp" ] && [ "$(stat -c %s "$work/$temp" 2>/dev/null || echo 0)" -gt 1000000 ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.01
+      # A save the loop did not catch in progress (a busy machine) is tried again.
+      caught=
+      for _ in 1 2 3 4 5; do
+        cp "$work/old.txt" "$work/grid.txt"
+        "$run" --window 5000x5000 --save-text "$work/grid.txt" --quiet "$work/large.xml" 2>"$work/err" &
+        pid=$!
+        temp=
+        while kill -0 "$pid" 2>/dev/null; do
+          temp=$(ls -A "$work" | grep '^\.grid\.txt\..*\.tmp\.txt$' | head -1)
+          [ -n "$temp" ] && break
+          sleep 0.005
+        done
+        if [ -z "$temp" ]; then wait "$pid"; continue; fi
+        kill -"$signal" "$pid"
+        wait "$pid"
+        code=$?
+        [ "$code" = 0 ] && continue  # it ended just before the signal came
+        caught=1
+        [ "$code" -gt 128 ] || fail "SIG$signal: the runner ended with $code"
+        cmp -s "$work/grid.txt" "$work/old.txt" || fail "SIG$signal: the old grid was changed"
+        [ -z "$(ls -A "$work" | grep '\.tmp\.txt$')" ] || fail "SIG$signal: left behind: $(ls -A "$work")"
+        break
       done
-      [ -n "$temp" ] || fail "SIG$signal: no temporary file was seen"
-      kill -"$signal" "$pid"
-      wait "$pid"
-      code=$?
-      [ "$code" -gt 128 ] || fail "SIG$signal: the runner ended with $code before the signal came"
-      cmp -s "$work/grid.txt" "$work/old.txt" || fail "SIG$signal: the old grid was changed"
-      [ -z "$(ls -A "$work" | grep '\.tmp\.txt$')" ] || fail "SIG$signal: left behind: $(ls -A "$work")"
+      [ -n "$caught" ] || fail "SIG$signal: no save was caught in progress in five tries"
     done
     ;;
   memory)
