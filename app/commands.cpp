@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/message_box.hpp"
+#include "automaton/generation.hpp"
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
 #include "rules/rule_loader.hpp"
@@ -37,10 +38,13 @@ std::optional<std::string> choose_file(const char* title, const char* filter) {
     return std::string(path_buffer.data());
 }
 
-bool load_rules_and_report(Automaton& automaton, const std::string& path) {
+Outcome load_rules_and_report(Automaton& automaton, const std::string& path) {
     const Outcome loaded = load_rule_set(automaton, path, kReportPath);
-    if (!loaded) show_error_box(kParseErrorTitle, loaded.message);
-    return loaded.ok;
+    if (!loaded) {
+        show_error_box(loaded.out_of_memory ? kNoMemoryTitle : kParseErrorTitle,
+                       loaded.message + (loaded.out_of_memory ? "\n" : ""));
+    }
+    return loaded;
 }
 
 void rule_command(Automaton& automaton) {
@@ -52,11 +56,20 @@ void grid_loading_command(Automaton& automaton) {
     const auto path = choose_file("Please select a grid file to load.", "TXT;BMP;/-d");
     if (!path) return;
     const Outcome loaded = load_grid(automaton, *path);
-    if (!loaded) show_message(loaded.message);
+    if (loaded.out_of_memory) {
+        show_error_box(kNoMemoryTitle, loaded.message + "\n");
+    } else if (!loaded) {
+        show_message(loaded.message);
+    }
 }
 
 void save_command(const Automaton& automaton) {
     show_message(save_grid_image(automaton, kSavePath).message);
+}
+
+void step_command(Automaton& automaton) {
+    const Outcome stepped = next_generation(automaton);
+    if (!stepped) show_error_box(kNoMemoryTitle, stepped.message + "\n");
 }
 
 }  // namespace cellsim

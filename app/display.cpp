@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "files/settings.hpp"
@@ -24,18 +26,34 @@ bool set_window_mode(WindowSize size) {
     return set_gfx_mode(GFX_SAFE, size.width, size.height, 0, 0) == 0;
 }
 
+// Why the library could not start: what it says, else what the environment shows.
+std::string no_display_reason() {
+    if (allegro_error[0] != '\0') return allegro_error;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') return "DISPLAY is not set";
+    return std::string("the display '") + display + "' cannot be opened";
+}
+
 }  // namespace
 
 int init_display(WindowSize size) {
-    if (allegro_init() != 0) return 1;
+    if (allegro_init() != 0) {
+        // No box can be shown without a display: the terminal is all there is.
+        std::fprintf(stderr, "cellsim: cannot open a window: no X display (%s)\n",
+                     no_display_reason().c_str());
+        return 1;
+    }
     install_keyboard();
     install_mouse();
     install_timer();
     install_int_ex(timer_tick, BPS_TO_TIMER(30));
     show_os_cursor(MOUSE_CURSOR_ARROW);
     if (!set_window_mode(size)) {
+        const std::string reason = allegro_error;
+        std::fprintf(stderr, "cellsim: cannot open a window of %d x %d pixels (%s)\n", size.width,
+                     size.height, reason.c_str());
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-        allegro_message("Unable to set any graphic mode\n%s\n", allegro_error);
+        allegro_message("Unable to set any graphic mode\n%s\n", reason.c_str());
         return 1;
     }
     // X11 picks the pointer only once the window exists: ask again, or the window shows none.

@@ -18,7 +18,8 @@ inline constexpr const char* kWindowTitle = "cellsim";
 WindowSize load_window_size();
 
 // The library, keyboard, mouse, timer, tick and a window of the given size (windowed, else safe
-// mode) with the default palette. The exit code when there is no window, 0 when there is one.
+// mode) with the default palette. The exit code when there is no window (said on stderr, and in
+// a box where there is a display), 0 when there is one.
 int init_display(WindowSize size);
 
 }  // namespace cellsim

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/main_loop.hpp"
 #include "app/message_box.hpp"
 #include "app/session.hpp"
+#include "automaton/generation.hpp"
 #include "automaton/random.hpp"
 #include "files/bitmap_ptr.hpp"
 
@@ -22,26 +24,49 @@ std::optional<std::string> first_rule_file(int argc, char** argv) {
 }
 
 constexpr int kUnreadableRules = 255;
-constexpr int kNoBackBuffer = 1;
+constexpr int kNoMemory = 1;  // as when no window can be opened: the program cannot start
+
+// Everything after the window: the grid, the first rule file, the main loop.
+int run(int argc, char** argv, cellsim::WindowSize window) {
+    using namespace cellsim;
+    std::optional<Automaton> automaton;
+    try {
+        automaton.emplace(window.width, window.height);
+    } catch (const std::bad_alloc&) {
+        show_error_box(kNoMemoryTitle, "Not enough memory for a window of " +
+                                           std::to_string(window.width) + " x " +
+                                           std::to_string(window.height) + " cells.\n");
+        return kNoMemory;
+    }
+    const std::optional<std::string> rules = first_rule_file(argc, argv);
+    if (!rules) return 0;
+    if (const Outcome loaded = load_rules_and_report(*automaton, *rules); !loaded) {
+        return loaded.out_of_memory ? kNoMemory : kUnreadableRules;
+    }
+    const BitmapPtr back_buffer(create_bitmap(window.width, window.height));
+    if (!back_buffer) {
+        show_message("Not enough memory for the off-screen bitmap.");
+        return kNoMemory;
+    }
+    Session session;
+    run_main_loop(*automaton, session, back_buffer.get());
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace cellsim;
+    end_with_code_when_memory_runs_out(kNoMemory);
     seed_random(static_cast<unsigned>(std::time(nullptr)));
     const WindowSize window = load_window_size();
     if (const int failed = init_display(window)) return failed;
-    Automaton automaton(window.width, window.height);
-    const std::optional<std::string> rules = first_rule_file(argc, argv);
-    if (!rules) return 0;
-    if (!load_rules_and_report(automaton, *rules)) return kUnreadableRules;
-    const BitmapPtr back_buffer(create_bitmap(window.width, window.height));
-    if (!back_buffer) {
-        show_message("Not enough memory for the off-screen bitmap.");
-        return kNoBackBuffer;
+    try {
+        return run(argc, argv, window);
+    } catch (const std::bad_alloc&) {
+        // Loads, saves and generations say so and go on; this is whatever else ran out.
+        show_error_box(kNoMemoryTitle, "Not enough memory to go on.\n");
+        return kNoMemory;
     }
-    Session session;
-    run_main_loop(automaton, session, back_buffer.get());
-    return 0;
 }
 END_OF_MAIN()

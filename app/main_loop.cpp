@@ -50,7 +50,7 @@ HeldKeys held_keys() {
 void apply(Command command, Session& session, Automaton& automaton) {
     switch (command) {
         case Command::Step:
-            automaton.step();
+            step_command(automaton);
             session.step_cooldown = kStepCooldownTicks;
             break;
         case Command::LoadGrid:

@@ -6,8 +6,10 @@
 #include <cctype>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "files/atomic_file.hpp"
 #include "files/bitmap_header.hpp"
 #include "files/bitmap_ptr.hpp"
 #include "files/palette.hpp"
@@ -38,6 +40,64 @@ bool written_whole(const std::string& path, std::int32_t width, std::int32_t hei
     return !error && size == bmp_file_size(width, height);
 }
 
+// The library's file type over a replacement file, buffered: the library writes a byte at a time.
+struct Sink {
+    FileReplacement& out;
+    std::string buffer;
+
+    bool flush() {
+        const bool written = out.write(buffer);
+        buffer.clear();
+        return written;
+    }
+};
+
+Sink& sink_of(void* userdata) { return *static_cast<Sink*>(userdata); }
+
+int sink_putc(int c, void* userdata) {
+    Sink& sink = sink_of(userdata);
+    sink.buffer.push_back(static_cast<char>(c));
+    if (sink.buffer.size() >= 64 * 1024 && !sink.flush()) return EOF;
+    return c;
+}
+
+long sink_fwrite(const void* p, long n, void* userdata) {
+    Sink& sink = sink_of(userdata);
+    sink.buffer.append(static_cast<const char*>(p), static_cast<std::size_t>(std::max(n, 0L)));
+    if (sink.buffer.size() >= 64 * 1024 && !sink.flush()) return 0;
+    return n;
+}
+
+int write_only_getc(void*) { return EOF; }
+int write_only_ungetc(int, void*) { return EOF; }
+long write_only_fread(void*, long, void*) { return 0; }
+int write_only_fseek(void*, int) { return -1; }
+int no_end(void*) { return 0; }
+int no_error(void*) { return 0; }
+
+const PACKFILE_VTABLE sink_vtable = {no_error,       write_only_getc, write_only_ungetc,
+                                     write_only_fread, sink_putc,     sink_fwrite,
+                                     write_only_fseek, no_end,        no_error};
+
+// A BMP written through the library's BMP writer into the replacement: a failed write then has
+// its true reason (the library reports every failure of its own files as EFAULT).
+std::error_code write_bmp(FileReplacement& out, BITMAP* image, const PALETTE palette) {
+    Sink sink{out, {}};
+    PACKFILE* packfile = pack_fopen_vtable(&sink_vtable, &sink);
+    if (packfile == nullptr) return std::make_error_code(std::errc::not_enough_memory);
+    const bool written = save_bmp_pf(packfile, image, palette) == 0;
+    pack_fclose(packfile);
+    if (!sink.flush() || out.error()) return out.error();
+    if (!written) return std::make_error_code(std::errc::io_error);
+    return {};
+}
+
+// Other formats the library chooses by the extension, which the temporary file keeps.
+std::error_code write_by_path(FileReplacement& out, BITMAP* image, const PALETTE palette) {
+    if (save_bitmap(out.temp_path().c_str(), image, palette) == 0) return {};
+    return std::make_error_code(std::errc::io_error);
+}
+
 }  // namespace
 
 Outcome save_image(const Automaton& automaton, const std::string& path) {
@@ -50,7 +110,7 @@ Outcome save_image(const Automaton& automaton, const std::string& path) {
                                 std::to_string(height) + " pixels cannot be made)");
     }
     BitmapPtr image(create_bitmap(width, height));
-    if (!image) return Outcome::failure(not_saved + " (no memory for the image)");
+    if (!image) return Outcome::no_memory(not_saved + " (not enough memory for the image)");
 
     std::vector<unsigned char> colour_of(cell_types.size());
     std::transform(cell_types.begin(), cell_types.end(), colour_of.begin(),
@@ -68,9 +128,18 @@ Outcome save_image(const Automaton& automaton, const std::string& path) {
     }
     PALETTE palette{};
     get_palette(palette);
-    if (save_bitmap(path.c_str(), image.get(), palette) != 0 ||
-        !written_whole(path, width, height)) {
-        return Outcome::failure(not_saved);
+    FileReplacement out(path);
+    if (!out) return Outcome::failure(not_saved + " (" + reason(out.error()) + ")");
+    const std::error_code error = has_extension_any_case(path, ".bmp")
+                                      ? write_bmp(out, image.get(), palette)
+                                      : write_by_path(out, image.get(), palette);
+    if (error) return Outcome::failure(not_saved + " (" + reason(error) + ")");
+    // The library does not check the last write of a file; its size shows whether it arrived.
+    if (!written_whole(out.temp_path(), width, height)) {
+        return Outcome::failure(not_saved + " (the file came out short)");
+    }
+    if (const std::error_code committed = out.commit()) {
+        return Outcome::failure(not_saved + " (" + reason(committed) + ")");
     }
     return Outcome::success();
 }

@@ -12,6 +12,7 @@ inline constexpr const char* kSavePath = "savefile.bmp";
 
 // Writes the used part in the format the extension names (the image library's formats). Cells
 // naming no type take default_cell's colour. The outcome's message is what the user is told.
+// The file is replaced whole (files/atomic_file.hpp): a failed save leaves the old file as it was.
 Outcome save_image(const Automaton& automaton, const std::string& path);
 
 // save_image, with the message the user is shown on success as well.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "files/input_file.hpp"
+
 namespace cellsim {
 
 namespace {
@@ -47,13 +49,33 @@ std::int16_t window_side(const std::string& path, const char* key, std::int16_t 
     return value >= 1 && value <= INT16_MAX ? static_cast<std::int16_t>(value) : default_value;
 }
 
+// Every line with its leading blanks removed.
+std::string without_indentation(std::string_view text) {
+    std::string lines;
+    lines.reserve(text.size());
+    bool line_start = true;
+    for (const char c : text) {
+        if (line_start && (c == ' ' || c == '\t')) continue;
+        lines += c;
+        line_start = c == '\n';
+    }
+    return lines;
+}
+
 }  // namespace
 
 int ini_read_int(const std::string& path, const std::string& section, const std::string& key,
                  int default_value) {
+    // Read here rather than by the INI library: only a regular file (a FIFO named settings.ini
+    // would block start-up for ever), and of a size a settings file can have.
+    const WholeFile file = read_whole_file(path, max_settings_bytes);
+    if (file.error != InputError::None) return default_value;
+    // The library reads an indented line as the continuation of the value above it and drops
+    // it; a line of this file is a key whatever its indentation.
+    const std::string text = without_indentation(file.bytes);
     Lookup lookup{section, key, std::nullopt};
-    if (ini_parse(path.c_str(), take_first_match, &lookup) < 0 || !lookup.value) {
-        return default_value;  // no such file, or no such key in it
+    if (ini_parse_string(text.c_str(), take_first_match, &lookup) < 0 || !lookup.value) {
+        return default_value;  // no such key in it
     }
     return whole_number(*lookup.value).value_or(default_value);
 }

@@ -6,9 +6,13 @@
 
 namespace cellsim {
 
+// A larger settings.ini is not read: the defaults hold.
+inline constexpr std::uint64_t max_settings_bytes = 1024 * 1024;
+
 // The integer under [section] key= in an INI file, section and key names in any letter case
-// (the first such key counts). The default when the file, the section or the key is missing,
-// or when the value is not a whole number that fits an int.
+// (the first such key counts); a key line may be indented. The default when the file (a regular
+// file of at most max_settings_bytes), the section or the key is missing, or when the value is
+// not a whole number that fits an int.
 int ini_read_int(const std::string& path, const std::string& section, const std::string& key,
                  int default_value);
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "files/atomic_file.hpp"
+#include "files/input_file.hpp"
 
 namespace cellsim {
 
@@ -54,11 +56,6 @@ constexpr std::int32_t max_saved_side = 32768;  // beyond this no grid file is r
 
 std::string not_found(const std::string& path) { return "FILE NOT FOUND: " + path; }
 std::string not_saved(const std::string& path) { return "FILE NOT SAVED: " + path; }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -205,13 +202,12 @@ TextGridResult read_text_grid(const ReadBytes& read, const std::string& name,
 
 TextGridResult read_text_grid_file(const std::string& path, std::int32_t max_columns,
                                    std::int32_t max_rows) {
-    File file(std::fopen(path.c_str(), "r"));
+    InputFile file = InputFile::open(path);
+    if (file.error() == InputError::NotRegular) {
+        return {Outcome::failure(not_regular_file_message(path, file.kind())), LoadedGrid{}};
+    }
     if (!file) return {Outcome::failure(not_found(path)), LoadedGrid{}};
-    auto read = [&file](std::span<char> buffer) -> std::ptrdiff_t {
-        const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (count == 0 && std::ferror(file.get())) return -1;  // a directory, a failing disk
-        return static_cast<std::ptrdiff_t>(count);
-    };
+    auto read = [&file](std::span<char> buffer) { return file.read(buffer); };
     return read_text_grid(read, path, max_columns, max_rows);
 }
 
@@ -242,10 +238,14 @@ void replace_cells(Automaton& automaton, const LoadedGrid& loaded) {
 }
 
 Outcome load_text_grid(Automaton& automaton, const std::string& path) {
-    TextGridResult result =
-        read_text_grid_file(path, loadable_columns(automaton), loadable_rows(automaton));
-    if (result.outcome) replace_cells(automaton, result.cells);
-    return result.outcome;
+    try {
+        TextGridResult result =
+            read_text_grid_file(path, loadable_columns(automaton), loadable_rows(automaton));
+        if (result.outcome) replace_cells(automaton, result.cells);
+        return result.outcome;
+    } catch (const std::bad_alloc&) {
+        return Outcome::no_memory("Not enough memory to load the grid file '" + path + "'.");
+    }
 }
 
 Outcome save_text_grid(const Automaton& automaton, const std::string& path) {
@@ -255,28 +255,32 @@ Outcome save_text_grid(const Automaton& automaton, const std::string& path) {
         return Outcome::failure(not_saved(path) + " (a grid of " + std::to_string(columns) +
                                 " x " + std::to_string(rows) + " cells is too large to save)");
     }
-    File file(std::fopen(path.c_str(), "w"));
-    if (!file) return Outcome::failure(not_saved(path));
-    std::string text = std::to_string(columns) + " " + std::to_string(rows) + "\n";
-    bool written = true;
-    auto flush = [&] {
-        written = written && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-        text.clear();
-    };
-    char number[8];
-    for (std::int32_t y = 0; y < rows; ++y) {
-        for (std::int32_t x = 0; x < columns; ++x) {
-            if (x > 0) text += ' ';
-            const auto end = std::to_chars(number, number + sizeof number,
-                                           static_cast<int>(automaton.cells.get_cell(x, y)));
-            text.append(number, end.ptr);
+    auto write = [&](FileReplacement& out) {
+        std::string text = std::to_string(columns) + " " + std::to_string(rows) + "\n";
+        char number[8];
+        for (std::int32_t y = 0; y < rows; ++y) {
+            for (std::int32_t x = 0; x < columns; ++x) {
+                if (x > 0) text += ' ';
+                const auto end = std::to_chars(number, number + sizeof number,
+                                               static_cast<int>(automaton.cells.get_cell(x, y)));
+                text.append(number, end.ptr);
+            }
+            text += '\n';
+            if (text.size() >= 64 * 1024) {
+                if (!out.write(text)) return false;
+                text.clear();
+            }
         }
-        text += '\n';
-        if (text.size() >= 64 * 1024) flush();
+        return out.write(text);
+    };
+    try {
+        if (const std::error_code error = replace_file_with(path, write)) {
+            return Outcome::failure(not_saved(path) + " (" + reason(error) + ")");
+        }
+    } catch (const std::bad_alloc&) {
+        return Outcome::no_memory("Not enough memory to save the grid as '" + path + "'.");
     }
-    flush();
-    written = std::fclose(file.release()) == 0 && written;
-    return written ? Outcome::success() : Outcome::failure(not_saved(path));
+    return Outcome::success();
 }
 
 }  // namespace cellsim

@@ -88,7 +88,8 @@ using ReadBytes = std::function<std::ptrdiff_t(std::span<char> buffer)>;
 TextGridResult read_text_grid(const ReadBytes& read, const std::string& name,
                               std::int32_t max_columns, std::int32_t max_rows);
 
-// Parses the text grid file at `path`; a file that cannot be opened or read is "FILE NOT FOUND".
+// Parses the text grid file at `path`; a file that cannot be opened or read is "FILE NOT FOUND",
+// a path that is no regular file (a FIFO, a device) is refused unopened.
 TextGridResult read_text_grid_file(const std::string& path, std::int32_t max_columns,
                                    std::int32_t max_rows);
 
@@ -99,10 +100,12 @@ std::int32_t loadable_rows(const Automaton& automaton);
 // Fills `cells` with `default_cell`, then sets the cells of a loaded grid.
 void replace_cells(Automaton& automaton, const LoadedGrid& loaded);
 
-// Loads a text grid file into `cells`; a bad file leaves the automaton as it was.
+// Loads a text grid file into `cells`; a bad file leaves the automaton as it was, and so does
+// running out of memory (an outcome with out_of_memory set).
 Outcome load_text_grid(Automaton& automaton, const std::string& path);
 
-// Writes the used part as a text grid file: "W H", then H lines of W signed values.
+// Writes the used part as a text grid file: "W H", then H lines of W signed values. The file is
+// replaced whole (files/atomic_file.hpp): a failed save leaves the old file as it was.
 Outcome save_text_grid(const Automaton& automaton, const std::string& path);
 
 }  // namespace cellsim

@@ -12,9 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (header->width < 1 || header->width > cellsim::max_bitmap_side || header->height < 1 ||
         header->height > cellsim::max_bitmap_side)
         __builtin_trap();
-    // The pixels' bits must fit in what follows the two headers (at least 26 bytes of them).
+    // The pixels' bits must fit in what follows the two headers (at least 26 bytes of them);
+    // run-length data has a check of its own.
     const std::uint64_t bits = std::uint64_t(header->width) * std::uint64_t(header->height) *
                                std::uint64_t(header->bits_per_pixel);
-    if (size < 26 || (bits + 7) / 8 > size) __builtin_trap();
+    const bool run_length = header->compression == 1 || header->compression == 2;
+    if (size < 26 || (!run_length && (bits + 7) / 8 > size)) __builtin_trap();
+    if (header->pixels_at > size || cellsim::bitmap_bytes_read(*header) < header->pixels_at) __builtin_trap();
     return 0;
 }

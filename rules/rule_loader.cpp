@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "rules/rule_report.hpp"
 #include "rules/xml_reader.hpp"
@@ -91,31 +94,44 @@ CellType read_cell_type(XmlElement element, TypePlaces* places) {
     return type;
 }
 
-bool is_type_index(const Automaton& automaton, std::int32_t value) {
-    return value >= 0 && static_cast<std::size_t>(value) < automaton.cell_types.size();
-}
+// Everything a rule file sets, read apart from the automaton so that a load that runs out of
+// memory half way leaves the automaton as it was.
+struct RuleSet {
+    std::vector<CellType> cell_types;
+    std::map<std::string, std::int32_t> type_by_name;
+    std::int32_t default_cell = 0;
+    std::int32_t outside_cell = -1;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool is_type_index(std::int32_t value) const {
+        return value >= 0 && static_cast<std::size_t>(value) < cell_types.size();
+    }
+};
 
 // The names of default_cell and outside_cell become indices once every type is known. A name no
 // type bears still leaves values the rest of the program can use: blank cells need a type to
 // draw and save, so default_cell falls back to type 0; outside_cell becomes -1, which matches no
 // type.
-void resolve_special_cells(Automaton& automaton, const std::string& default_name,
+void resolve_special_cells(RuleSet& set, const std::string& default_name,
                            const std::string& outside_name) {
     if (!default_name.empty()) {
-        if (auto it = automaton.type_by_name.find(default_name); it != automaton.type_by_name.end())
-            automaton.default_cell = it->second;
-        else if (!is_type_index(automaton, automaton.default_cell))
-            automaton.default_cell = 0;
+        if (auto it = set.type_by_name.find(default_name); it != set.type_by_name.end())
+            set.default_cell = it->second;
+        else if (!set.is_type_index(set.default_cell))
+            set.default_cell = 0;
     }
     if (!outside_name.empty()) {
-        auto it = automaton.type_by_name.find(outside_name);
-        automaton.outside_cell = it != automaton.type_by_name.end() ? it->second : -1;
+        auto it = set.type_by_name.find(outside_name);
+        set.outside_cell = it != set.type_by_name.end() ? it->second : -1;
     }
 }
 
-void read_rule_set(Automaton& automaton, XmlElement root, RuleFilePlaces* places) {
-    automaton.cell_types.clear();
-    automaton.type_by_name.clear();
+// The special cells start from the automaton's: a file that leaves them out keeps them.
+RuleSet read_rule_set(const Automaton& automaton, XmlElement root, RuleFilePlaces* places) {
+    RuleSet set;
+    set.default_cell = automaton.default_cell;
+    set.outside_cell = automaton.outside_cell;
     const XmlElement default_cell = child(root, "default_cell");
     const XmlElement outside_cell = child(root, "outside_cell");
     const std::string default_name = name_of(default_cell);
@@ -125,19 +141,34 @@ void read_rule_set(Automaton& automaton, XmlElement root, RuleFilePlaces* places
         if (!default_cell.empty()) places->default_cell = place_of(default_cell);
         if (!outside_cell.empty()) places->outside_cell = place_of(outside_cell);
     }
-    automaton.width = integer_of(child(root, "width"), 32);
-    automaton.height = integer_of(child(root, "height"), 20);
+    set.width = integer_of(child(root, "width"), 32);
+    set.height = integer_of(child(root, "height"), 20);
 
     const std::vector<XmlElement> types = children(root, "cell_type");
-    automaton.cell_types.reserve(types.size());
+    set.cell_types.reserve(types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
         TypePlaces* where = places ? &places->types.emplace_back() : nullptr;
-        automaton.cell_types.push_back(read_cell_type(types[i], where));
+        set.cell_types.push_back(read_cell_type(types[i], where));
         // A later type with a name already taken keeps its index but cannot be named.
         if (std::optional<std::string> name = element_text(child(types[i], "name")))
-            automaton.type_by_name.try_emplace(std::move(*name), static_cast<std::int32_t>(i));
+            set.type_by_name.try_emplace(std::move(*name), static_cast<std::int32_t>(i));
     }
-    resolve_special_cells(automaton, default_name, outside_name);
+    resolve_special_cells(set, default_name, outside_name);
+    return set;
+}
+
+// Moves only: nothing here can fail.
+void install(Automaton& automaton, RuleSet&& set) noexcept {
+    automaton.cell_types = std::move(set.cell_types);
+    automaton.type_by_name = std::move(set.type_by_name);
+    automaton.default_cell = set.default_cell;
+    automaton.outside_cell = set.outside_cell;
+    automaton.width = set.width;
+    automaton.height = set.height;
+}
+
+Outcome no_memory_for(const std::string& path) {
+    return Outcome::no_memory("Not enough memory to read the rule file '" + path + "'.");
 }
 
 }  // namespace
@@ -157,38 +188,60 @@ std::int32_t integer_from_text(std::string_view text) {
 
 namespace {
 
+// A rule set is read whole before the automaton takes it, so running out of memory part way
+// leaves the old one in place.
 Outcome read_parsed(Automaton& automaton, const XmlDocument& document, const XmlResult& result,
                     const std::string& path, RuleFilePlaces* places) {
     if (!result) return Outcome::failure(result.message(path));
-    read_rule_set(automaton, document.root(), places);
+    try {
+        install(automaton, read_rule_set(automaton, document.root(), places));
+    } catch (const std::bad_alloc&) {
+        return no_memory_for(path);
+    }
     return Outcome::success();
 }
 
 }  // namespace
 
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path) {
-    XmlDocument document;
-    const XmlResult result = parse_xml_root(document, bytes, root_name);
-    return read_parsed(automaton, document, result, path, nullptr);
+    try {
+        XmlDocument document;
+        const XmlResult result = parse_xml_root(document, bytes, root_name);
+        return read_parsed(automaton, document, result, path, nullptr);
+    } catch (const std::bad_alloc&) {
+        return no_memory_for(path);
+    }
 }
 
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path,
                               RuleFilePlaces& places) {
-    XmlDocument document;
-    const XmlResult result = parse_xml_root(document, bytes, root_name);
-    return read_parsed(automaton, document, result, path, &places);
+    try {
+        XmlDocument document;
+        const XmlResult result = parse_xml_root(document, bytes, root_name);
+        return read_parsed(automaton, document, result, path, &places);
+    } catch (const std::bad_alloc&) {
+        return no_memory_for(path);
+    }
 }
 
 Outcome load_rules(Automaton& automaton, const std::string& path) {
-    XmlDocument document;
-    const XmlResult result = open_xml_root(document, path, root_name);
-    return read_parsed(automaton, document, result, path, nullptr);
+    try {
+        XmlDocument document;
+        const XmlResult result = open_xml_root(document, path, root_name);
+        return read_parsed(automaton, document, result, path, nullptr);
+    } catch (const std::bad_alloc&) {
+        return no_memory_for(path);
+    }
 }
 
 Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places) {
-    XmlDocument document;
-    const XmlResult result = open_xml_root(document, path, root_name);
-    return read_parsed(automaton, document, result, path, &places);
+    try {
+        XmlDocument document;
+        const XmlResult result = open_xml_root(document, path, root_name);
+        return read_parsed(automaton, document, result, path, &places);
+    } catch (const std::bad_alloc&) {
+        return no_memory_for(path);
+    }
 }
 
 Outcome load_rule_set(Automaton& automaton, const std::string& rules_path,

@@ -48,7 +48,9 @@ struct RuleFilePlaces {
 };
 
 // Reads a rule file into the automaton's rule set and used size. A file that cannot be read
-// leaves the automaton as it was; the outcome's message is the text the user is shown.
+// leaves the automaton as it was; the outcome's message is the text the user is shown. Only a
+// regular file of at most max_xml_file_bytes is read; running out of memory is an outcome too
+// (out_of_memory set), the automaton again as it was.
 Outcome load_rules(Automaton& automaton, const std::string& path);
 // The same, noting where each part stood in the file (places is filled only for a file that loaded).
 Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places);

@@ -1,10 +1,11 @@
 #include "rules/rule_report.hpp"
 
 #include <charconv>
-#include <fstream>
+#include <new>
 #include <string>
 
 #include "automaton/automaton.hpp"
+#include "files/atomic_file.hpp"
 
 namespace cellsim {
 
@@ -53,18 +54,19 @@ void write_cell_type(ReportText& out, std::size_t index, const CellType& type) {
 
 }  // namespace
 
-Outcome write_rule_report(const Automaton& automaton, const std::string& path) {
+Outcome write_rule_report(const Automaton& automaton, const std::string& path) try {
     ReportText out;
     out << "Size: " << automaton.width << "x" << automaton.height << "\n";
     for (std::size_t i = 0; i < automaton.cell_types.size(); ++i)
         write_cell_type(out, i, automaton.cell_types[i]);
 
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file) return Outcome::failure("Unable to write the rule report '" + path + "'.");
-    file << out.text();
-    file.flush();
-    if (!file) return Outcome::failure("Unable to write the rule report '" + path + "'.");
+    if (const std::error_code error = replace_file(path, out.text())) {
+        return Outcome::failure("Unable to write the rule report '" + path + "' (" + reason(error) +
+                                ").");
+    }
     return Outcome::success();
+} catch (const std::bad_alloc&) {
+    return Outcome::no_memory("Not enough memory to write the rule report '" + path + "'.");
 }
 
 }  // namespace cellsim

@@ -10,7 +10,8 @@ namespace cellsim {
 
 inline constexpr const char* kReportPath = "debug.txt";
 
-// Writes the grid size, then every cell type with its colour, rules and conditions.
+// Writes the grid size, then every cell type with its colour, rules and conditions. The file is
+// replaced whole: a report that cannot be written leaves the old one as it was.
 Outcome write_rule_report(const Automaton& automaton, const std::string& path);
 
 }  // namespace cellsim

@@ -1,10 +1,9 @@
 #include "rules/xml_reader.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <utility>
+
+#include "files/input_file.hpp"
 
 namespace cellsim {
 
@@ -377,6 +376,8 @@ private:
     std::size_t fault_offset_ = 0;
 };
 
+static_assert(max_xml_file_bytes == 64 * 1024 * 1024, "the text of FileTooLarge names the limit");
+
 const char* XmlResult::description() const {
     switch (status) {
         case XmlStatus::Ok: return "No error";
@@ -388,6 +389,8 @@ const char* XmlResult::description() const {
         case XmlStatus::UnmatchedEndClearTag: return "Error: Unmatched clear tag end";
         case XmlStatus::UnexpectedToken: return "Error: Unexpected token found";
         case XmlStatus::FileNotFound: return "Error: File not found";
+        case XmlStatus::NotRegularFile: return "Error: Not a regular file (a directory, FIFO or device)";
+        case XmlStatus::FileTooLarge: return "Error: File larger than 64 MiB";
         case XmlStatus::FirstTagNotFound: return "Error: First Tag not found";
         case XmlStatus::UnknownCharacterEntity: return "Error: Unknown character entity";
         case XmlStatus::CharacterCodeAbove255:
@@ -503,17 +506,15 @@ XmlResult parse_xml_root(XmlDocument& document, std::string_view bytes, std::str
 }
 
 XmlResult open_xml_root(XmlDocument& document, const std::string& path, std::string_view root_name) {
-    const XmlResult not_found{XmlStatus::FileNotFound, 0, 0, {}};
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return not_found;
-    std::string bytes;
-    std::error_code error;
-    if (const std::uintmax_t size = std::filesystem::file_size(path, error); !error) bytes.reserve(size);
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
-    if (std::ferror(file.get())) return not_found;  // a directory, or a read error
-    return parse_owned_root(document, std::move(bytes), root_name);
+    WholeFile file = read_whole_file(path, max_xml_file_bytes);
+    switch (file.error) {
+        case InputError::None: return parse_owned_root(document, std::move(file.bytes), root_name);
+        case InputError::NotRegular: return {XmlStatus::NotRegularFile, 0, 0, {}};
+        case InputError::TooLarge: return {XmlStatus::FileTooLarge, 0, 0, {}};
+        case InputError::CannotOpen:
+        case InputError::ReadFailed: return {XmlStatus::FileNotFound, 0, 0, {}};
+    }
+    return {XmlStatus::FileNotFound, 0, 0, {}};
 }
 
 std::int32_t child_count(XmlElement element, std::string_view name) {

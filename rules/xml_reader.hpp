@@ -27,6 +27,8 @@ enum class XmlStatus {
     UnmatchedEndClearTag,    // a comment, CDATA section, DOCTYPE or PI left open
     UnexpectedToken,         // anything else out of place
     FileNotFound,            // the file cannot be opened
+    NotRegularFile,          // a directory, FIFO, device or socket: refused unopened
+    FileTooLarge,            // beyond max_xml_file_bytes: refused unread
     FirstTagNotFound,        // no root element of the asked name
     UnknownCharacterEntity,  // an entity or character reference the reader does not know
     CharacterCodeAbove255,   // a character reference beyond one byte
@@ -45,6 +47,11 @@ struct XmlResult {
     // The whole text shown when the file at path cannot be read.
     std::string message(std::string_view path) const;
 };
+
+// The largest file open_xml_root reads. Parsing takes up to 12 bytes of memory per byte of
+// document (a file of nothing but "<a/>"), so 64 MiB stays under 1 GB; the largest rule set
+// anyone would generate (128 types of 100 rules of 10 conditions) is about 15 MB.
+inline constexpr std::uint64_t max_xml_file_bytes = 64 * 1024 * 1024;
 
 class XmlDocument;
 
@@ -117,7 +124,8 @@ private:
 
 // Reads the file at path, parses it and looks up the root element: when the top level holds one
 // element and nothing else, that element if it has the root name, else its first child with that
-// name; otherwise the first top-level element with that name. The root is document.root().
+// name; otherwise the first top-level element with that name. The root is document.root(). Only
+// a regular file of at most max_xml_file_bytes is read; std::bad_alloc when memory runs out.
 XmlResult open_xml_root(XmlDocument& document, const std::string& path, std::string_view root_name);
 // The same for a document already in memory.
 XmlResult parse_xml_root(XmlDocument& document, std::string_view bytes, std::string_view root_name);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
+#include "automaton/generation.hpp"
 #include "automaton/random.hpp"
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
@@ -30,6 +32,7 @@ namespace {
 constexpr int exit_ok = 0;
 constexpr int exit_file_failed = 1;  // a grid file or a save
 constexpr int exit_usage = 2;
+constexpr int exit_no_memory = 3;  // for the window, a file, a generation or a save
 constexpr int exit_rules_unreadable = 255;  // as the program ends on such a file
 
 constexpr const char* usage_line =
@@ -153,16 +156,24 @@ private:
     int width_ = 0;  // the longest line written, to be wiped
 };
 
-double run_generations(Automaton& automaton, std::uint64_t steps, bool quiet) {
+struct Generations {
+    double seconds = 0.0;
+    Outcome outcome;
+};
+
+Generations run_generations(Automaton& automaton, std::uint64_t steps, bool quiet) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     Progress progress(!quiet && isatty(STDERR_FILENO), steps);
     for (std::uint64_t k = 1; k <= steps; ++k) {
-        automaton.step();
+        if (Outcome done = next_generation(automaton); !done) {
+            done.message = "Generation " + std::to_string(k) + ": " + done.message;
+            return {elapsed(), done};
+        }
         progress.update(k, elapsed());
     }
-    return elapsed();
+    return {elapsed(), Outcome::success()};
 }
 
 void print_summary(const Automaton& automaton, std::uint64_t steps, double seconds) {
@@ -180,9 +191,10 @@ void print_summary(const Automaton& automaton, std::uint64_t steps, double secon
     }
 }
 
-bool report_failure(const Outcome& outcome) {
-    if (!outcome) std::fprintf(stderr, "%s\n", outcome.message.c_str());
-    return !outcome;
+// The exit code for a failed step: running out of memory has its own.
+int failed(const Outcome& outcome, int exit_code) {
+    std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    return outcome.out_of_memory ? exit_no_memory : exit_code;
 }
 
 // Bitmap files and images need the image library's colours; text grids do not.
@@ -190,35 +202,65 @@ bool needs_image_library(const Options& o) {
     return o.save_image || (o.grid && o.grid->ends_with(".bmp"));
 }
 
-int run(const Options& options) {
-    const WindowSize window = options.window.value_or(read_window_size("./settings.ini"));
-    Automaton automaton(window.width, window.height);
-    if (report_failure(load_rules(automaton, options.rules))) return exit_rules_unreadable;
-    if (options.report && report_failure(write_rule_report(automaton, *options.report))) {
-        return exit_file_failed;
+int run(const Options& options, Automaton& automaton) {
+    if (Outcome loaded = load_rules(automaton, options.rules); !loaded) {
+        return failed(loaded, exit_rules_unreadable);
     }
-    if (needs_image_library(options) && report_failure(init_headless_allegro())) {
-        return exit_file_failed;
+    if (options.report) {
+        if (Outcome written = write_rule_report(automaton, *options.report); !written) {
+            return failed(written, exit_file_failed);
+        }
     }
-    if (options.grid && report_failure(load_grid(automaton, *options.grid))) return exit_file_failed;
+    if (needs_image_library(options)) {
+        if (Outcome started = init_headless_allegro(); !started) return failed(started, exit_file_failed);
+    }
+    if (options.grid) {
+        if (Outcome loaded = load_grid(automaton, *options.grid); !loaded) {
+            return failed(loaded, exit_file_failed);
+        }
+    }
 
     seed_random(options.seed.value_or(static_cast<unsigned>(std::time(nullptr))));
-    const double seconds = run_generations(automaton, options.steps, options.quiet);
-    print_summary(automaton, options.steps, seconds);
+    const Generations run = run_generations(automaton, options.steps, options.quiet);
+    if (!run.outcome) return failed(run.outcome, exit_file_failed);
+    print_summary(automaton, options.steps, run.seconds);
 
-    if (options.save_image && report_failure(save_image(automaton, *options.save_image))) {
-        return exit_file_failed;
+    if (options.save_image) {
+        if (Outcome saved = save_image(automaton, *options.save_image); !saved) {
+            return failed(saved, exit_file_failed);
+        }
     }
-    if (options.save_text && report_failure(save_text_grid(automaton, *options.save_text))) {
-        return exit_file_failed;
+    if (options.save_text) {
+        if (Outcome saved = save_text_grid(automaton, *options.save_text); !saved) {
+            return failed(saved, exit_file_failed);
+        }
     }
     return exit_ok;
+}
+
+int run(const Options& options) {
+    const WindowSize window = options.window.value_or(read_window_size("./settings.ini"));
+    std::optional<Automaton> automaton;
+    try {
+        automaton.emplace(window.width, window.height);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Not enough memory for a window of %d x %d cells.\n", window.width,
+                     window.height);
+        return exit_no_memory;
+    }
+    try {
+        return run(options, *automaton);
+    } catch (const std::bad_alloc&) {  // what the steps above do not turn into an outcome
+        std::fputs("Not enough memory.\n", stderr);
+        return exit_no_memory;
+    }
 }
 
 }  // namespace
 }  // namespace cellsim
 
 int main(int argc, char** argv) {
+    cellsim::end_with_code_when_memory_runs_out(cellsim::exit_no_memory);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     for (std::string_view arg : args) {
         if (arg == "--help" || arg == "-h") {

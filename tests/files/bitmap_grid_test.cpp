@@ -1,7 +1,10 @@
 // Grid files through the real image library, headless.
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +16,7 @@
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
 #include "files/bitmap_ptr.hpp"
+#include "tests/support/memory_limit.hpp"
 #include "view/headless.hpp"
 
 namespace cellsim {
@@ -127,24 +131,159 @@ TEST_F(GridFiles, UnreadableFilesLeaveTheGridAsItWas) {
     std::vector<std::uint8_t> huge(1024, 0);  // 1 KB claiming 40000 x 40000 pixels
     huge[0] = 'B', huge[1] = 'M', huge[10] = 54, huge[14] = 40;
     huge[18] = 0x40, huge[19] = 0x9C, huge[22] = 0x40, huge[23] = 0x9C, huge[26] = 1, huge[28] = 8;
-    // A run of 255 pixels in a one-pixel row: the library's decoder would write past the row.
-    std::vector<std::uint8_t> rle(54 + 1024, 0);
-    rle[0] = 'B', rle[1] = 'M', rle[10] = 0x36, rle[11] = 4, rle[14] = 40;
-    rle[18] = 1, rle[22] = 1, rle[26] = 1, rle[28] = 8, rle[30] = 1;
-    for (int i = 0; i < 40; ++i) rle.insert(rle.end(), {255, 9});
-    const std::vector<std::string> paths = {
-        path("missing.bmp"),
-        path("missing.txt"),
-        write_bytes("text.bmp", {'3', ' ', '2', '\n'}),
-        write_bytes("huge.bmp", huge),
-        write_bytes("rle.bmp", rle),
+    std::vector<std::uint8_t> top_down = huge;  // 2 x 2 pixels, rows from the top: height -2
+    top_down[18] = 2, top_down[19] = 0, top_down[22] = 0xFE, top_down[23] = 0xFF;
+    top_down[24] = 0xFF, top_down[25] = 0xFF;
+    const std::string fifo = path("fifo.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {path("missing.bmp"), "FILE NOT FOUND: " + path("missing.bmp")},
+        {path("missing.txt"), "FILE NOT FOUND: " + path("missing.txt")},
+        {write_bytes("text.bmp", {'3', ' ', '2', '\n'}), "FILE NOT FOUND: " + path("text.bmp")},
+        {write_bytes("huge.bmp", huge), "FILE NOT FOUND: " + path("huge.bmp")},
+        {write_bytes("top_down.bmp", top_down), "FILE NOT FOUND: " + path("top_down.bmp")},
+        {fifo, "NOT A REGULAR FILE: " + fifo + " (a FIFO)"},
     };
-    for (const std::string& file : paths) {
+    ::alarm(30);  // a load that blocks on the FIFO ends the test instead of hanging it
+    for (const auto& [file, message] : cases) {
         scribble();
         const Outcome outcome = load_grid(automaton_, file);
         EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.message, "FILE NOT FOUND: " + file);
+        EXPECT_EQ(outcome.message, message);
         EXPECT_TRUE(scribbled()) << file;
+    }
+    ::alarm(0);
+}
+
+// Run-length streams: pairs of bytes, a count and a pixel value; or 0 and 0 (end of row), 0 and 1
+// (end of image), 0, 2, right, up (a move), 0 and n > 2 (n literal pixels, padded to 16 bits).
+using Stream = std::vector<std::uint8_t>;
+
+// A run-length BMP, rows stored from the bottom: 8 or 4 bits a pixel.
+std::vector<std::uint8_t> run_length_bmp(int bits, std::int32_t width, std::int32_t height,
+                                         const Stream& stream) {
+    const std::uint32_t colours = bits == 8 ? 256 : 16;
+    const std::uint32_t offset = 54 + 4 * colours;
+    std::vector<std::uint8_t> file(offset, 0);
+    const auto put = [&](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put(2, offset + static_cast<std::uint32_t>(stream.size()), 4);
+    put(10, offset, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, static_cast<std::uint32_t>(bits), 2);
+    put(30, bits == 8 ? 1 : 2, 4);
+    put(34, static_cast<std::uint32_t>(stream.size()), 4);
+    put(46, colours, 4);
+    file.insert(file.end(), stream.begin(), stream.end());
+    return file;
+}
+
+TEST_F(GridFiles, RunLengthFilesLoadAsTheSamePixelsUncompressed) {
+    // Palette entries below 16, so that 4-bit pixels can hold them too.
+    automaton_.cell_types = {type(0, 0, 170), type(0, 170, 0), type(170, 0, 0), type(170, 170, 170)};
+    const int a = index_of_type(0), b = index_of_type(1), c = index_of_type(2), d = index_of_type(3);
+    ASSERT_LT(std::max({a, b, c, d}), 16);
+    const auto u = [](int v) { return static_cast<std::uint8_t>(v); };
+    const auto nibbles = [&](int high, int low) { return u(high << 4 | low); };
+    struct Valid {
+        const char* what;
+        int bits;
+        Stream stream;
+        std::vector<std::vector<int>> rows;  // 5 x 3, top row first; 0 where nothing is written
+    };
+    const std::vector<Valid> cases = {
+        {"8 bits: runs, literals with and without padding, a move, the end mark", 8,
+         {3, u(a), 1, u(b), 1, u(c), 0, 0,                 // bottom row
+          0, 4, u(b), u(c), u(a), u(b), 0, 0,              // middle row: 4 literal pixels
+          0, 2, 1, 0, 0, 3, u(c), u(b), u(a), 0, 0, 1},    // top row: a move, 3 literal + pad
+         {{0, c, b, a, 0}, {b, c, a, b, 0}, {a, a, a, b, c}}},
+        {"8 bits: a move up and the end of the last row instead of the end mark", 8,
+         {2, u(d), 0, 2, 1, 1, 2, u(c), 0, 0, 5, u(b), 0, 0},
+         {{b, b, b, b, b}, {0, 0, 0, c, c}, {d, d, 0, 0, 0}}},
+        {"4 bits: runs alternate two pixels, literals come in 16-bit words", 4,
+         {5, nibbles(a, b), 0, 0,
+          0, 3, nibbles(c, d), nibbles(a, 0), 0, 0,
+          0, 5, nibbles(d, c), nibbles(b, a), nibbles(d, 0), 0, 0, 1},
+         {{d, c, b, a, d}, {c, d, a, 0, 0}, {a, b, a, b, a}}},
+    };
+    for (const Valid& v : cases) {
+        SCOPED_TRACE(v.what);
+        scribble();
+        const Outcome loaded = load_grid(automaton_, write_bytes("rle.bmp", run_length_bmp(v.bits, 5, 3, v.stream)));
+        ASSERT_TRUE(loaded.ok) << loaded.message;
+        Automaton plain(40, 24);
+        plain.width = automaton_.width, plain.height = automaton_.height;
+        plain.cell_types = automaton_.cell_types, plain.default_cell = automaton_.default_cell;
+        ASSERT_TRUE(load_grid(plain, write_bmp("plain.bmp", 5, 3, [&](int x, int y) { return v.rows[y][x]; })).ok);
+        for (std::int32_t x = 0; x < 40; ++x)
+            for (std::int32_t y = 0; y < 24; ++y)
+                ASSERT_EQ(automaton_.cells.get_cell(x, y), plain.cells.get_cell(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(GridFiles, MalformedRunLengthFilesAreRefusedAsSuch) {
+    struct Malformed {
+        int bits;
+        std::int32_t height;  // of a 4-pixel-wide image
+        Stream stream;
+        std::string problem;
+    };
+    const std::vector<Malformed> cases = {
+        {8, 3, {5, 9, 0, 1}, "a run of 5 pixels at x = 0 in row 2 ends beyond the image's width of 4"},
+        {8, 3, {2, 9, 0, 3, 1, 2, 3, 0, 0, 1},
+         "a literal run of 3 pixels at x = 2 in row 2 ends beyond the image's width of 4"},
+        {8, 3, {255, 9, 0, 1}, "a run of 255 pixels at x = 0 in row 2 ends beyond the image's width of 4"},
+        {8, 3, {0, 2, 5, 0, 0, 1}, "a move of 5 right and 0 up from x = 0 in row 2 leaves the image"},
+        {8, 3, {0, 0, 0, 2, 0, 2, 0, 1}, "a move of 0 right and 2 up from x = 0 in row 1 leaves the image"},
+        {8, 3, {2, 9, 0, 0}, "the run-length data ends before its end-of-image mark"},
+        {8, 3, {0, 4, 1, 2}, "the run-length data ends before its end-of-image mark"},
+        {8, 3, {0, 2, 1}, "the run-length data ends before its end-of-image mark"},
+        {8, 3, {4, 9, 0}, "the run-length data ends before its end-of-image mark"},
+        {4, 3, {6, 0x12, 0, 1}, "a run of 6 pixels at x = 0 in row 2 ends beyond the image's width of 4"},
+        {4, 3, {0, 4, 0x12, 0, 1}, "the run-length data ends before its end-of-image mark"},
+    };
+    for (const Malformed& m : cases) {
+        SCOPED_TRACE(m.problem);
+        const std::string file = write_bytes("bad.bmp", run_length_bmp(m.bits, 4, m.height, m.stream));
+        scribble();
+        const Outcome outcome = load_grid(automaton_, file);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_FALSE(outcome.out_of_memory);
+        EXPECT_EQ(outcome.message, "BAD GRID FILE: " + file + ": " + m.problem);
+        EXPECT_TRUE(scribbled());
+    }
+}
+
+TEST_F(GridFiles, RunningOutOfMemoryLeavesTheGridAsItWas) {
+    if (testing::address_sanitizer) GTEST_SKIP() << "no memory limit under AddressSanitizer";
+    // Grids of 3000 x 3000 cells, 9 MB a copy; the child may take 4 MB more than it has.
+    Automaton large(3000, 3000);
+    large.width = 3000, large.height = 3000;
+    large.cell_types = automaton_.cell_types;
+    for (std::int32_t x = 0; x < 3000; ++x) large.cells.set_cell(x, x, 1);
+    const std::string text = write_bytes("large.txt", {'3', '0', '0', '0', ' ', '3', '0', '0', '0', '\n'});
+    std::vector<std::uint8_t> bmp(54 + 1024, 0);  // 8 bits, 3000 x 3000, the pixels all 0
+    bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 0x36, bmp[11] = 4, bmp[14] = 40;
+    bmp[18] = 0xB8, bmp[19] = 0x0B, bmp[22] = 0xB8, bmp[23] = 0x0B, bmp[26] = 1, bmp[28] = 8;
+    const std::string image = write_bytes("large.bmp", bmp);
+    std::filesystem::resize_file(image, 54 + 1024 + 3000 * 3000);
+    for (const std::string& file : {text, image}) {
+        const std::string said = testing::run_with_memory_limit(4 << 20, [&]() -> std::string {
+            const Outcome outcome = load_grid(large, file);
+            if (outcome.ok || !outcome.out_of_memory) return "the load did not run out of memory";
+            if (outcome.message != "Not enough memory to load the grid file '" + file + "'.")
+                return "message: " + outcome.message;
+            for (std::int32_t x = 0; x < 3000; ++x)
+                for (std::int32_t y = 0; y < 3000; ++y)
+                    if (large.cells.get_cell(x, y) != (x == y)) return "the grid changed";
+            return "";
+        });
+        EXPECT_EQ(said, "") << file;
     }
 }
 
@@ -196,7 +335,7 @@ TEST_F(GridFiles, FailedSavesAreReported) {
     const std::string unwritable = path("no/such/folder/savefile.bmp");
     const Outcome outcome = save_image(automaton_, unwritable);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "FILE NOT SAVED: " + unwritable);
+    EXPECT_EQ(outcome.message, "FILE NOT SAVED: " + unwritable + " (No such file or directory)");
     EXPECT_FALSE(std::filesystem::exists(unwritable));
 
     automaton_.width = 0;  // no rule file yet: there is no image to make

@@ -22,8 +22,11 @@ void put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, 
     for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// The masks of 8 bits a colour, after the headers of a bit-field file.
+constexpr std::uint32_t red_mask = 0xFF0000, green_mask = 0xFF00, blue_mask = 0xFF;
+
 std::vector<std::uint8_t> header(const Fields& f) {
-    std::vector<std::uint8_t> bytes(54, 0);
+    std::vector<std::uint8_t> bytes(f.compression == 3 ? 66 : 54, 0);
     bytes[0] = 'B';
     bytes[1] = 'M';
     put(bytes, 10, f.pixels_at != 0 ? f.pixels_at : 14 + f.info_size, 4);
@@ -39,6 +42,11 @@ std::vector<std::uint8_t> header(const Fields& f) {
         put(bytes, 26, 1, 2);
         put(bytes, 28, f.bits, 2);
         put(bytes, 30, f.compression, 4);
+        if (f.compression == 3) {
+            put(bytes, 54, red_mask, 4);
+            put(bytes, 58, green_mask, 4);
+            put(bytes, 62, blue_mask, 4);
+        }
     }
     return bytes;
 }
@@ -56,7 +64,8 @@ constexpr std::uint64_t small_8bit = 54 + 1024 + 12 * 10;
 TEST(BitmapHeader, AcceptsOnlyWhatTheFileCanHold) {
     const std::vector<Case> cases = {
         {"a saved 10 x 10 grid", {}, small_8bit, true},
-        {"rows stored top-down", {.height = -10}, small_8bit, true},
+        // The library reads the height without its sign, on 64-bit systems as 4 billion rows.
+        {"rows stored top-down", {.height = -10}, small_8bit, false},
         {"1 KB claiming 40000 x 40000", {.width = 40000, .height = 40000}, 1024, false},
         {"1 KB claiming 30000 x 30000", {.width = 30000, .height = 30000}, 1024, false},
         {"the widest image", {.width = 32768, .height = 1}, 54 + 32768, true},
@@ -70,10 +79,15 @@ TEST(BitmapHeader, AcceptsOnlyWhatTheFileCanHold) {
         {"last row unpadded", {.width = 10, .height = 10}, 54 + 100, true},
         {"24 bits need three bytes a pixel", {.bits = 24}, 54 + 299, false},
         {"1 bit packs eight pixels a byte", {.width = 80, .bits = 1}, 54 + 100, true},
-        // The library's run-length decoder overruns rows on crafted files.
-        {"run-length 8", {.compression = 1}, small_8bit, false},
-        {"run-length 4", {.bits = 4, .compression = 2}, small_8bit, false},
-        {"bit fields in 32 bits", {.bits = 32, .compression = 3}, 54 + 400, true},
+        // Run-length data has its own check; the header needs a pair of bytes of it.
+        {"run-length 8", {.compression = 1}, 54 + 1024 + 2, true},
+        {"run-length 4", {.bits = 4, .compression = 2}, 54 + 64 + 2, true},
+        {"run-length 8 without data", {.compression = 1, .pixels_at = 54 + 1024}, 54 + 1024 + 1, false},
+        {"run-length 8 in 4 bits", {.bits = 4, .compression = 1}, small_8bit, false},
+        {"run-length 4 in 8 bits", {.compression = 2}, small_8bit, false},
+        // The library reads the masks, then the pixels at once, whatever the offset says.
+        {"bit fields in 32 bits", {.bits = 32, .compression = 3}, 66 + 400, true},
+        {"bit fields, one pixel short", {.bits = 32, .compression = 3}, 66 + 399, false},
         {"bit fields in 8 bits", {.compression = 3}, small_8bit, false},
         {"JPEG inside", {.compression = 4}, small_8bit, false},
         {"7 bits a pixel", {.bits = 7}, small_8bit, false},
@@ -92,7 +106,7 @@ TEST(BitmapHeader, AcceptsOnlyWhatTheFileCanHold) {
         ASSERT_EQ(result.has_value(), c.accepted);
         if (result) {
             EXPECT_EQ(result->width, c.fields.width);
-            EXPECT_EQ(result->height, c.fields.height < 0 ? -c.fields.height : c.fields.height);
+            EXPECT_EQ(result->height, c.fields.height);
         }
     }
 }
@@ -105,6 +119,14 @@ TEST(BitmapHeader, RefusesWhatIsNoBitmap) {
     for (std::size_t size : {0, 1, 17, 18, 53}) {
         EXPECT_FALSE(check_bitmap_header(std::span(whole).first(size), small_8bit)) << size;
     }
+    // Bit fields the library does not know (it refuses them): 10 bits of green, or no masks.
+    std::vector<std::uint8_t> fields = header({.bits = 16, .compression = 3});
+    put(fields, 54, 0x7C00, 4);
+    put(fields, 62, 0x1F, 4);
+    EXPECT_TRUE(check_bitmap_header(fields, 66 + 240));
+    put(fields, 62, 0x3FF, 4);
+    EXPECT_FALSE(check_bitmap_header(fields, 66 + 240));
+    EXPECT_FALSE(check_bitmap_header(std::span(fields).first(54), 66 + 240));
 }
 
 TEST(BitmapHeader, ReadsTheHeaderOfAFile) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cellsim {
@@ -50,6 +51,10 @@ TEST_F(Settings, WindowSizeFromTheFile) {
         {"[Resolution]\nwidth=700\nwidth=900\n", 700, 480},
         {"width=800\nheight=600\n", 640, 480},
         {"", 640, 480},
+        // Indented lines are keys, not the continuation of the value above them.
+        {"[Resolution]\nwidth=800\n  height=600\n", 800, 600},
+        {"  [Resolution]\n\twidth=800\n \t height = 600\n", 800, 600},
+        {"[Resolution]\r\n    width=1024\r\n    height=768\r\n", 1024, 768},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -59,10 +64,19 @@ TEST_F(Settings, WindowSizeFromTheFile) {
     }
 }
 
-TEST_F(Settings, MissingFileGivesTheDefaults) {
-    const WindowSize size = read_window_size((dir_ / "missing.ini").string());
-    EXPECT_EQ(size.width, 640);
-    EXPECT_EQ(size.height, 480);
+TEST_F(Settings, MissingOrIrregularFileGivesTheDefaults) {
+    // A FIFO is never opened (that would wait for a writer), nor an over-large file read.
+    const std::string fifo = (dir_ / "fifo.ini").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string large = "[Resolution]\nwidth=800\n";
+    large.resize(max_settings_bytes + 1, '\n');
+    ::alarm(30);  // a read that blocks ends the test instead of hanging it
+    for (const std::string& path : {(dir_ / "missing.ini").string(), fifo, dir_.string(), write(large)}) {
+        const WindowSize size = read_window_size(path);
+        EXPECT_EQ(size.width, 640) << path;
+        EXPECT_EQ(size.height, 480) << path;
+    }
+    ::alarm(0);
 }
 
 TEST_F(Settings, IniReadIntTakesAnyInteger) {

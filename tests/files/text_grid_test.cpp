@@ -2,6 +2,8 @@
 #include "tests/support/text_pieces.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -191,11 +193,17 @@ TEST_F(TextGridFile, FailedLoadsLeaveTheGridAsItWas) {
     const std::string bad = write("bad.txt", "3 2\n0 1 0\n2 2");
     std::filesystem::create_directory(dir_ / "folder.txt");
     const std::string folder = (dir_ / "folder.txt").string();
+    // Opening a FIFO would wait for a writer for ever: it must be refused unopened.
+    const std::string fifo = (dir_ / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {missing, "FILE NOT FOUND: " + missing},
-        {folder, "FILE NOT FOUND: " + folder},
+        {folder, "NOT A REGULAR FILE: " + folder + " (a directory)"},
+        {fifo, "NOT A REGULAR FILE: " + fifo + " (a FIFO)"},
+        {"/dev/zero", "NOT A REGULAR FILE: /dev/zero (a character device)"},
         {bad, "BAD GRID FILE: " + bad + ", line 3: the file ends after 5 of 6 values"},
     };
+    ::alarm(30);  // a load that blocks ends the test instead of hanging it
     for (const auto& [path, message] : cases) {
         scribble();
         const Outcome outcome = load_text_grid(automaton_, path);
@@ -203,6 +211,7 @@ TEST_F(TextGridFile, FailedLoadsLeaveTheGridAsItWas) {
         EXPECT_EQ(outcome.message, message);
         EXPECT_TRUE(scribbled()) << path;
     }
+    ::alarm(0);
 }
 
 TEST_F(TextGridFile, SavedTextLooksAsDocumented) {
@@ -237,7 +246,7 @@ TEST_F(TextGridFile, SaveFailureIsReported) {
     const std::string path = (dir_ / "no" / "such" / "dir.txt").string();
     const Outcome outcome = save_text_grid(automaton_, path);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "FILE NOT SAVED: " + path);
+    EXPECT_EQ(outcome.message, "FILE NOT SAVED: " + path + " (No such file or directory)");
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "automaton/automaton.hpp"
+#include "tests/support/memory_limit.hpp"
 
 namespace cellsim {
 namespace {
@@ -244,7 +246,7 @@ TEST(RuleLoader, MissingElementsAndEmptyTextsGiveDefaults) {
     EXPECT_EQ(unnamed.rules[1].chance, 100);
 }
 
-class RuleFile : public testing::Test {
+class RuleFile : public ::testing::Test {
 protected:
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("cellsim_rules_" + std::to_string(::getpid()));
@@ -253,6 +255,16 @@ protected:
     std::string write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return (dir / name).string();
+    }
+    std::string fifo() {
+        const std::string path = (dir / "fifo.xml").string();
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+    std::string sparse() {  // 10 GB that take no room
+        const std::string path = write("sparse.xml", "<automaton/>");
+        std::filesystem::resize_file(path, std::uint64_t{10} << 30);
+        return path;
     }
 };
 
@@ -278,7 +290,15 @@ TEST_F(RuleFile, ARefusedFileChangesNothingAndSaysWhy) {
              "'.\nWarning: Unmatched end tag\nAt line 2, column 3.\n"},
         {write("empty.xml", ""),
          "XML Parsing error inside file '" + (dir / "empty.xml").string() + "'.\nError: No XML data\nAt line 0, column 0.\n"},
+        // Refused unopened or unread: a FIFO would block, a device or a sparse file never end.
+        {fifo(), "XML Parsing error inside file '" + (dir / "fifo.xml").string() +
+                     "'.\nError: Not a regular file (a directory, FIFO or device)\nAt line 0, column 0.\n"},
+        {"/dev/zero", "XML Parsing error inside file '/dev/zero'.\nError: Not a regular file (a directory, "
+                      "FIFO or device)\nAt line 0, column 0.\n"},
+        {sparse(), "XML Parsing error inside file '" + (dir / "sparse.xml").string() +
+                       "'.\nError: File larger than 64 MiB\nAt line 0, column 0.\n"},
     };
+    ::alarm(30);  // a load that blocks ends the test instead of hanging it
     for (const auto& [path, message] : cases) {
         Automaton automaton(64, 48);
         ASSERT_TRUE(load_rules(automaton, example_path));
@@ -289,6 +309,29 @@ TEST_F(RuleFile, ARefusedFileChangesNothingAndSaysWhy) {
         expect_unchanged(automaton);
         EXPECT_EQ(automaton.cells.get_cell(3, 4), 1);
     }
+    ::alarm(0);
+}
+
+TEST_F(RuleFile, RunningOutOfMemoryKeepsTheRuleSet) {
+    if (testing::address_sanitizer) GTEST_SKIP() << "no memory limit under AddressSanitizer";
+    // 8 MB of cell types: reading it takes some 80 MB, and the child may take 16 more.
+    std::string types;
+    for (int i = 0; types.size() < 8'000'000; ++i)
+        types += "<cell_type><name>t" + std::to_string(i) + "</name><color><r>1</r></color></cell_type>";
+    const std::string large = write("large.xml", automaton_of(types));
+    const std::string said = testing::run_with_memory_limit(16 << 20, [&]() -> std::string {
+        Automaton automaton(64, 48);
+        if (!load_rules(automaton, example_path)) return "the example did not load";
+        const Outcome outcome = load_rules(automaton, large);
+        if (outcome.ok || !outcome.out_of_memory) return "the load did not run out of memory";
+        if (outcome.message != "Not enough memory to read the rule file '" + large + "'.")
+            return "message: " + outcome.message;
+        if (automaton.width != 40 || automaton.height != 30 || automaton.cell_types.size() != 2 ||
+            automaton.type_by_name.size() != 2)
+            return "the rule set changed";
+        return "";
+    });
+    EXPECT_EQ(said, "");
 }
 
 TEST_F(RuleFile, AReloadReplacesTheRuleSetAndKeepsTheCells) {

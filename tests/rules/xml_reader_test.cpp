@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cellsim {
@@ -108,6 +109,8 @@ TEST(XmlReader, DescribesEveryStatusWithItsText) {
         {XmlStatus::UnmatchedEndClearTag, "Error: Unmatched clear tag end"},
         {XmlStatus::UnexpectedToken, "Error: Unexpected token found"},
         {XmlStatus::FileNotFound, "Error: File not found"},
+        {XmlStatus::NotRegularFile, "Error: Not a regular file (a directory, FIFO or device)"},
+        {XmlStatus::FileTooLarge, "Error: File larger than 64 MiB"},
         {XmlStatus::FirstTagNotFound, "Error: First Tag not found"},
         {XmlStatus::UnknownCharacterEntity, "Error: Unknown character entity"},
         {XmlStatus::CharacterCodeAbove255,
@@ -156,14 +159,37 @@ TEST_F(XmlFile, OpensAFileAndFindsItsRoot) {
     EXPECT_EQ(element_text(child(document.root(), "w")), "7");
 }
 
-TEST_F(XmlFile, AMissingFileOrADirectoryIsNotFound) {
-    for (const std::string& path : {(dir / "missing.xml").string(), dir.string()}) {
+TEST_F(XmlFile, OnlyARegularFileWithinTheLimitIsRead) {
+    // Neither the FIFO (opening it would wait for a writer) nor the device (it never ends) nor
+    // the sparse file of 10 GB is opened or read: each is refused at once.
+    const std::string fifo = (dir / "fifo.xml").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = write("sparse.xml", "");
+    std::filesystem::resize_file(sparse, std::uint64_t{10} << 30);
+    const std::string limit = write("limit.xml", "<automaton/>");
+    std::filesystem::resize_file(limit, max_xml_file_bytes);  // NULs after the root: read, refused
+    const std::string beyond = write("beyond.xml", "<automaton/>");
+    std::filesystem::resize_file(beyond, max_xml_file_bytes + 1);
+    const std::pair<std::string, XmlStatus> cases[] = {
+        {(dir / "missing.xml").string(), XmlStatus::FileNotFound},
+        {dir.string(), XmlStatus::NotRegularFile},
+        {fifo, XmlStatus::NotRegularFile},
+        {"/dev/zero", XmlStatus::NotRegularFile},
+        {sparse, XmlStatus::FileTooLarge},
+        {beyond, XmlStatus::FileTooLarge},
+        {limit, XmlStatus::UnexpectedToken},
+    };
+    ::alarm(30);  // a read that blocks ends the test instead of hanging it
+    for (const auto& [path, status] : cases) {
         XmlDocument document;
         const XmlResult result = open_xml_root(document, path, "automaton");
-        EXPECT_EQ(result.status, XmlStatus::FileNotFound) << path;
-        EXPECT_EQ(result.line, 0);
-        EXPECT_EQ(result.column, 0);
+        EXPECT_EQ(result.status, status) << path;
+        if (status != XmlStatus::UnexpectedToken) {
+            EXPECT_EQ(result.line, 0);
+            EXPECT_EQ(result.column, 0);
+        }
     }
+    ::alarm(0);
 }
 
 // The text of the root's child "pick" for each way of finding the root.

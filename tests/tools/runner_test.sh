@@ -9,10 +9,14 @@ failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# expect CODE TEXT -- ARGS...: exit code CODE and TEXT somewhere on stderr.
+# Exit code of a case that cannot run here (no root for a mount, a sanitizer build).
+skip() { echo "SKIP: $*"; exit 77; }
+
+# expect CODE TEXT -- ARGS...: exit code CODE and TEXT somewhere on stderr. A run that blocks
+# (on a FIFO, say) is ended after a minute and fails.
 expect() {
   local code=$1 text=$2; shift 3
-  "$run" "$@" >"$work/out" 2>"$work/err"
+  timeout 60 "$run" "$@" >"$work/out" 2>"$work/err"
   local got=$?
   [ "$got" -eq "$code" ] || fail "cellsim-run $* exited $got, expected $code: $(cat "$work/err")"
   grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
@@ -91,6 +95,102 @@ case $case in
     rm "$work/settings.ini"
     (cd "$work" && "$run" --grid full.txt --save-text all.txt "$fixtures/life.xml" 2>/dev/null)
     cmp -s "$work/full.txt" "$work/all.txt" || fail "without settings.ini the window is not 640 x 480"
+    ;;
+  irregular_files)
+    # Only regular files are read; anything else is refused at once, never opened or read.
+    mkfifo "$work/fifo.xml" "$work/fifo.txt"
+    expect 255 "Error: Not a regular file (a directory, FIFO or device)" -- "$work/fifo.xml"
+    expect 255 "Error: Not a regular file (a directory, FIFO or device)" -- /dev/zero
+    expect 255 "Error: Not a regular file (a directory, FIFO or device)" -- "$work"
+    truncate -s 10G "$work/sparse.xml"
+    expect 255 "Error: File larger than 64 MiB" -- "$work/sparse.xml"
+    expect 1 "NOT A REGULAR FILE: $work/fifo.txt (a FIFO)" -- --grid "$work/fifo.txt" "$fixtures/life.xml"
+    mkdir "$work/folder.bmp"
+    expect 1 "NOT A REGULAR FILE: $work/folder.bmp (a directory)" -- --grid "$work/folder.bmp" "$fixtures/life.xml"
+    ;;
+  full_disk)
+    # Outputs that do not fit on a full disk leave the old files byte for byte, and no temporary
+    # file behind. The disk is a small tmpfs in a mount namespace of this script's own.
+    if [ "${CELLSIM_IN_NAMESPACE:-}" != 1 ]; then
+      if unshare -m true 2>/dev/null; then namespace=(unshare -m)  # root
+      elif unshare -rm true 2>/dev/null; then namespace=(unshare -rm)  # root in a user namespace
+      else skip "no mount namespace of its own (neither root nor user namespaces)"; fi
+      CELLSIM_IN_NAMESPACE=1 exec "${namespace[@]}" --propagation private bash "$0" "$@"
+    fi
+    mkdir "$work/disk"
+    mount -t tmpfs -o size=1m tmpfs "$work/disk" 2>/dev/null || skip "no tmpfs can be mounted"
+    trap 'umount -l "$work/disk"; rm -rf "$work"' EXIT
+    disk=$work/disk
+    expect 0 "" -- --report "$disk/debug.txt" --save-image "$disk/grid.bmp" --save-text "$disk/grid.txt" \
+      "$fixtures/life.xml"
+    cp "$disk/debug.txt" "$disk/grid.bmp" "$disk/grid.txt" "$work/"
+    sed 's/<width>40</<width>300</; s/<height>30</<height>300</' "$fixtures/life.xml" >"$work/large.xml"
+    # All but 16 KB taken: the large grid's files need more.
+    dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null
+    truncate -s -16k "$disk/filler"
+    expect 1 "FILE NOT SAVED: $disk/grid.txt (No space left on device)" -- --window 300x300 \
+      --save-text "$disk/grid.txt" "$work/large.xml"
+    expect 1 "FILE NOT SAVED: $disk/grid.bmp (No space left on device)" -- --window 300x300 \
+      --save-image "$disk/grid.bmp" "$work/large.xml"
+    for i in $(seq 300); do
+      echo "<cell_type><name>t$i</name><rule><change_to>dead</change_to><condition>"
+      echo "<check_for>live</check_for><min>1</min><max>2</max><radius>1</radius></condition></rule></cell_type>"
+    done >"$work/types"
+    sed "/<\/automaton>/e cat $work/types" "$fixtures/life.xml" >"$work/many.xml"
+    expect 1 "Unable to write the rule report '$disk/debug.txt' (No space left on device)." -- \
+      --report "$disk/debug.txt" "$work/many.xml"
+    for f in debug.txt grid.bmp grid.txt; do
+      cmp -s "$disk/$f" "$work/$f" || fail "$f changed on the full disk"
+    done
+    [ "$(ls -A "$disk" | tr '\n' ' ')" = "debug.txt filler grid.bmp grid.txt " ] ||
+      fail "left on the disk: $(ls -A "$disk" | tr '\n' ' ')"
+    ;;
+  signals)
+    # A signal while a large text grid (some 50 MB) is written leaves the old file and no
+    # temporary file. Job control, so that the runner in the background takes SIGINT.
+    set -m
+    sed 's/<width>40</<width>5000</; s/<height>30</<height>5000</' "$fixtures/life.xml" >"$work/large.xml"
+    printf '1 1\n1\n' >"$work/grid.txt"
+    cp "$work/grid.txt" "$work/old.txt"
+    for signal in INT TERM HUP; do
+      # A save the loop did not catch in progress (a busy machine) is tried again.
+      caught=
+      for _ in 1 2 3 4 5; do
+        cp "$work/old.txt" "$work/grid.txt"
+        "$run" --window 5000x5000 --save-text "$work/grid.txt" --quiet "$work/large.xml" 2>"$work/err" &
+        pid=$!
+        temp=
+        while kill -0 "$pid" 2>/dev/null; do
+          temp=$(ls -A "$work" | grep '^\.grid\.txt\..*\.tmp\.txt$' | head -1)
+          [ -n "$temp" ] && break
+          sleep 0.005
+        done
+        if [ -z "$temp" ]; then wait "$pid"; continue; fi
+        kill -"$signal" "$pid"
+        wait "$pid"
+        code=$?
+        [ "$code" = 0 ] && continue  # it ended just before the signal came
+        caught=1
+        [ "$code" -gt 128 ] || fail "SIG$signal: the runner ended with $code"
+        cmp -s "$work/grid.txt" "$work/old.txt" || fail "SIG$signal: the old grid was changed"
+        [ -z "$(ls -A "$work" | grep '\.tmp\.txt$')" ] || fail "SIG$signal: left behind: $(ls -A "$work")"
+        break
+      done
+      [ -n "$caught" ] || fail "SIG$signal: no save was caught in progress in five tries"
+    done
+    ;;
+  memory)
+    # Running out of memory is a message and exit code 3, never an abort.
+    [ "${CELLSIM_SANITIZE:-OFF}" = ON ] && skip "no memory limit under AddressSanitizer"
+    limited() { (ulimit -v "$1"; shift; expect "$@"; exit "$failures"); failures=$((failures + $?)); }
+    limited 262144 3 "Not enough memory for a window of 32767 x 32767 cells." -- --window 32767x32767 \
+      "$fixtures/life.xml"
+    awk 'BEGIN { printf "<automaton>"; for (i = 0; i < 4000000; i++) printf "<a/>"; print "</automaton>" }' \
+      >"$work/large.xml"
+    limited 131072 3 "Not enough memory to read the rule file '$work/large.xml'." -- --window 100x100 \
+      "$work/large.xml"
+    sed 's/<width>40</<width>8000</; s/<height>30</<height>8000</' "$fixtures/life.xml" >"$work/wide.xml"
+    limited 200000 3 "Not enough memory" -- --window 8000x8000 --steps 1 --quiet "$work/wide.xml"
     ;;
   example)
     # A bundled rule set (with its starting grid NAME.txt, if any) runs, saves and reloads.
