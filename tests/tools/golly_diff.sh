@@ -130,6 +130,8 @@ case $family in
     compare "von Neumann" B2/S1/C3V 1/2/3V Generations 1 20 0.5 3
     ;;
   ltl)
+    # Golly's circle of radius 1 is the 3x3 square, which the tool writes for it.
+    compare "R1 NC" R1,C0,M0,S2..3,B3..3,NC R1,C0,M0,S2..3,B3..3,NC "Larger than Life" 1 20 0.35 2
     compare "R2 NM M0" R2,C0,M0,S9..12,B6..18,NM R2,C0,M0,S9..12,B6..18,NM "Larger than Life" 2 12 0.5 2
     compare "R2 NN M1" R2,C0,M1,S4..7,B3..8,NN R2,C0,M1,S4..7,B3..8,NN "Larger than Life" 2 12 0.5 2
     compare "R3 NM M1" R3,C0,M1,S19..25,B12..36,NM R3,C0,M1,S19..25,B12..36,NM "Larger than Life" 3 10 0.5 2
