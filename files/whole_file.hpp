@@ -1,5 +1,4 @@
-// Files replaced whole: what is written goes to a temporary file beside the target, which then
-// takes the target's name in one step. A failure leaves the old file as it was.
+// Bytes in memory as a file replaced whole (files/atomic_file.hpp), with the message users see.
 #pragma once
 
 #include <string>
