@@ -126,7 +126,8 @@ CELLSIM_VECTOR_CLONES void rule_holds(const plan::StepPlan& plan, const plan::Pl
 // FusedCertainPass
 
 template <typename N>
-std::optional<FusedCertainPass<N>> FusedCertainPass<N>::of(const plan::StepPlan& plan) {
+std::optional<FusedCertainPass<N>> FusedCertainPass<N>::make(const plan::StepPlan& plan,
+                                                             const CountRows<N>* counts) {
     FusedCertainPass pass;
     for (std::size_t v = 0; v < plan.types_held(); ++v) {
         const plan::PlannedType& type = plan.types[v];
@@ -139,12 +140,14 @@ std::optional<FusedCertainPass<N>> FusedCertainPass<N>::of(const plan::StepPlan&
             r.fires = rule.chance > 0;
             r.writes = r.fires && rule.writes;
             if (rule.condition_count == 0) {
-                r.span = std::numeric_limits<Unsigned>::max();  // every count lies in the range
+                // Reads the spare row, and every count there lies in the range.
+                if (counts) r.n = counts->spare();
+                r.span = std::numeric_limits<Unsigned>::max();
             } else {
                 const plan::PlannedCondition& c = plan.conditions[rule.first_condition];
                 const CountRange<N> range(c);
                 if (range.empty) continue;  // holds nowhere: no cell draws
-                r.key = c.key;
+                if (counts) r.n = counts->key(c.key);
                 r.min = range.min;
                 r.span = range.span;
             }
@@ -157,24 +160,18 @@ std::optional<FusedCertainPass<N>> FusedCertainPass<N>::of(const plan::StepPlan&
 }
 
 template <typename N>
-std::uint64_t FusedCertainPass<N>::row(const Row& row, const CountRows<N>& counts) const {
-    std::array<const N*, kFusedRules> n{};
-    for (int i = 0; i < count_; ++i) {
-        const Rule& r = rules_[static_cast<std::size_t>(i)];
-        n[static_cast<std::size_t>(i)] = r.key < 0 ? counts.spare() : counts.key(r.key);
-    }
+std::uint64_t FusedCertainPass<N>::row(const Row& row) const {
     switch (count_) {
-        case 1: return loop<1>(row, n);
-        case 2: return loop<2>(row, n);
-        case 3: return loop<3>(row, n);
+        case 1: return loop<1>(row);
+        case 2: return loop<2>(row);
+        case 3: return loop<3>(row);
     }
-    return loop<kFusedRules>(row, n);
+    return loop<kFusedRules>(row);
 }
 
 template <typename N>
 template <int kRules>
-CELLSIM_VECTOR_CLONES std::uint32_t FusedCertainPass<N>::loop(
-    const Row& row, const std::array<const N*, kFusedRules>& counts) const {
+CELLSIM_VECTOR_CLONES std::uint32_t FusedCertainPass<N>::loop(const Row& row) const {
     // Locals throughout: the byte stores below may alias anything not held in a register.
     const Cell* cells = row.cells;
     Cell* result = row.result;
@@ -188,7 +185,7 @@ CELLSIM_VECTOR_CLONES std::uint32_t FusedCertainPass<N>::loop(
         target[i] = rules_[i].target;
         fires[i] = rules_[i].fires;
         writes[i] = rules_[i].writes;
-        n[i] = counts[i];
+        n[i] = rules_[i].n;
         min[i] = rules_[i].min;
         span[i] = rules_[i].span;
     }
@@ -223,39 +220,39 @@ CELLSIM_VECTOR_CLONES std::uint32_t FusedCertainPass<N>::loop(
 // CertainRowsPass
 
 template <typename N>
-CertainRowsPass<N>::CertainRowsPass(const plan::StepPlan& plan, std::int32_t width, Scratch& scratch)
-    : plan_(plan), scratch_(scratch) {
-    scratch_.done.resize(static_cast<std::size_t>(width));
-    scratch_.holds.resize(static_cast<std::size_t>(width));
+CertainRowsPass<N>::CertainRowsPass(const plan::StepPlan& plan, const CountRows<N>& counts,
+                                    Scratch& scratch)
+    : plan_(plan), counts_(counts), scratch_(scratch) {
+    scratch_.done.resize(static_cast<std::size_t>(counts.width));
+    scratch_.holds.resize(static_cast<std::size_t>(counts.width));
 }
 
 template <typename N>
-std::uint64_t CertainRowsPass<N>::row(const Row& row, const CountRows<N>& counts) {
+std::uint64_t CertainRowsPass<N>::row(const Row& row) {
     std::uint8_t* done = scratch_.done.data();
     std::fill(done, done + row.width, std::uint8_t{0});
     std::uint64_t draws = 0;
     for (std::size_t v = 0; v < plan_.types_held(); ++v) {
         const plan::PlannedType& type = plan_.types[v];
         for (std::uint32_t i = 0; i < type.rule_count; ++i)
-            draws += one_rule(plan_.rules[type.first_rule + i], static_cast<Cell>(v), row, counts);
+            draws += one_rule(plan_.rules[type.first_rule + i], static_cast<Cell>(v), row);
     }
     return draws;
 }
 
 // One rule of type v over a row; returns the numbers its cells draw.
 template <typename N>
-std::uint32_t CertainRowsPass<N>::one_rule(const plan::PlannedRule& rule, Cell v, const Row& row,
-                                           const CountRows<N>& counts) {
+std::uint32_t CertainRowsPass<N>::one_rule(const plan::PlannedRule& rule, Cell v, const Row& row) {
     RowRule<N> r{row.cells, row.width, v, {}, nullptr, scratch_.done.data(), row.result, rule.target};
     if (rule.condition_count <= 2) {
         for (std::uint32_t k = 0; k < rule.condition_count; ++k) {
             const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + k];
             const CountRange<N> range(c);
             if (range.empty) return 0;  // holds nowhere: no cell draws
-            r.bounds[k] = {counts.key(c.key), range.min, range.span};
+            r.bounds[k] = {counts_.key(c.key), range.min, range.span};
         }
     } else {
-        rule_holds<N>(plan_, rule, v, row, counts, scratch_.holds.data());
+        rule_holds<N>(plan_, rule, v, row, counts_, scratch_.holds.data());
         r.holds = scratch_.holds.data();
     }
     const int conditions = rule.condition_count <= 2 ? static_cast<int>(rule.condition_count) : -1;
@@ -268,10 +265,10 @@ std::uint32_t CertainRowsPass<N>::one_rule(const plan::PlannedRule& rule, Cell v
 // MaskPass
 
 template <typename N>
-MaskPass<N>::MaskPass(const plan::StepPlan& plan, std::int32_t width, Scratch& scratch)
-    : plan_(plan), scratch_(scratch), most_rules_(plan.most_rules()) {
-    scratch_.masks.resize(static_cast<std::size_t>(width));
-    scratch_.holds.resize(static_cast<std::size_t>(width));
+MaskPass<N>::MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch)
+    : plan_(plan), counts_(counts), scratch_(scratch), most_rules_(plan.most_rules()) {
+    scratch_.masks.resize(static_cast<std::size_t>(counts.width));
+    scratch_.holds.resize(static_cast<std::size_t>(counts.width));
     for (const plan::PlannedRule& r : plan_.rules) {
         chances_.push_back(r.chance);
         targets_.push_back(r.target);
@@ -287,7 +284,7 @@ MaskPass<N>::MaskPass(const plan::StepPlan& plan, std::int32_t width, Scratch& s
 // Bit i of masks[x]: rule i of the cell's own type holds at x. Rule by rule over the whole row,
 // in loops without branches.
 template <typename N>
-CELLSIM_VECTOR_CLONES void MaskPass<N>::find_holding_rules(const Row& row, const CountRows<N>& counts) {
+CELLSIM_VECTOR_CLONES void MaskPass<N>::find_holding_rules(const Row& row) {
     std::uint32_t* masks = scratch_.masks.data();
     std::uint32_t* holds = scratch_.holds.data();
     const std::int32_t width = row.width;
@@ -296,7 +293,7 @@ CELLSIM_VECTOR_CLONES void MaskPass<N>::find_holding_rules(const Row& row, const
         const plan::PlannedType& type = plan_.types[v];
         for (std::uint32_t i = 0; i < type.rule_count; ++i) {
             rule_holds<N>(plan_, plan_.rules[type.first_rule + i], static_cast<std::int32_t>(v), row,
-                          counts, holds);
+                          counts_, holds);
             for (std::int32_t x = 0; x < width; ++x) masks[x] |= holds[x] << i;
         }
     }
@@ -322,8 +319,8 @@ std::uint64_t holding_cells(const std::uint32_t* masks, std::int32_t n) {
 }  // namespace
 
 template <typename N>
-std::uint64_t MaskPass<N>::row(const Row& row, const CountRows<N>& counts) {
-    find_holding_rules(row, counts);
+std::uint64_t MaskPass<N>::row(const Row& row) {
+    find_holding_rules(row);
     const Cell* cells = row.cells;
     const std::uint32_t* masks = scratch_.masks.data();
     const std::int32_t width = row.width;
@@ -374,7 +371,7 @@ std::uint64_t MaskPass<N>::row(const Row& row, const CountRows<N>& counts) {
 // CellByCellPass
 
 template <typename N>
-std::uint64_t CellByCellPass<N>::row(const Row& row, const CountRows<N>& counts) {
+std::uint64_t CellByCellPass<N>::row(const Row& row) {
     const auto types = static_cast<std::int32_t>(plan_.types_held());
     for (std::int32_t x = 0; x < row.width; ++x) {
         const std::int32_t v = row.cells[x];
@@ -382,7 +379,7 @@ std::uint64_t CellByCellPass<N>::row(const Row& row, const CountRows<N>& counts)
         const plan::PlannedType& type = plan_.types[static_cast<std::size_t>(v)];
         for (std::uint32_t r = 0; r < type.rule_count; ++r) {
             const plan::PlannedRule& rule = plan_.rules[type.first_rule + r];
-            if (!conditions_hold(rule, x, counts)) continue;
+            if (!conditions_hold(rule, x)) continue;
             if (next_random() % 100 >= rule.chance) continue;
             if (rule.writes) row.result[x] = rule.target;
             break;
@@ -392,11 +389,10 @@ std::uint64_t CellByCellPass<N>::row(const Row& row, const CountRows<N>& counts)
 }
 
 template <typename N>
-bool CellByCellPass<N>::conditions_hold(const plan::PlannedRule& rule, std::int32_t x,
-                                        const CountRows<N>& counts) const {
+bool CellByCellPass<N>::conditions_hold(const plan::PlannedRule& rule, std::int32_t x) const {
     for (std::uint32_t i = 0; i < rule.condition_count; ++i) {
         const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + i];
-        const std::int32_t n = counts.key(c.key)[x];
+        const std::int32_t n = counts_.key(c.key)[x];
         if (n < c.min || n > c.max) return false;
     }
     return true;

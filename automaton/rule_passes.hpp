@@ -51,9 +51,10 @@ struct Row {
     std::int32_t width;
 };
 
-// Every pass: row() returns how many numbers the row's cells drew without taking them from the
-// generator (the certain passes, whose numbers decide nothing; the caller skips them all at
-// once), 0 for the passes that draw as they go.
+// Every pass reads its counts from one CountRows, which stays where it is for the generation.
+// row() returns how many numbers the row's cells drew without taking them from the generator
+// (the certain passes, whose numbers decide nothing; the caller skips them all at once), 0 for
+// the passes that draw as they go.
 
 // Every chance certain (see StepPlan::all_certain), at most kFusedRules rules of at most one
 // condition: one loop over the row tries them all, reading each cell and its counts and writing
@@ -63,10 +64,14 @@ class FusedCertainPass {
 public:
     static constexpr bool kWritesEveryCell = true;
 
-    // Nothing when the rules do not fit. Rules that hold nowhere in counts of N are left out.
-    static std::optional<FusedCertainPass> of(const plan::StepPlan& plan);
+    // Whether the plan's rules fit. Rules that hold nowhere in counts of N are left out.
+    static bool fits(const plan::StepPlan& plan) { return make(plan, nullptr).has_value(); }
+    // Nothing when they do not.
+    static std::optional<FusedCertainPass> of(const plan::StepPlan& plan, const CountRows<N>& counts) {
+        return make(plan, &counts);
+    }
 
-    std::uint64_t row(const Row& row, const CountRows<N>& counts) const;
+    std::uint64_t row(const Row& row) const;
 
 private:
     using Unsigned = std::make_unsigned_t<N>;
@@ -76,12 +81,15 @@ private:
         Cell target = 0;
         bool fires = false;   // chance 100 or more (else 0 or less: draws, never fires)
         bool writes = false;  // fires and names a type
-        std::int32_t key = -1;       // the count row its condition reads; -1: none, any count holds
+        const N* n = nullptr;        // the count row its condition reads
         Unsigned min = 0, span = 0;  // where the condition holds (CountRange in rule_passes.cpp)
     };
 
+    // Without counts, the rules are only sorted out: their count rows stay null.
+    static std::optional<FusedCertainPass> make(const plan::StepPlan& plan, const CountRows<N>* counts);
+
     template <int kRules>
-    std::uint32_t loop(const Row& row, const std::array<const N*, kFusedRules>& counts) const;
+    std::uint32_t loop(const Row& row) const;
 
     std::array<Rule, kFusedRules> rules_{};
     int count_ = 0;
@@ -93,15 +101,15 @@ class CertainRowsPass {
 public:
     static constexpr bool kWritesEveryCell = false;
 
-    CertainRowsPass(const plan::StepPlan& plan, std::int32_t width, Scratch& scratch);
+    CertainRowsPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch);
 
-    std::uint64_t row(const Row& row, const CountRows<N>& counts);
+    std::uint64_t row(const Row& row);
 
 private:
-    std::uint32_t one_rule(const plan::PlannedRule& rule, Cell v, const Row& row,
-                           const CountRows<N>& counts);
+    std::uint32_t one_rule(const plan::PlannedRule& rule, Cell v, const Row& row);
 
     const plan::StepPlan& plan_;
+    CountRows<N> counts_;
     Scratch& scratch_;
 };
 
@@ -113,14 +121,15 @@ class MaskPass {
 public:
     static constexpr bool kWritesEveryCell = false;
 
-    MaskPass(const plan::StepPlan& plan, std::int32_t width, Scratch& scratch);
+    MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch);
 
-    std::uint64_t row(const Row& row, const CountRows<N>& counts);
+    std::uint64_t row(const Row& row);
 
 private:
-    void find_holding_rules(const Row& row, const CountRows<N>& counts);
+    void find_holding_rules(const Row& row);
 
     const plan::StepPlan& plan_;
+    CountRows<N> counts_;
     Scratch& scratch_;
     // By rule, read in the draw loop.
     std::vector<std::int32_t> chances_;
@@ -137,15 +146,16 @@ class CellByCellPass {
 public:
     static constexpr bool kWritesEveryCell = false;
 
-    explicit CellByCellPass(const plan::StepPlan& plan) : plan_(plan) {}
+    CellByCellPass(const plan::StepPlan& plan, const CountRows<N>& counts)
+        : plan_(plan), counts_(counts) {}
 
-    std::uint64_t row(const Row& row, const CountRows<N>& counts);
+    std::uint64_t row(const Row& row);
 
 private:
-    bool conditions_hold(const plan::PlannedRule& rule, std::int32_t x,
-                         const CountRows<N>& counts) const;
+    bool conditions_hold(const plan::PlannedRule& rule, std::int32_t x) const;
 
     const plan::StepPlan& plan_;
+    CountRows<N> counts_;
 };
 
 }  // namespace cellsim::passes

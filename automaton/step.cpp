@@ -73,8 +73,8 @@ Strategy choose_strategy(const plan::StepPlan& plan, const keys::CountKeys& keys
     if (plan.all_certain()) {
         // A few rules of at most one condition: one loop tries them all (about 7% cheaper on a
         // busy Larger than Life rule set than a loop per rule).
-        const bool fused = narrow ? passes::FusedCertainPass<std::int16_t>::of(plan).has_value()
-                                  : passes::FusedCertainPass<std::int32_t>::of(plan).has_value();
+        const bool fused = narrow ? passes::FusedCertainPass<std::int16_t>::fits(plan)
+                                  : passes::FusedCertainPass<std::int32_t>::fits(plan);
         return {fused ? RulePass::FusedCertain : RulePass::CertainRows, narrow};
     }
     // Up to kMaskRules rules per type: which rules hold is found over whole rows, in loops
@@ -110,20 +110,18 @@ private:
         passes::Scratch& scratch = ws_.scratch;
         switch (pass) {
             case RulePass::FusedCertain:
-                return each_row(*passes::FusedCertainPass<N>::of(plan_), keys, buffer, counts);
+                return each_row(*passes::FusedCertainPass<N>::of(plan_, counts), keys, buffer);
             case RulePass::CertainRows:
-                return each_row(passes::CertainRowsPass<N>(plan_, width_, scratch), keys, buffer,
-                                counts);
+                return each_row(passes::CertainRowsPass<N>(plan_, counts, scratch), keys, buffer);
             case RulePass::Masks:
-                return each_row(passes::MaskPass<N>(plan_, width_, scratch), keys, buffer, counts);
+                return each_row(passes::MaskPass<N>(plan_, counts, scratch), keys, buffer);
             case RulePass::CellByCell:
-                return each_row(passes::CellByCellPass<N>(plan_), keys, buffer, counts);
+                return each_row(passes::CellByCellPass<N>(plan_, counts), keys, buffer);
         }
     }
 
     template <typename Pass, typename N>
-    void each_row(Pass pass, keys::CountKeys& keys, std::vector<N>& buffer,
-                  const passes::CountRows<N>& counts) {
+    void each_row(Pass pass, keys::CountKeys& keys, std::vector<N>& buffer) {
         // Rows of the new generation start as copies of the old, and the pass writes the cells
         // that change; unless it writes every cell.
         if constexpr (Pass::kWritesEveryCell) ws_.next.resize(ws_.previous.size());
@@ -134,7 +132,7 @@ private:
             keys.fill(y, buffer.data());
             const std::size_t at = static_cast<std::size_t>(y) * row_length;
             const passes::Row row{ws_.previous.data() + at, ws_.next.data() + at, width_};
-            drawn += pass.row(row, counts);
+            drawn += pass.row(row);
         }
         // What the certain passes' cells drew, for the whole generation at once: a long skip of
         // the generator is a jump, far cheaper than making every number.
