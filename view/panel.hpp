@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "automaton/automaton.hpp"
 #include "view/population_history.hpp"
