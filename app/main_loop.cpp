@@ -7,14 +7,19 @@
 #include "app/frame.hpp"
 #include "app/input.hpp"
 #include "app/paint.hpp"
+#include "app/view_input.hpp"
 #include "view/viewport.hpp"
 
 namespace cellsim {
 
 namespace {
 
+// MERGE: the session's speed as the panel words it comes with running.
+PanelInfo panel_info(const Session& session) { return {session.generation, "Space steps"}; }
+
 void draw_frame(const Automaton& automaton, Session& session, BITMAP* back_buffer) {
-    draw_frame_contents(automaton, session, fitted_view(automaton), back_buffer);
+    draw_frame_contents(automaton, session, view_for(session.view, automaton), back_buffer);
+    draw_view_overlays(automaton, session.view, panel_info(session), back_buffer);
     acquire_screen();
     blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
     release_screen();
@@ -36,8 +41,8 @@ void follow_wheel(Session& session) {
 }
 
 // Left paints, right erases; with both held the cell ends up erased.
-void paint_under_mouse(Automaton& automaton, const Session& session) {
-    const Viewport view = fitted_view(automaton);
+void paint_under_mouse(Automaton& automaton, Session& session) {
+    const Viewport view = view_for(session.view, automaton);
     if (mouse_b & 1) paint_at(automaton, view, mouse_x, mouse_y, to_cell(session.paint_type));
     if (mouse_b & 2) paint_at(automaton, view, mouse_x, mouse_y, kErase);
 }
@@ -51,6 +56,7 @@ void apply(Command command, Session& session, Automaton& automaton) {
     switch (command) {
         case Command::Step:
             step_command(automaton);
+            ++session.generation;
             session.step_cooldown = kStepCooldownTicks;
             break;
         case Command::LoadGrid:
@@ -74,6 +80,7 @@ void handle_tick(Automaton& automaton, Session& session) {
     session.tick();
     poll_mouse();
     poll_keyboard();
+    if (view_tick(session.view, automaton)) return;  // the help screen has the input
     follow_wheel(session);
     paint_under_mouse(automaton, session);
     apply(command_for(held_keys(), session.step_cooldown), session, automaton);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/view_input.hpp"
 #include "automaton/automaton.hpp"
 
 namespace cellsim {
@@ -16,6 +17,10 @@ struct Session {
     std::int32_t paint_type = 1;
     bool quit = false;               // set by Esc; the loop ends at the top of the next frame
     std::int32_t step_cooldown = 0;  // ticks before Space may compute another generation
+    ViewState view;                  // zoom, pan, the information panel and the help screen
+    // MERGE: stand-in for the generation counter of the branch that adds running; the panel
+    // shows it.
+    std::int64_t generation = 0;
 
     // One tick of the 30 Hz clock has passed.
     void tick() {

@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include "files/bitmap_ptr.hpp"
+#include "view/panel.hpp"
+#include "view/population_count.hpp"
 #include "view/render.hpp"
 
 namespace {
@@ -54,5 +56,67 @@ BENCHMARK(BM_DrawCells)
     ->Args({32, 20, kRectangles})
     ->Args({100000, 100000, kFastest})
     ->Unit(benchmark::kMillisecond);
+
+
+// A 1920x1080-cell grid in a 1920x1080 window (one pixel a cell when fitted), four types.
+Automaton full_hd_grid() {
+    Automaton a(1920, 1080);
+    a.cell_types = {{0, 0, 0, {}}, {255, 255, 0, {}}, {255, 0, 0, {}}, {0, 0, 255, {}}};
+    a.width = 1920;
+    a.height = 1080;
+    for (std::int32_t y = 0; y < 1080; ++y)
+        for (std::int32_t x = 0; x < 1920; ++x)
+            a.cells.set_cell(x, y, cellsim::to_cell((x ^ y) % 5));
+    return a;
+}
+
+// Arguments: times the zoom doubles from the fitted view (0 = the fitted view), whether the view
+// is then panned half-way (else it stays at the top-left corner).
+void BM_DrawView(benchmark::State& state) {
+    start_library();
+    const Automaton a = full_hd_grid();
+    cellsim::Viewport view = cellsim::fitted_view(a);
+    for (std::int64_t i = 0; i < state.range(0); ++i) view.zoom_in(0, 0);
+    if (state.range(1) != 0)
+        view.pan((view.zoom() - 1) * 1920 / 2 + 7, (view.zoom() - 1) * 1080 / 2 + 3);
+    cellsim::BitmapPtr back_buffer(create_bitmap(1920, 1080));
+    for (auto _ : state) {
+        clear_to_color(back_buffer.get(), makecol(255, 255, 255));
+        cellsim::draw_cells(a, view, back_buffer.get());
+        benchmark::DoNotOptimize(back_buffer->line[0][0]);
+    }
+    state.counters["zoom"] = view.zoom();
+}
+
+BENCHMARK(BM_DrawView)
+    ->ArgNames({"doublings", "panned"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({3, 1})
+    ->Args({5, 1})
+    ->Args({7, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// What the information panel adds to a frame on the same grid: the populations counted, recorded
+// and drawn with the plot of 300 generations.
+void BM_PanelFrame(benchmark::State& state) {
+    start_library();
+    const Automaton a = full_hd_grid();
+    cellsim::PopulationHistory history;
+    for (std::int64_t g = 0; g < cellsim::PopulationHistory::kGenerations; ++g)
+        history.record(g, cellsim::count_population(a));
+    cellsim::BitmapPtr back_buffer(create_bitmap(1920, 1080));
+    std::int64_t generation = cellsim::PopulationHistory::kGenerations;
+    for (auto _ : state) {
+        history.record(generation++, cellsim::count_population(a));
+        cellsim::draw_panel(a, {generation, "max"}, cellsim::fitted_view(a), 10, 10, history,
+                            back_buffer.get());
+        benchmark::DoNotOptimize(back_buffer->line[0][0]);
+    }
+}
+
+BENCHMARK(BM_PanelFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

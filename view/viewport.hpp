@@ -55,8 +55,16 @@ struct CellPosition {
 // fitted view: the used part spread over the whole window. A zoom of z lays the cells out over
 // z times the window, and the offset (in pixels of that enlarged layout) is the part scrolled
 // off the top-left corner.
+//
+// The fitted view already shows the whole used part (however many cells that is), so it is also
+// the widest view: zoom never goes below 1, and zoom 1 always has offset 0. Zooming doubles or
+// halves; the operations keep the window inside the layout (never a pixel beyond the used part's
+// edge), so the grid cannot be scrolled out of sight.
 class Viewport {
 public:
+    // Zooming in stops once a cell would step more than this many pixels along both axes.
+    static constexpr std::int64_t kMaxCellStep = 128;
+
     Viewport() = default;
     Viewport(std::int32_t window_width, std::int32_t window_height, std::int32_t used_width,
              std::int32_t used_height)
@@ -77,15 +85,35 @@ public:
     // the position does not fit 32 bits. The result may lie beyond the used part: callers keep
     // to what is stored.
     //
-    // Why this differs from the drawn layout: a click divides by the whole number of pixels a
-    // cell steps (pixels / cells), as users of the program have always had it, while drawing
-    // spreads the remainder over the row (cell i starts at i * pixels / cells). Where the window
-    // is not a multiple of the cells the two part ways: the last pixels of a row pick a cell past
-    // the used part. Only where a cell is narrower than a pixel is there no step to divide by;
-    // the click then picks the cell drawn last over the pixel, as the drawing shows it.
+    // Zoomed in, a click picks the cell drawn under the pixel (shown_cell_at). The fitted view
+    // keeps the mapping users of the program have always had: it divides by the whole number of
+    // pixels a cell steps (pixels / cells), while drawing spreads the remainder over the row
+    // (cell i starts at i * pixels / cells). Where the window is not a multiple of the cells the
+    // two part ways: the last pixels of a row pick a cell past the used part. Only where a cell
+    // is narrower than a pixel is there no step to divide by; the click then picks the cell drawn
+    // last over the pixel, as the drawing shows it.
     std::optional<CellPosition> cell_at(std::int64_t px, std::int64_t py) const;
+    // The cell whose colour window pixel (px, py) shows: the last one drawn over it. Nothing
+    // where the pixel lies outside the laid-out cells.
+    std::optional<CellPosition> shown_cell_at(std::int64_t px, std::int64_t py) const;
 
-    // Scrolls so that pixel (x, y) of the laid-out cells sits at the window's top-left corner.
+    // The largest zoom this window and used part allow (1 when nothing is drawn).
+    std::int32_t max_zoom() const;
+    // Doubles (or halves) the zoom, keeping the cell shown at window pixel (px, py) under it as
+    // far as the window's bounds allow (zooming in always can). False when the zoom is already
+    // at its limit.
+    bool zoom_in(std::int64_t px, std::int64_t py);
+    bool zoom_out(std::int64_t px, std::int64_t py);
+    // Moves the view by (dx, dy) window pixels: the cells move the other way. Kept in bounds.
+    void pan(std::int64_t dx, std::int64_t dy);
+    // Back to the fitted view.
+    void fit() {
+        zoom_ = 1;
+        offset_x_ = offset_y_ = 0;
+    }
+
+    // Scrolls so that pixel (x, y) of the laid-out cells sits at the window's top-left corner,
+    // anywhere, without keeping in bounds: for drawing a layout at a chosen place.
     void scroll_to(std::int64_t x, std::int64_t y) {
         offset_x_ = x;
         offset_y_ = y;
@@ -93,11 +121,17 @@ public:
 
     std::int32_t window_width() const { return window_width_; }
     std::int32_t window_height() const { return window_height_; }
+    std::int32_t used_width() const { return used_width_; }
+    std::int32_t used_height() const { return used_height_; }
     std::int32_t zoom() const { return zoom_; }
     std::int64_t offset_x() const { return offset_x_; }
     std::int64_t offset_y() const { return offset_y_; }
 
 private:
+    bool zoom_allowed(std::int64_t zoom) const;
+    void zoom_to(std::int32_t zoom, std::int64_t px, std::int64_t py);
+    void keep_in_bounds();
+
     std::int32_t window_width_ = 0;
     std::int32_t window_height_ = 0;
     std::int32_t used_width_ = 0;

@@ -178,3 +178,24 @@ start_with_rules() {
     start_app "$1"
     wait_window
 }
+
+# Where a text stands in the program's font in a screenshot, in a colour ("r,g,b", white when
+# left out): one "x y" line per place; fails when it stands nowhere.
+find_text() {
+    [ -n "${FIND_TEXT:-}" ] || fail "FIND_TEXT is not set (ctest sets it)"
+    "$FIND_TEXT" "$1" "$SCREEN_W" "$SCREEN_H" "${3:-255,255,255}" "$2"
+}
+
+# How many pixels of an image file have about the colour r g b.
+count_colour() {
+    convert "$1" -format %c histogram:info:- | awk -F'[(),:]' -v r="$2" -v g="$3" -v b="$4" '
+        function near(a, b) { return a - b <= 8 && b - a <= 8 }
+        near($3, r) && near($4, g) && near($5, b) { n += $1 }
+        END { print n + 0 }'
+}
+
+# As region, from one process instead of one a row: for large rectangles.
+crop() {
+    convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$1" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- |
+        od -An -tu1 -v -w3
+}

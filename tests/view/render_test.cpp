@@ -55,8 +55,7 @@ Viewport shifted(const Automaton& a, std::int64_t x0, std::int64_t y0) {
 }
 
 // The plain way: one rectangle per cell, rows outer, in the order the grid is laid out.
-void draw_one_rectangle_per_cell(const Automaton& a, BITMAP* bitmap, int x0, int y0) {
-    const Axis columns{a.width, a.window_width()}, rows{a.height, a.window_height()};
+void draw_one_rectangle_per_cell(const Automaton& a, const Viewport& view, BITMAP* bitmap) {
     for (std::int32_t y = 0; y < a.height; ++y) {
         for (std::int32_t x = 0; x < a.width; ++x) {
             const Cell v = a.cells.get_cell(x, y);
@@ -64,11 +63,15 @@ void draw_one_rectangle_per_cell(const Automaton& a, BITMAP* bitmap, int x0, int
             const int colour =
                 named ? makecol(a.cell_types[v].r, a.cell_types[v].g, a.cell_types[v].b)
                       : makecol(150, 150, 150);
-            const CellRect r = cell_rect(x, y, columns, rows, x0, y0);
+            const CellRect r = view.cell_rect(x, y);
             rectfill(bitmap, static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
                      static_cast<int>(r.y2), colour);
         }
     }
+}
+
+void draw_one_rectangle_per_cell(const Automaton& a, BITMAP* bitmap, int x0, int y0) {
+    draw_one_rectangle_per_cell(a, shifted(a, x0, y0), bitmap);
 }
 
 int count_differences(const Bitmap& a, const Bitmap& b) {
@@ -178,6 +181,38 @@ TEST_F(Render, CellsNamingNoTypeAreGrey) {
     a.cell_types.clear();  // with no types every cell is grey
     draw_cells(a, shifted(a, 0, 0), b.get());
     EXPECT_EQ(pixel(b, 52, 5), grey);
+}
+
+
+TEST_F(Render, ZoomedAndPannedViewsGiveThePixelsOfOneRectanglePerCell) {
+    struct Case {
+        std::int32_t window_w, window_h, width, height;
+        std::int32_t zoom_steps;
+        std::int64_t pan_x, pan_y;
+    };
+    const std::vector<Case> cases = {
+        {640, 480, 32, 20, 1, 0, 0},      {640, 480, 32, 20, 2, 1000, 1000},
+        {100, 80, 7, 9, 3, 333, 77},      {100, 80, 33, 17, 2, 150, 5},
+        {160, 120, 160, 120, 4, 900, 41}, {100, 80, 250, 3, 3, 201, 9},
+    };
+    for (const Case& c : cases) {
+        const Automaton a = sample(c.window_w, c.window_h, c.width, c.height);
+        Viewport view = fitted_view(a);
+        for (std::int32_t i = 0; i < c.zoom_steps; ++i) ASSERT_TRUE(view.zoom_in(0, 0));
+        view.pan(c.pan_x, c.pan_y);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cells in " << c.window_w
+                                        << "x" << c.window_h << " at zoom " << view.zoom() << ", "
+                                        << view.offset_x() << "," << view.offset_y());
+        const Bitmap want = blank(c.window_w, c.window_h);
+        draw_one_rectangle_per_cell(a, view, want.get());
+        for (CellFill fill : {CellFill::Fastest, CellFill::Rectangles}) {
+            const Bitmap got = blank(c.window_w, c.window_h);
+            draw_cells(a, view, got.get(), fill);
+            EXPECT_EQ(count_differences(want, got), 0) << "fill " << static_cast<int>(fill);
+            EXPECT_NE(pixel(got, c.window_w - 1, c.window_h - 1), 15)
+                << "the window stays covered with cells";
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+// The information panel and the help screen, drawn headless with the real library.
+#include "view/panel.hpp"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/bitmap_ptr.hpp"
+#include "view/headless.hpp"
+#include "view/help.hpp"
+#include "view/population_count.hpp"
+
+namespace cellsim {
+namespace {
+
+class Panel : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(init_headless_allegro().ok); }
+
+    static BitmapPtr blank(int w, int h) {
+        BitmapPtr b(create_bitmap(w, h));
+        clear_to_color(b.get(), makecol(255, 255, 255));
+        return b;
+    }
+
+    // Red, green and blue on a 10x10 used part of a 320x200 window: 60 red, 30 green, 9 blue
+    // and one cell naming no type.
+    static Automaton sample() {
+        Automaton a(320, 200);
+        a.cell_types = {{255, 0, 0, {}}, {0, 255, 0, {}}, {0, 0, 255, {}}};
+        a.type_by_name = {{"red", 0}, {"green", 1}, {"blue", 2}};
+        a.width = a.height = 10;
+        a.fill(0);
+        for (std::int32_t i = 0; i < 30; ++i) a.cells.set_cell(i % 10, i / 10, 1);
+        for (std::int32_t i = 0; i < 9; ++i) a.cells.set_cell(i, 5, 2);
+        a.cells.set_cell(9, 9, -1);
+        return a;
+    }
+};
+
+// Whether `text` in the font stands at (x, y) in `colour`: every pixel of its box is that colour
+// exactly where the font sets one.
+::testing::AssertionResult shows_text(const BitmapPtr& b, int x, int y, const std::string& text,
+                                      int colour) {
+    const int w = text_length(font, text.c_str()), h = text_height(font);
+    const BitmapPtr mask(create_bitmap(w, h));
+    clear_to_color(mask.get(), 0);
+    textout_ex(mask.get(), font, text.c_str(), 0, 0, 1, 0);
+    for (int dy = 0; dy < h; ++dy)
+        for (int dx = 0; dx < w; ++dx) {
+            const bool set = getpixel(mask.get(), dx, dy) == 1;
+            const bool shown = getpixel(b.get(), x + dx, y + dy) == colour;
+            if (set != shown)
+                return ::testing::AssertionFailure()
+                       << "'" << text << "' at " << x << "," << y << ": pixel " << dx << "," << dy;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+int white() { return makecol(255, 255, 255); }
+
+TEST_F(Panel, ShowsEachTypesSwatchNameAndCount) {
+    const Automaton a = sample();
+    PopulationHistory history;
+    history.record(0, count_population(a));
+    const BitmapPtr b = blank(320, 200);
+    draw_panel(a, {}, fitted_view(a), 0, 0, history, b.get());
+
+    const PanelLayout l = panel_layout(320, 200, 3, true);
+    ASSERT_EQ(l.type_rows, 4);
+    const int right = l.left + l.width - 4;
+    struct Row {
+        std::string name;
+        int colour;
+        std::string count;
+    };
+    const std::vector<Row> rows = {{"red", makecol(255, 0, 0), "60"},
+                                   {"green", makecol(0, 255, 0), "30"},
+                                   {"blue", makecol(0, 0, 255), "9"},
+                                   {"no type", makecol(150, 150, 150), "1"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int y = l.first_type_row + static_cast<int>(i) * kPanelLineHeight;
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(getpixel(b.get(), l.left + 4 + 3, y + 3), rows[i].colour) << "swatch";
+        EXPECT_TRUE(shows_text(b, l.left + 16, y, rows[i].name, white()));
+        const int count_x = right - text_length(font, rows[i].count.c_str());
+        EXPECT_TRUE(shows_text(b, count_x, y, rows[i].count, white()));
+    }
+    EXPECT_EQ(getpixel(b.get(), l.left - 1, 0), white()) << "left of the panel: the grid";
+    EXPECT_EQ(getpixel(b.get(), l.left, l.height), white()) << "below the panel: the grid";
+    EXPECT_NE(getpixel(b.get(), l.left, l.height - 1), white());
+    EXPECT_NE(getpixel(b.get(), 319, 0), white());
+}
+
+TEST_F(Panel, HeaderShowsGenerationSpeedZoomAndTheCellUnderThePointer) {
+    Automaton a = sample();
+    Viewport zoomed = fitted_view(a);
+    zoomed.zoom_in(0, 0);  // 64x40-pixel cells from the top-left corner
+    struct Case {
+        Viewport view;
+        std::int64_t px, py;
+        std::string zoom, cell;
+    };
+    const std::vector<Case> cases = {
+        {fitted_view(a), 3 * 32 + 5, 2 * 20 + 5, "Zoom: x1", "Cell 3,2: green"},
+        {fitted_view(a), 0, 5 * 20, "Zoom: x1", "Cell 0,5: blue"},
+        {fitted_view(a), 319, 199, "Zoom: x1", "Cell 9,9: no type (-1)"},
+        {zoomed, 4 * 64, 6 * 40 - 1, "Zoom: x2", "Cell 4,5: blue"},
+        {zoomed, -1, 10, "Zoom: x2", "Cell: -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        PopulationHistory history;
+        const BitmapPtr b = blank(320, 200);
+        draw_panel(a, {42, "10 per second"}, c.view, c.px, c.py, history, b.get());
+        const int x = 320 - kPanelWidth + 4;
+        EXPECT_TRUE(shows_text(b, x, 4, "Generation 42", white()));
+        EXPECT_TRUE(shows_text(b, x, 14, "Speed: 10 per second", white()));
+        EXPECT_TRUE(shows_text(b, x, 24, c.zoom, white()));
+        EXPECT_TRUE(shows_text(b, x, 34, c.cell, white()));
+    }
+    // 30 columns in 320 pixels: a click divides by 10, so pixel 318 picks column 31, outside.
+    a.width = 30;
+    const BitmapPtr b = blank(320, 200);
+    draw_panel(a, {}, fitted_view(a), 318, 0, {}, b.get());
+    EXPECT_TRUE(shows_text(b, 320 - kPanelWidth + 4, 34, "Cell 31,0: outside", white()));
+}
+
+TEST_F(Panel, ManyTypesKeepTheWholePanelInTheWindow) {
+    Automaton a(640, 480);
+    a.cell_types.resize(128);
+    a.width = 64;
+    a.height = 48;
+    a.fill(5);
+    const BitmapPtr b = blank(640, 480);
+    draw_panel(a, {}, fitted_view(a), 0, 0, {}, b.get());
+    const PanelLayout l = panel_layout(640, 480, 128, false);
+    EXPECT_LE(l.top + l.height, 480);
+    ASSERT_LT(l.type_rows, 128);
+    EXPECT_GT(l.type_rows, 20);
+    const int last_y = l.first_type_row + (l.type_rows - 1) * kPanelLineHeight;
+    EXPECT_TRUE(shows_text(b, l.left + 4, last_y,
+                           "+" + std::to_string(128 - l.type_rows + 1) + " more types", white()));
+    EXPECT_TRUE(shows_text(b, l.left + 16, l.first_type_row + 5 * kPanelLineHeight, "type 5",
+                           white()))
+        << "types without a name are numbered";
+    EXPECT_TRUE(shows_text(b, l.left + l.width - 4 - text_length(font, "3072"),
+                           l.first_type_row + 5 * kPanelLineHeight, "3072", white()));
+}
+
+TEST_F(Panel, PlotsEachTypeScaledToTheLargestTypeButTheDefaultCell) {
+    Automaton a(320, 200);
+    a.cell_types = {{0, 0, 255, {}}, {255, 255, 0, {}}};
+    a.default_cell = 0;
+    a.width = a.height = 100;
+    PopulationHistory history;
+    for (std::int64_t g = 0; g <= 9; ++g) history.record(g, {10000 - g, g});
+    const BitmapPtr b = blank(320, 200);
+    draw_panel(a, {9, ""}, fitted_view(a), 0, 0, history, b.get());
+    const PanelLayout l = panel_layout(320, 200, 2, false);
+    const int yellow = makecol(255, 255, 0), blue = makecol(0, 0, 255);
+    // Generation 9 at the right edge, 300 generations back at the left: generation 0 lies
+    // 9 * 221 / 300 pixels left of the edge.
+    const int x_last = l.plot_left + 1 + 221, x_first = l.plot_left + 1 + (300 - 9) * 221 / 300;
+    EXPECT_EQ(getpixel(b.get(), x_last, l.plot_top + 1), yellow) << "the largest count: the top";
+    EXPECT_EQ(getpixel(b.get(), x_first, l.plot_top + l.plot_height - 2), yellow)
+        << "0: the bottom";
+    EXPECT_EQ(getpixel(b.get(), x_first, l.plot_top + 1), blue)
+        << "the default cell, larger than the scale, runs along the top";
+    EXPECT_NE(getpixel(b.get(), x_first - 1, l.plot_top + 1), blue) << "nothing before generation 0";
+}
+
+TEST_F(Panel, HelpFitsTheDefaultWindow) {
+    const BitmapPtr b = blank(640, 480);
+    draw_help(b.get());
+    // Every line drawn where the 640x480 window shows it: the last row's text is there in full.
+    const KeyHelp& last = key_help().back();
+    const int rows = static_cast<int>(key_help().size());
+    const int line_height = std::min((480 - 24 - 8) / rows, 12);
+    ASSERT_GE(line_height, 9) << "rows would overlap";
+    EXPECT_TRUE(shows_text(b, 8, 24 + (rows - 1) * line_height, std::string(last.input),
+                           makecol(255, 255, 0)));
+    for (const KeyHelp& k : key_help()) {
+        EXPECT_LT(k.input.size(), 24u) << k.input << ": the key column is 24 characters";
+        EXPECT_LE(8 + 24 * 8 + 8 * static_cast<int>(k.action.size()), 640) << k.action;
+    }
+}
+
+// The README's keys table and the help come from one list: every row of one is a row of the other.
+TEST(KeyHelpTable, MatchesTheReadmesKeysTable) {
+    std::ifstream readme(std::string(CELLSIM_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    std::set<std::string> readme_inputs;
+    std::string line;
+    bool in_table = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("| Input | What it does |", 0) == 0) {
+            in_table = true;
+            continue;
+        }
+        if (!in_table) continue;
+        if (line.rfind("|", 0) != 0) break;
+        if (line.rfind("|---", 0) == 0) continue;
+        const auto end = line.find(" |", 2);
+        readme_inputs.insert(line.substr(2, end - 2));
+    }
+    std::set<std::string> help_inputs;
+    for (const KeyHelp& k : key_help()) help_inputs.insert(std::string(k.input));
+    EXPECT_EQ(readme_inputs, help_inputs);
+}
+
+}  // namespace
+}  // namespace cellsim

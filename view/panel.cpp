@@ -1,0 +1,198 @@
+#include "view/panel.hpp"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "view/population_count.hpp"
+
+namespace cellsim {
+
+namespace {
+
+constexpr std::int32_t kPadding = 4;
+constexpr std::int32_t kHeaderLines = 4;  // generation, speed, zoom, cell under the pointer
+constexpr std::int32_t kPlotHeight = 64;
+constexpr std::int32_t kSwatch = 8;
+constexpr std::size_t kNameChars = 15;  // the count needs the rest of the row
+constexpr std::size_t kLineChars = (kPanelWidth - 2 * kPadding) / 8;  // the font is 8 wide
+
+int white() { return makecol(255, 255, 255); }
+int frame_grey() { return makecol(128, 128, 128); }
+int background() { return makecol(40, 40, 40); }
+int untyped_grey() { return makecol(150, 150, 150); }  // as the grid draws such cells
+
+int colour_of(const CellType& t) { return makecol(t.r, t.g, t.b); }
+
+std::string cell_line(const Automaton& a, const Viewport& viewport, std::int64_t px,
+                      std::int64_t py, const std::vector<std::string>& names) {
+    const auto cell = viewport.cell_at(px, py);
+    if (!cell) return "Cell: -";
+    std::string line = "Cell " + std::to_string(cell->x) + "," + std::to_string(cell->y) + ": ";
+    if (cell->x >= a.width || cell->y >= a.height) return line + "outside";
+    if (!a.cells.is_stored(cell->x, cell->y)) return line + "not stored";
+    const Cell v = a.cells.get_cell(cell->x, cell->y);
+    if (v >= 0 && static_cast<std::size_t>(v) < names.size())
+        return line + names[static_cast<std::size_t>(v)];
+    return line + "no type (" + std::to_string(v) + ")";
+}
+
+void text(BITMAP* b, const std::string& s, std::int32_t x, std::int32_t y, int colour) {
+    textout_ex(b, font, s.c_str(), x, y, colour, -1);
+}
+
+void text_right(BITMAP* b, const std::string& s, std::int32_t right, std::int32_t y) {
+    text(b, s, right - text_length(font, s.c_str()), y, white());
+}
+
+void swatch(BITMAP* b, std::int32_t x, std::int32_t y, int colour) {
+    rect(b, x, y, x + kSwatch - 1, y + kSwatch - 1, frame_grey());
+    rectfill(b, x + 1, y + 1, x + kSwatch - 2, y + kSwatch - 2, colour);
+}
+
+struct Row {
+    std::string name;
+    int colour;
+    std::int64_t count;
+};
+
+// One row per type, then one for cells naming no type if there are any; rows beyond `shown`
+// are summed up in the last row shown.
+std::vector<Row> population_rows(const Automaton& a, const std::vector<std::int64_t>& counts,
+                                 const std::vector<std::string>& names, std::int64_t untyped) {
+    std::vector<Row> rows;
+    for (std::size_t t = 0; t < counts.size() && t < a.cell_types.size(); ++t)
+        rows.push_back({names[t], colour_of(a.cell_types[t]), counts[t]});
+    if (untyped > 0) rows.push_back({"no type", untyped_grey(), untyped});
+    return rows;
+}
+
+void draw_rows(BITMAP* b, const PanelLayout& layout, const std::vector<Row>& rows) {
+    const std::int32_t right = layout.left + layout.width - kPadding;
+    for (std::int32_t i = 0; i < layout.type_rows; ++i) {
+        const std::int32_t y = layout.first_type_row + i * kPanelLineHeight;
+        const bool last_shown = i == layout.type_rows - 1;
+        const auto rest = static_cast<std::int64_t>(rows.size()) - layout.type_rows;
+        if (last_shown && rest > 0) {
+            text(b, "+" + std::to_string(rest + 1) + " more types", layout.left + kPadding, y,
+                 white());
+            return;
+        }
+        const Row& row = rows[static_cast<std::size_t>(i)];
+        swatch(b, layout.left + kPadding, y, row.colour);
+        text(b, row.name.substr(0, kNameChars), layout.left + kPadding + kSwatch + 4, y, white());
+        text_right(b, std::to_string(row.count), right, y);
+    }
+}
+
+// The count the plot's top stands for: the largest of any type but the default cell, which
+// usually fills most of the grid and would flatten every other line at the bottom. Its own line
+// runs along the top while it is larger.
+std::int64_t plot_scale(const PopulationHistory& history, std::int32_t default_cell) {
+    std::int64_t largest = 0, largest_with_default = 0;
+    for (const PopulationSample& s : history.samples())
+        for (std::size_t t = 0; t < s.counts.size(); ++t) {
+            largest_with_default = std::max(largest_with_default, s.counts[t]);
+            if (static_cast<std::int64_t>(t) != default_cell)
+                largest = std::max(largest, s.counts[t]);
+        }
+    return std::max<std::int64_t>(largest > 0 ? largest : largest_with_default, 1);
+}
+
+// Each type's population against its generation: the newest at the right edge, kGenerations
+// before it at the left.
+void draw_plot(BITMAP* b, const PanelLayout& layout, const Automaton& a,
+               const PopulationHistory& history) {
+    const std::int32_t left = layout.plot_left, top = layout.plot_top;
+    const std::int32_t right = left + layout.plot_width - 1, bottom = top + layout.plot_height - 1;
+    rect(b, left, top, right, bottom, frame_grey());
+    const auto& samples = history.samples();
+    if (samples.empty()) return;
+    const std::int64_t scale = plot_scale(history, a.default_cell);
+    const std::int64_t span = PopulationHistory::kGenerations;
+    const std::int64_t first_generation = samples.back().generation - span;
+    const std::int64_t inner_width = layout.plot_width - 3, inner_height = layout.plot_height - 3;
+    auto x_of = [&](std::int64_t g) {
+        return static_cast<int>(left + 1 + (g - first_generation) * inner_width / span);
+    };
+    auto y_of = [&](std::int64_t c) {
+        return static_cast<int>(bottom - 1 - std::min(c, scale) * inner_height / scale);
+    };
+    const std::size_t types = std::min(samples.back().counts.size(), a.cell_types.size());
+    for (std::size_t t = 0; t < types; ++t) {
+        const int colour = colour_of(a.cell_types[t]);
+        const PopulationSample* previous = nullptr;
+        for (const PopulationSample& s : samples) {
+            const int x = x_of(s.generation), y = y_of(s.counts[t]);
+            if (previous)
+                line(b, x_of(previous->generation), y_of(previous->counts[t]), x, y, colour);
+            else
+                putpixel(b, x, y, colour);
+            previous = &s;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> type_names(const Automaton& a) {
+    std::vector<std::string> names(a.cell_types.size());
+    for (const auto& [name, index] : a.type_by_name)
+        if (index >= 0 && static_cast<std::size_t>(index) < names.size() &&
+            names[static_cast<std::size_t>(index)].empty())
+            names[static_cast<std::size_t>(index)] = name;
+    for (std::size_t t = 0; t < names.size(); ++t)
+        if (names[t].empty()) names[t] = "type " + std::to_string(t);
+    return names;
+}
+
+PanelLayout panel_layout(std::int32_t bitmap_width, std::int32_t bitmap_height,
+                         std::int64_t type_count, bool untyped_row) {
+    PanelLayout l;
+    l.width = kPanelWidth;
+    l.left = std::max(0, bitmap_width - kPanelWidth);
+    l.top = 0;
+    l.first_type_row = l.top + kPadding + kHeaderLines * kPanelLineHeight + kPadding;
+    const std::int64_t wanted = type_count + (untyped_row ? 1 : 0);
+    const std::int32_t room =
+        (bitmap_height - l.first_type_row - kPadding - kPlotHeight - kPadding) / kPanelLineHeight;
+    l.type_rows = static_cast<std::int32_t>(std::min<std::int64_t>(wanted, std::max(room, 1)));
+    l.plot_left = l.left + kPadding;
+    l.plot_top = l.first_type_row + l.type_rows * kPanelLineHeight + kPadding;
+    l.plot_width = l.width - 2 * kPadding;
+    l.plot_height = kPlotHeight;
+    l.height = l.plot_top + l.plot_height + kPadding - l.top;
+    return l;
+}
+
+void draw_panel(const Automaton& a, const PanelInfo& info, const Viewport& viewport,
+                std::int64_t pointer_x, std::int64_t pointer_y, const PopulationHistory& history,
+                BITMAP* b) {
+    const std::vector<std::string> names = type_names(a);
+    const std::vector<std::int64_t> counts =
+        history.samples().empty() ? count_population(a) : history.samples().back().counts;
+    std::int64_t typed = 0;
+    for (std::int64_t c : counts) typed += c;
+    const std::int64_t untyped = std::max<std::int64_t>(counted_cells(a) - typed, 0);
+    const std::vector<Row> rows = population_rows(a, counts, names, untyped);
+    const PanelLayout layout = panel_layout(b->w, b->h, static_cast<std::int64_t>(counts.size()),
+                                            untyped > 0);
+
+    rectfill(b, layout.left, layout.top, layout.left + layout.width - 1,
+             layout.top + layout.height - 1, background());
+    const std::int32_t x = layout.left + kPadding;
+    std::int32_t y = layout.top + kPadding;
+    for (const std::string& line :
+         {"Generation " + std::to_string(info.generation), "Speed: " + info.speed,
+          "Zoom: x" + std::to_string(viewport.zoom()),
+          cell_line(a, viewport, pointer_x, pointer_y, names)}) {
+        text(b, line.substr(0, kLineChars), x, y, white());
+        y += kPanelLineHeight;
+    }
+    draw_rows(b, layout, rows);
+    draw_plot(b, layout, a, history);
+}
+
+}  // namespace cellsim

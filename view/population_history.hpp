@@ -1,0 +1,34 @@
+// The populations of the last few hundred generations, for the information panel's plot.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace cellsim {
+
+struct PopulationSample {
+    std::int64_t generation = 0;
+    std::vector<std::int64_t> counts;  // one per cell type
+};
+
+// Samples in order of generation, at most one per generation and none older than kGenerations
+// before the newest. A program that runs several generations per frame samples once a frame,
+// so the samples may skip generations; the plot places each at its own generation.
+class PopulationHistory {
+public:
+    static constexpr std::int64_t kGenerations = 300;
+
+    // The populations at `generation`. A later sample of the same generation replaces the
+    // earlier one (the grid was painted); an earlier generation than the newest drops the
+    // samples after it (the grid went back); other cell types than before start afresh.
+    void record(std::int64_t generation, std::vector<std::int64_t> counts);
+    void clear() { samples_.clear(); }
+
+    const std::deque<PopulationSample>& samples() const { return samples_; }
+
+private:
+    std::deque<PopulationSample> samples_;
+};
+
+}  // namespace cellsim
