@@ -66,9 +66,9 @@ Automaton typical_rule_file() {
 }
 
 void per_cell(benchmark::State& state) {
-    state.counters["per_cell"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kWidth * kHeight,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_cell"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 enum class Work { Step, StepAndCount, Count };
@@ -88,14 +88,24 @@ void run(benchmark::State& state, Automaton a, Work work) {
     per_cell(state);
 }
 
-void BM_LifeStep(benchmark::State& state) { run(state, life(), Work::Step); }
-void BM_LifeStepAndCount(benchmark::State& state) { run(state, life(), Work::StepAndCount); }
-void BM_LifeCount(benchmark::State& state) { run(state, life(), Work::Count); }
-void BM_TypicalStep(benchmark::State& state) { run(state, typical_rule_file(), Work::Step); }
+void BM_LifeStep(benchmark::State& state) {
+    run(state, life(), Work::Step);
+}
+void BM_LifeStepAndCount(benchmark::State& state) {
+    run(state, life(), Work::StepAndCount);
+}
+void BM_LifeCount(benchmark::State& state) {
+    run(state, life(), Work::Count);
+}
+void BM_TypicalStep(benchmark::State& state) {
+    run(state, typical_rule_file(), Work::Step);
+}
 void BM_TypicalStepAndCount(benchmark::State& state) {
     run(state, typical_rule_file(), Work::StepAndCount);
 }
-void BM_TypicalCount(benchmark::State& state) { run(state, typical_rule_file(), Work::Count); }
+void BM_TypicalCount(benchmark::State& state) {
+    run(state, typical_rule_file(), Work::Count);
+}
 
 // A rule set of 40 types counts through the 256-entry table.
 void BM_FortyTypesCount(benchmark::State& state) {

@@ -133,14 +133,16 @@ std::array<Cell, 256> cells_of_palette_entries(const std::vector<CellType>& type
     return cells;
 }
 
-PaletteMatcher::PaletteMatcher() : known_(std::size_t{1} << 18, -1) {}
+PaletteMatcher::PaletteMatcher() : slots_(4096) {}
 
 std::uint8_t PaletteMatcher::entry(Rgb colour) {
-    const std::size_t key = std::size_t{colour.r} >> 2 << 12 | std::size_t{colour.g} >> 2 << 6 |
-                            std::size_t{colour.b} >> 2;
-    std::int16_t& known = known_[key];
-    if (known < 0) known = palette_entry(colour);
-    return static_cast<std::uint8_t>(known);
+    const std::int32_t key = (colour.r >> 2) << 12 | (colour.g >> 2) << 6 | (colour.b >> 2);
+    // The low four of each component's six bits pick the slot: near colours spread out.
+    const auto slot_index = static_cast<std::size_t>((key & 0xF) | (key >> 6 & 0xF) << 4 |
+                                                     (key >> 12 & 0xF) << 8);
+    Slot& slot = slots_[slot_index];
+    if (slot.colour != key) slot = {key, palette_entry(colour)};
+    return slot.entry;
 }
 
 }  // namespace cellsim

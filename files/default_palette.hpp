@@ -38,14 +38,19 @@ std::array<std::uint8_t, 256> palette_entries_of_cells(const Automaton& automato
 // The cell each entry loads as: the lowest cell type drawn in it, else type 0.
 std::array<Cell, 256> cells_of_palette_entries(const std::vector<CellType>& types);
 
-// Palette entries of colours met while reading an image, each worked out once.
+// Palette entries of colours met while reading an image, each worked out once while no other
+// colour competes for its slot: a picture of a few colours costs one look-up per pixel.
 class PaletteMatcher {
-  public:
+public:
     PaletteMatcher();
     std::uint8_t entry(Rgb colour);
 
-  private:
-    std::vector<std::int16_t> known_;  // by the colour's top six bits of each component; -1 unknown
+private:
+    struct Slot {
+        std::int32_t colour = -1;  // the top six bits of each component, 18 bits; -1 when empty
+        std::uint8_t entry = 0;
+    };
+    std::vector<Slot> slots_;
 };
 
 }  // namespace cellsim

@@ -18,7 +18,7 @@ namespace cellsim {
 constexpr std::int32_t max_image_side = 32768;
 
 class GridPixels {
-  public:
+public:
     GridPixels(const Automaton& automaton, std::int32_t scale);
 
     // Empty when the image can be made, else why not ("an image of 0 x 20 pixels cannot be
@@ -31,7 +31,7 @@ class GridPixels {
     // next row); stops early, returning false, when `row` returns false.
     bool for_each_row(const std::function<bool(std::span<std::uint8_t>)>& row) const;
 
-  private:
+private:
     const Automaton& automaton_;
     std::int64_t scale_;
     std::int64_t columns_, rows_;  // of cells: the used part as far as the grid stores it

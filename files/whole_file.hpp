@@ -14,7 +14,7 @@ namespace cellsim {
 
 // A temporary file beside `path`, renamed over it by commit() and removed if never committed.
 class PendingFile {
-  public:
+public:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -33,7 +33,7 @@ class PendingFile {
     // target as it was, when any write to the stream failed or the rename did.
     bool commit();
 
-  private:
+private:
     std::string path_;
     std::string temp_path_;
     File file_;

@@ -17,7 +17,7 @@ namespace cellsim {
 namespace {
 
 class DefaultPalette : public testing::TempDir {
-  protected:
+protected:
     static void SetUpTestSuite() { ASSERT_TRUE(init_headless_allegro().ok); }
 };
 

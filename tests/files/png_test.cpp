@@ -112,7 +112,7 @@ constexpr Rgb kWhite{255, 255, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0
     kNearRed{254, 1, 0}, kBlack{0, 0, 0}, kYellow{255, 255, 0};
 
 class PngGrid : public testing::TempDir {
-  protected:
+protected:
     void SetUp() override {
         TempDir::SetUp();
         automaton_.width = 32;
