@@ -1,7 +1,7 @@
 // Writing a PNG frame of a 640x480 grid (the runner may write one every generation; the goal is
-// under 10 ms), at several zlib levels and scales, and reading one back. Grids: a Life soup after
-// 50 generations (busy, hard to compress) and a typical four-type soup. The counter `bytes` is
-// the file's size.
+// under 10 ms), at several zlib levels and scales, and reading one back; a GIF frame. Grids: a
+// Life soup after 50 generations and a four-type soup (busy, hard to compress). The counter
+// `bytes` is the file's size.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/random.hpp"
+#include "files/gif.hpp"
 #include "files/png.hpp"
 
 namespace cellsim {
@@ -49,9 +50,9 @@ Automaton life_after_50() {
     return a;
 }
 
-std::string frame_path() {
+std::string frame_path(const char* extension = ".png") {
     return (std::filesystem::temp_directory_path() /
-            ("cellsim-png-bench-" + std::to_string(::getpid()) + ".png"))
+            ("cellsim-image-bench-" + std::to_string(::getpid()) + extension))
         .string();
 }
 
@@ -92,6 +93,28 @@ void BM_LoadLife(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_LoadLife)->Unit(benchmark::kMillisecond);
+
+// Frames appended to one animation; `bytes` is the file's size per frame.
+void gif_frames(benchmark::State& state, const Automaton& a) {
+    const std::string file = frame_path(".gif");
+    GifWriter writer(file, GifOptions{static_cast<std::int32_t>(state.range(0))});
+    for (auto _ : state) {
+        if (!writer.add_frame(a)) state.SkipWithError("frame not written");
+    }
+    if (!writer.finish()) state.SkipWithError("not finished");
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file)) /
+                              static_cast<double>(writer.frames());
+    std::filesystem::remove(file);
+}
+
+void BM_GifFrameLife(benchmark::State& state) {
+    gif_frames(state, life_after_50());
+}
+void BM_GifFrameFourTypes(benchmark::State& state) {
+    gif_frames(state, soup(4, 50));
+}
+BENCHMARK(BM_GifFrameLife)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifFrameFourTypes)->ArgName("scale")->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cellsim
