@@ -14,9 +14,10 @@
 
 namespace cellsim {
 
-// zlib's level 1 and no row filters: a 640 x 480 grid of random soup compresses in about 3 ms,
-// about 10% larger than at the default level (which takes ten times as long). See
-// bench/png_bench.cpp.
+// zlib's level 1 and no row filters: a 640 x 480 frame of a Life soup takes about 2.8 ms of CPU
+// (45 KB), of a four-type soup 3.7 ms (103 KB); zlib's default level 6 takes 14 and 41 ms for
+// files 30% and 13% smaller. Row filters only cost time on palette entries. See
+// bench/image_files_bench.cpp and bench/RESULTS.md.
 constexpr int png_fast_compression = 1;
 
 struct PngOptions {
