@@ -8,8 +8,8 @@
 
 namespace cellsim {
 
-// ".txt" a text grid, ".bmp" a bitmap, byte for byte ("grid.TXT" is neither). A file that cannot
-// be loaded leaves the automaton as it was.
+// ".txt" a text grid, ".bmp" a bitmap, ".png" a PNG image, ".rle" an RLE pattern, byte for byte
+// ("grid.TXT" is none of them). A file that cannot be loaded leaves the automaton as it was.
 Outcome load_grid(Automaton& automaton, const std::string& path);
 
 }  // namespace cellsim

@@ -1,15 +1,52 @@
-// Bytes in memory as a file replaced whole (files/atomic_file.hpp), with the message users see.
+// Files replaced whole, for writers that work through a C stream or hand over bytes with the
+// message users see: both on top of files/atomic_file.hpp (temporary file beside the target,
+// flushed, renamed over it; removed on failure or on a signal).
 #pragma once
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "automaton/outcome.hpp"
+#include "files/atomic_file.hpp"
 
 namespace cellsim {
 
+// A temporary file beside `path`, renamed over it by commit() and removed if never committed.
+class PendingFile {
+public:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    using File = std::unique_ptr<std::FILE, Closer>;
+
+    explicit PendingFile(std::string path);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // False when the temporary file could not be created (no such directory, no permission).
+    bool is_open() const { return file_ != nullptr; }
+    // Where to write; null when not open, and after commit().
+    std::FILE* stream() const { return file_.get(); }
+    // Flushes and closes the temporary file and puts it in place of the target. False, with the
+    // target as it was, when any write to the stream failed or the rename did.
+    bool commit();
+
+private:
+    FileReplacement replacement_;
+    File file_;
+};
+
+// Calls `write` with the stream of a temporary file beside `path` and puts that file in place of
+// `path` when `write` returns true and every byte was written. False, with `path` as it was,
+// otherwise.
+bool write_file_whole(const std::string& path, const std::function<bool(std::FILE*)>& write);
+
 // Writes contents to path, replacing any file there. On failure the message names the path and
-// the reason, and no temporary file is left behind.
+// the reason ("FILE NOT SAVED: PATH (REASON)").
 Outcome write_whole_file(const std::string& path, std::string_view contents);
 
 }  // namespace cellsim

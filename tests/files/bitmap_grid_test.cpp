@@ -116,7 +116,8 @@ TEST_F(GridFiles, LargerImageIsCroppedToTheGrid) {
 }
 
 TEST_F(GridFiles, ExtensionIsComparedByteForByte) {
-    for (const char* name : {"g.TXT", "g.Bmp", "g.BMP", "txt", "", "g.png", "g.bmp.gz", "g.txt "}) {
+    for (const char* name :
+         {"g.TXT", "g.Bmp", "g.BMP", "txt", "", "g.PNG", "g.Rle", "g.bmp.gz", "g.txt "}) {
         scribble();
         const Outcome outcome = load_grid(automaton_, name);
         EXPECT_FALSE(outcome.ok) << name;
