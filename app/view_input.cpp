@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "view/help.hpp"
-#include "view/population_count.hpp"
+#include "automaton/population.hpp"
 
 namespace cellsim {
 
@@ -117,7 +117,7 @@ bool view_tick(ViewState& state, const Automaton& automaton) {
 void draw_view_overlays(const Automaton& automaton, ViewState& state, const PanelInfo& info,
                         BITMAP* bitmap) {
     if (state.panel_shown) {
-        state.history.record(info.generation, count_population(automaton));
+        state.history.record(info.generation, count_population(automaton).of_type);
         draw_panel(automaton, info, view_for(state, automaton), state.last.mouse_x,
                    state.last.mouse_y, state.history, bitmap);
     }

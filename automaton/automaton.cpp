@@ -18,4 +18,14 @@ void Automaton::fill(Cell v) {
     }
 }
 
+std::vector<std::string> type_names(const Automaton& automaton) {
+    std::vector<std::string> names(automaton.cell_types.size());
+    for (const auto& [name, index] : automaton.type_by_name)
+        if (index >= 0 && static_cast<std::size_t>(index) < names.size())
+            names[static_cast<std::size_t>(index)] = name;
+    for (std::size_t t = 0; t < names.size(); ++t)
+        if (names[t].empty()) names[t] = "type " + std::to_string(t);
+    return names;
+}
+
 }  // namespace cellsim

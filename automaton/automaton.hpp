@@ -103,4 +103,7 @@ public:
     void step();
 };
 
+// Each type's name, in type order; "type N" for a type no name reaches.
+std::vector<std::string> type_names(const Automaton& automaton);
+
 }  // namespace cellsim

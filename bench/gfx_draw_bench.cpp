@@ -6,7 +6,7 @@
 
 #include "files/bitmap_ptr.hpp"
 #include "view/panel.hpp"
-#include "view/population_count.hpp"
+#include "automaton/population.hpp"
 #include "view/render.hpp"
 
 namespace {
@@ -106,11 +106,11 @@ void BM_PanelFrame(benchmark::State& state) {
     const Automaton a = full_hd_grid();
     cellsim::PopulationHistory history;
     for (std::int64_t g = 0; g < cellsim::PopulationHistory::kGenerations; ++g)
-        history.record(g, cellsim::count_population(a));
+        history.record(g, cellsim::count_population(a).of_type);
     cellsim::BitmapPtr back_buffer(create_bitmap(1920, 1080));
     std::int64_t generation = cellsim::PopulationHistory::kGenerations;
     for (auto _ : state) {
-        history.record(generation++, cellsim::count_population(a));
+        history.record(generation++, cellsim::count_population(a).of_type);
         cellsim::draw_panel(a, {generation, "max"}, cellsim::fitted_view(a), 10, 10, history,
                             back_buffer.get());
         benchmark::DoNotOptimize(back_buffer->line[0][0]);

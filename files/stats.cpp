@@ -265,19 +265,6 @@ Outcome save_text(const std::string& text, const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> type_names(const Automaton& automaton) {
-    std::vector<std::string> names(automaton.cell_types.size());
-    for (const auto& [name, index] : automaton.type_by_name) {
-        if (index >= 0 && static_cast<std::size_t>(index) < names.size()) {
-            names[static_cast<std::size_t>(index)] = name;
-        }
-    }
-    for (std::size_t t = 0; t < names.size(); ++t) {
-        if (names[t].empty()) names[t] = "type " + std::to_string(t);
-    }
-    return names;
-}
-
 PopulationSeries::PopulationSeries(const Automaton& automaton) : names_(type_names(automaton)) {
     for (const CellType& type : automaton.cell_types) {
         colours_.push_back(palette_colours()[palette_entry(type)]);

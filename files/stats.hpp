@@ -13,10 +13,6 @@
 
 namespace cellsim {
 
-// Each type's name, by index: the name the rule file gave it, "type N" for a type that has none
-// (no name, or one an earlier type took).
-std::vector<std::string> type_names(const Automaton& automaton);
-
 class PopulationSeries {
 public:
     // The types of `automaton` (names, and colours as drawn), with no samples yet.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "view/population_count.hpp"
+#include "automaton/population.hpp"
 
 namespace cellsim {
 
@@ -137,17 +137,6 @@ void draw_plot(BITMAP* b, const PanelLayout& layout, const Automaton& a,
 
 }  // namespace
 
-std::vector<std::string> type_names(const Automaton& a) {
-    std::vector<std::string> names(a.cell_types.size());
-    for (const auto& [name, index] : a.type_by_name)
-        if (index >= 0 && static_cast<std::size_t>(index) < names.size() &&
-            names[static_cast<std::size_t>(index)].empty())
-            names[static_cast<std::size_t>(index)] = name;
-    for (std::size_t t = 0; t < names.size(); ++t)
-        if (names[t].empty()) names[t] = "type " + std::to_string(t);
-    return names;
-}
-
 PanelLayout panel_layout(std::int32_t bitmap_width, std::int32_t bitmap_height,
                          std::int64_t type_count, bool untyped_row) {
     PanelLayout l;
@@ -171,11 +160,10 @@ void draw_panel(const Automaton& a, const PanelInfo& info, const Viewport& viewp
                 std::int64_t pointer_x, std::int64_t pointer_y, const PopulationHistory& history,
                 BITMAP* b) {
     const std::vector<std::string> names = type_names(a);
-    const std::vector<std::int64_t> counts =
-        history.samples().empty() ? count_population(a) : history.samples().back().counts;
-    std::int64_t typed = 0;
-    for (std::int64_t c : counts) typed += c;
-    const std::int64_t untyped = std::max<std::int64_t>(counted_cells(a) - typed, 0);
+    const Population now = count_population(a);
+    const std::vector<std::int64_t>& counts =
+        history.samples().empty() ? now.of_type : history.samples().back().counts;
+    const std::int64_t untyped = now.no_type;
     const std::vector<Row> rows = population_rows(a, counts, names, untyped);
     const PanelLayout layout = panel_layout(b->w, b->h, static_cast<std::int64_t>(counts.size()),
                                             untyped > 0);

@@ -42,7 +42,4 @@ void draw_panel(const Automaton& automaton, const PanelInfo& info, const Viewpor
                 std::int64_t pointer_x, std::int64_t pointer_y, const PopulationHistory& history,
                 BITMAP* bitmap);
 
-// Each type's name, by index (a type without one is "type N").
-std::vector<std::string> type_names(const Automaton& automaton);
-
 }  // namespace cellsim

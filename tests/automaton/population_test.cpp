@@ -104,5 +104,49 @@ TEST(Population, LongRunsOfOneValueOverflowNoCounter) {
     }
 }
 
+Automaton with_type_count(std::int32_t window_w, std::int32_t window_h, std::size_t types) {
+    Automaton a(window_w, window_h);
+    a.cell_types.resize(types);
+    return a;
+}
+
+TEST(PopulationOfTheUsedPart, CountsEachTypeOverTheStoredUsedPart) {
+    Automaton a = with_type_count(10, 8, 3);
+    a.width = 4;
+    a.height = 3;
+    a.fill(0);
+    a.cells.set_cell(0, 0, 1);
+    a.cells.set_cell(3, 2, 1);  // the used part's last cell
+    a.cells.set_cell(1, 1, 2);
+    a.cells.set_cell(2, 1, -1);  // names no type
+    a.cells.set_cell(2, 2, 7);   // names no type
+    a.cells.set_cell(4, 0, 2);   // beyond the used part: not counted
+    a.cells.set_cell(0, 3, 2);
+    EXPECT_EQ(count_population(a).of_type, (std::vector<std::int64_t>{7, 2, 1}));
+    EXPECT_EQ(count_population(a).total(), 12);
+
+    a.width = 30;  // the used part reaches past the stored columns: only stored cells count
+    a.height = 2;
+    EXPECT_EQ(count_population(a).total(), 20);
+    std::int64_t total = 0;
+    for (std::int64_t c : count_population(a).of_type) total += c;
+    EXPECT_EQ(total, 20 - 1) << "one of the stored cells names no type";
+
+    a.width = -3;
+    EXPECT_EQ(count_population(a).of_type, (std::vector<std::int64_t>{0, 0, 0}));
+    EXPECT_EQ(count_population(a).total(), 0);
+}
+
+TEST(PopulationOfTheUsedPart, TypesPastTheLargestCellValueCountNothing) {
+    Automaton a = with_type_count(4, 4, 200);
+    a.width = a.height = 4;
+    a.fill(127);
+    a.cells.set_cell(0, 0, to_cell(128));  // reads back as -128
+    const std::vector<std::int64_t> counts = count_population(a).of_type;
+    ASSERT_EQ(counts.size(), 200u);
+    EXPECT_EQ(counts[127], 15);
+    EXPECT_EQ(counts[128], 0);
+}
+
 }  // namespace
 }  // namespace cellsim

@@ -13,7 +13,7 @@
 #include "files/bitmap_ptr.hpp"
 #include "view/headless.hpp"
 #include "view/help.hpp"
-#include "view/population_count.hpp"
+#include "automaton/population.hpp"
 
 namespace cellsim {
 namespace {
@@ -67,7 +67,7 @@ int white() { return makecol(255, 255, 255); }
 TEST_F(Panel, ShowsEachTypesSwatchNameAndCount) {
     const Automaton a = sample();
     PopulationHistory history;
-    history.record(0, count_population(a));
+    history.record(0, count_population(a).of_type);
     const BitmapPtr b = blank(320, 200);
     draw_panel(a, {}, fitted_view(a), 0, 0, history, b.get());
 
