@@ -1,0 +1,89 @@
+#include "tools/runner/series.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace cellsim::runner {
+
+Population count_population(const Automaton& automaton) {
+    const std::int32_t columns = std::clamp(automaton.width, 0, automaton.cells.columns());
+    const std::int32_t rows = std::clamp(automaton.height, 0, automaton.cells.rows());
+    std::array<std::int64_t, 256> of_value{};
+    for (std::int32_t x = 0; x < columns; ++x) {
+        const Cell* column = automaton.cells.column(x);
+        for (std::int32_t y = 0; y < rows; ++y) ++of_value[static_cast<std::uint8_t>(column[y])];
+    }
+    Population population;
+    population.of_type.assign(automaton.cell_types.size(), 0);
+    for (std::size_t value = 0; value < of_value.size(); ++value) {
+        // Values 128 and up are the negative cells, which name no type.
+        if (value < 128 && value < population.of_type.size()) {
+            population.of_type[value] = of_value[value];
+        } else {
+            population.no_type += of_value[value];
+        }
+    }
+    return population;
+}
+
+void Series::add(std::uint64_t generation, const Population& population) {
+    generations_.push_back(generation);
+    counts_.insert(counts_.end(), population.of_type.begin(), population.of_type.end());
+    counts_.push_back(population.no_type);
+}
+
+namespace {
+
+template <typename T>
+void put(std::vector<char>& out, const T* values, std::size_t n) {
+    const auto* bytes = reinterpret_cast<const char*>(values);
+    out.insert(out.end(), bytes, bytes + n * sizeof(T));
+}
+
+template <typename T>
+bool get(std::span<const char>& in, T* values, std::size_t n) {
+    if (n > in.size() / sizeof(T)) return false;
+    std::memcpy(values, in.data(), n * sizeof(T));
+    in = in.subspan(n * sizeof(T));
+    return true;
+}
+
+}  // namespace
+
+std::vector<char> Series::to_bytes() const {
+    std::vector<char> out;
+    const std::array<std::uint64_t, 2> header{types_, generations_.size()};
+    put(out, header.data(), header.size());
+    put(out, generations_.data(), generations_.size());
+    put(out, counts_.data(), counts_.size());
+    return out;
+}
+
+std::optional<Series> Series::from_bytes(std::span<const char> bytes) {
+    std::array<std::uint64_t, 2> header{};
+    if (!get(bytes, header.data(), header.size())) return std::nullopt;
+    const auto [types, rows] = header;
+    // Sizes are checked against the bytes there are before anything is allocated.
+    const std::uint64_t words = bytes.size() / 8;
+    if (rows > 0 && (types >= words || types + 2 > words / rows)) return std::nullopt;
+    Series series(static_cast<std::size_t>(types));
+    series.generations_.resize(static_cast<std::size_t>(rows));
+    series.counts_.resize(static_cast<std::size_t>(rows * (types + 1)));
+    if (!get(bytes, series.generations_.data(), series.generations_.size()) ||
+        !get(bytes, series.counts_.data(), series.counts_.size()) || !bytes.empty()) {
+        return std::nullopt;
+    }
+    return series;
+}
+
+std::vector<std::string> type_names(const Automaton& automaton) {
+    std::vector<std::string> names(automaton.cell_types.size());
+    for (std::size_t t = 0; t < names.size(); ++t) names[t] = std::to_string(t);
+    for (const auto& [name, index] : automaton.type_by_name) {
+        if (index >= 0 && static_cast<std::size_t>(index) < names.size()) names[index] = name;
+    }
+    return names;
+}
+
+}  // namespace cellsim::runner
