@@ -37,6 +37,7 @@ namespace {
 
 template <typename T>
 void put(std::vector<char>& out, const T* values, std::size_t n) {
+    if (n == 0) return;  // an empty vector's data() may be null
     const auto* bytes = reinterpret_cast<const char*>(values);
     out.insert(out.end(), bytes, bytes + n * sizeof(T));
 }
@@ -44,6 +45,7 @@ void put(std::vector<char>& out, const T* values, std::size_t n) {
 template <typename T>
 bool get(std::span<const char>& in, T* values, std::size_t n) {
     if (n > in.size() / sizeof(T)) return false;
+    if (n == 0) return true;  // an empty vector's data() may be null
     std::memcpy(values, in.data(), n * sizeof(T));
     in = in.subspan(n * sizeof(T));
     return true;
