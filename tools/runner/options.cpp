@@ -328,7 +328,10 @@ std::string unknown_option(std::string_view arg) {
     std::size_t best = 3;  // further than two edits is no typing slip
     for (const OptionRow& row : kOptions) {
         const std::size_t d = edit_distance(name, row.name);
-        if (d < best) best = d, nearest = &row;
+        if (d < best) {
+            best = d;
+            nearest = &row;
+        }
     }
     if (nearest != nullptr) text += " (did you mean " + std::string(nearest->name) + "?)";
     return text;
