@@ -138,6 +138,8 @@ TEST(RunSeed, SendsBackTheSamplesOfItsFill) {
     ASSERT_EQ(series.size(), 4u);
     Automaton filled = a;
     random_fill(filled, start.fill, 3);
+    // The run leaves its grid at the last generation: here, the fill itself.
+    EXPECT_EQ(count_population(start.automaton), count_population(filled));
     const Population population = count_population(filled);
     EXPECT_GT(population.of_type[1], 0);
     const std::uint64_t generations[] = {0, 2, 4, 5};

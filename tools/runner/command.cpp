@@ -26,7 +26,7 @@ Finish write_combined(const Start& start, const Options& options, std::span<cons
     return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
 }
 
-int run_once(const Start& start, const Options& options, unsigned seed) {
+int run_once(Start& start, const Options& options, unsigned seed) {
     std::vector<SeedSeries> runs{{seed, Series()}};
     const bool combining = options.combined_stats.has_value();
     const int code = tell(run_seed(start, options, seed, combining ? &runs.front().series : nullptr,
@@ -35,7 +35,7 @@ int run_once(const Start& start, const Options& options, unsigned seed) {
     return tell(write_combined(start, options, runs));
 }
 
-int run_ensemble(const Start& start, const Options& options, unsigned first_seed) {
+int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     const std::uint32_t jobs = std::min(options.runs, options.jobs.value_or(usable_processors()));
     const bool combining = options.combined_stats.has_value();
     const auto began = Clock::now();
@@ -114,7 +114,7 @@ int run_command(std::span<const std::string_view> args) {
     }
     auto prepared = prepare_start(options);
     if (const auto* failed = std::get_if<Finish>(&prepared)) return tell(*failed);
-    const Start& start = std::get<Start>(prepared);
+    Start& start = std::get<Start>(prepared);
     return options.runs == 1 ? run_once(start, options, first_seed)
                              : run_ensemble(start, options, first_seed);
 }

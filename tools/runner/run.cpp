@@ -129,8 +129,8 @@ std::string frame_path(const std::string& folder, std::uint64_t generation, std:
     return (std::filesystem::path(folder) / (name + ".png")).string();
 }
 
-Finish run_seed(const Start& start, const Options& options, unsigned seed, Series* series, Shown shown) {
-    Automaton a = start.automaton;
+Finish run_seed(Start& start, const Options& options, unsigned seed, Series* series, Shown shown) {
+    Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
     seed_random(seed);
 
