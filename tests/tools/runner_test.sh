@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the built cellsim-run on small fixtures: exit codes, messages, files written and read back.
-#   runner_test.sh CELLSIM_RUN FIXTURE_DIR CASE [RULES.xml]
+#   runner_test.sh CELLSIM_RUN FIXTURE_DIR CASE [EXTRA]
+# EXTRA is the rule file of an example, the project's version, or the README, as the case needs.
 set -u
-run=$1 fixtures=$2 case=$3 rules=${4:-}
+run=$1 fixtures=$2 case=$3 extra=${4:-}
+rules=$extra
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Files made unwritable with chattr +i would stay behind without the chattr -i.
+trap 'chattr -R -i "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -46,7 +49,148 @@ case $case in
     expect 2 "bad value for --seed: x" -- --seed=x "$fixtures/life.xml"
     expect 2 "--grid needs a value" -- "$fixtures/life.xml" --grid
     expect 2 "give exactly one rule file" -- "$fixtures/life.xml" "$fixtures/life.xml"
-    "$run" --help | grep -q "usage: cellsim-run" || fail "--help shows no usage"
+    expect 2 "unknown option --stat (did you mean --stats?)" -- --stat a.csv "$fixtures/life.xml"
+    expect 2 "--save-text a.txt would be written by every run" -- --runs 2 --save-text a.txt "$fixtures/life.xml"
+    expect 2 "--fill: no cell type is named or numbered tree" -- --fill tree=0.5 "$fixtures/life.xml"
+    ;;
+  help)
+    # Every option --help explains is in the README too; -h is --help.
+    "$run" --help >"$work/help" 2>"$work/err" || fail "--help exited $?"
+    [ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
+    grep -q "^usage: cellsim-run" "$work/help" || fail "--help shows no usage"
+    "$run" -h | cmp -s - "$work/help" || fail "-h differs from --help"
+    options=$(grep -oE '^  (-h, )?--[a-z-]+' "$work/help" | grep -oE -- '--[a-z-]+')
+    [ "$(echo "$options" | wc -l)" -ge 20 ] || fail "--help lists too few options: $options"
+    for option in $options; do
+      grep -qF -- "\`$option" "$extra" || fail "the README does not explain $option"
+    done
+    [ "$(grep -c '^      Example: ' "$work/help")" -eq "$(echo "$options" | wc -l)" ] ||
+      fail "an option in --help has no example"
+    ;;
+  version)
+    [ "$("$run" --version)" = "cellsim-run $extra" ] || fail "--version said '$("$run" --version)'"
+    ;;
+  destinations)
+    # Outputs that cannot be written are refused before the first generation: a run of 10^12
+    # generations would not end within the timeout, and the report (written after the checks,
+    # before the run) is not there.
+    refused() {  # TEXT ARGS...
+      local text=$1; shift
+      timeout 20 "$run" --steps 1000000000000 --report "$work/report.txt" "$@" "$fixtures/life.xml" \
+        >"$work/out" 2>"$work/err"
+      local got=$?
+      [ "$got" -eq 2 ] || fail "cellsim-run $* exited $got, expected 2 at once: $(cat "$work/err")"
+      grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
+      [ -e "$work/report.txt" ] && fail "cellsim-run $* wrote its report before refusing"
+      rm -f "$work/report.txt"
+    }
+    for output in --save-text:t.txt --save-image:i.bmp --save-image:i.png --save-rle:p.rle \
+        --stats:s.csv --plot:p.svg --gif:g.gif --combined-stats:c.csv; do
+      option=${output%%:*} name=${output#*:}
+      refused "cannot write $option $work/no/$name: the folder $work/no does not exist" \
+        "$option" "$work/no/$name"
+    done
+    refused "cannot write --frames $work/no: the folder $work/no does not exist" --frames "$work/no"
+    echo "kept" >"$work/file.txt"
+    refused "cannot write --frames $work/file.txt: $work/file.txt is not a folder" --frames "$work/file.txt"
+    refused "$work/x.txt/ names a folder, not a file" --save-text "$work/x.txt/"
+    mkdir "$work/dir"
+    refused "$work/dir is there and is not a regular file" --save-text "$work/dir"
+    mkfifo "$work/fifo"
+    refused "$work/fifo is there and is not a regular file" --save-text "$work/fifo"
+    # A target that can be written is neither made nor truncated when another output is refused.
+    refused "the folder $work/no does not exist" --save-text "$work/file.txt" --stats "$work/new.csv" \
+      --save-image "$work/no/x.bmp"
+    [ "$(cat "$work/file.txt")" = kept ] || fail "a refused run changed an existing target"
+    [ -e "$work/new.csv" ] && fail "a refused run made a target"
+    # Without write permission: root writes past the mode bits, but not into an immutable file.
+    echo "kept" >"$work/locked.txt"; chmod a-w "$work/locked.txt"
+    mkdir "$work/locked"; chmod a-w "$work/locked"
+    [ "$(id -u)" -eq 0 ] && chattr +i "$work/locked.txt" "$work/locked" 2>/dev/null
+    if ! (echo x >>"$work/locked.txt") 2>/dev/null; then
+      refused "cannot write --save-text $work/locked.txt: $work/locked.txt cannot be written" \
+        --save-text "$work/locked.txt"
+      refused "cannot write --save-text $work/locked/x.txt: the folder $work/locked takes no new files" \
+        --save-text "$work/locked/x.txt"
+      [ "$(cat "$work/locked.txt")" = kept ] || fail "an unwritable target was changed"
+    else
+      echo "runner destinations: cannot make a file unwritable here (chattr); skipped those cases"
+    fi
+    # Each run's names are checked, with its seed.
+    mkdir "$work/d_1" "$work/d_2"
+    refused "cannot write --save-text $work/d_3/x.txt: the folder $work/d_3 does not exist" \
+      --runs 3 --seed 1 --save-text "$work/d_{seed}/x.txt"
+    ;;
+  quiet)
+    # --quiet: nothing at all on success, single or ensemble; errors still told.
+    for extra_args in "" "--runs 2 --jobs 2"; do
+      "$run" --quiet --seed 1 --steps 3 $extra_args --save-text "$work/q_{seed}.txt" \
+        "$fixtures/life.xml" >"$work/out" 2>"$work/err" || fail "--quiet $extra_args failed"
+      [ -s "$work/out" ] || [ -s "$work/err" ] &&
+        fail "--quiet $extra_args printed '$(cat "$work/out" "$work/err")'"
+    done
+    expect 2 "the folder $work/no does not exist" -- --quiet --save-text "$work/no/x.txt" "$fixtures/life.xml"
+    # One of a thing is said in the singular.
+    expect 0 "1 generation of 1 cell in" -- --window 1x1 --steps 1 "$fixtures/life.xml"
+    expect 0 "2 runs (seeds 4 to 5, 1 at a time) of 1 generation of 1 cell in" -- \
+      --window 1x1 --steps 1 --runs 2 --jobs 1 --seed 4 "$fixtures/life.xml"
+    expect 0 "0 generations of 2 cells in" -- --window 2x1 "$fixtures/life.xml"
+    ;;
+  fill)
+    # Three types on a 200 x 200 grid with no rules: the saved grid is the fill itself.
+    types='<cell_type><name>empty</name><color><r>0</r><g>0</g><b>0</b></color></cell_type>
+      <cell_type><name>a</name><color><r>255</r><g>0</g><b>0</b></color></cell_type>
+      <cell_type><name>b</name><color><r>0</r><g>255</g><b>0</b></color></cell_type>'
+    printf '<automaton><width>200</width><height>200</height><default_cell>empty</default_cell>%s</automaton>' \
+      "$types" >"$work/three.xml"
+    fill() {  # NAME SEED SPEC
+      "$run" --quiet --seed "$2" --fill "$3" --save-text "$work/$1.txt" "$work/three.xml" ||
+        fail "--fill $3 failed"
+    }
+    count() { awk -v v="$2" 'NR > 1 { for (i = 1; i <= NF; i++) n += ($i == v) } END { print n + 0 }' "$1"; }
+    fill names 11 a=0.25,b=0.5
+    # 40000 cells: each count within four standard deviations of its share.
+    for share in 0:0.25 1:0.25 2:0.5; do
+      value=${share%%:*} p=${share#*:}
+      awk -v n="$(count "$work/names.txt" "$value")" -v p="$p" \
+        'BEGIN { mean = 40000 * p; sd = sqrt(40000 * p * (1 - p)); exit !(n > mean - 4 * sd && n < mean + 4 * sd) }' ||
+        fail "type $value: $(count "$work/names.txt" "$value") cells of 40000 for a share of $p"
+    done
+    fill indices 11 1=0.25,2=0.5
+    cmp -s "$work/names.txt" "$work/indices.txt" || fail "types by index filled otherwise than by name"
+    fill again 11 a=0.25,b=0.5
+    cmp -s "$work/names.txt" "$work/again.txt" || fail "the same seed filled another grid"
+    fill other 12 a=0.25,b=0.5
+    cmp -s "$work/names.txt" "$work/other.txt" && fail "another seed filled the same grid"
+    fill all 3 b=1
+    [ "$(count "$work/all.txt" 2)" -eq 40000 ] || fail "a share of 1 left cells out"
+    fill none 3 a=0
+    [ "$(count "$work/none.txt" 0)" -eq 40000 ] || fail "a share of 0 filled cells"
+    expect 2 "--grid and --fill cannot be given together" -- --fill a=0.5 --grid "$work/all.txt" "$work/three.xml"
+    expect 2 "the shares add up to more than 1" -- --fill a=0.5,b=0.6 "$work/three.xml"
+    ;;
+  ensemble)
+    # Each run of an ensemble writes what the same seed writes alone, also with chances.
+    forest=$fixtures/../../../examples/forest_fire.xml
+    expect 0 "" -- --runs 3 --seed 5 --fill tree=0.6,fire=0.01 --steps 30 \
+      --save-text "$work/e_{seed}.txt" --save-image "$work/e_{seed}.bmp" --report "$work/report.txt" "$forest"
+    expect 0 "" -- --runs 3 --jobs 1 --seed 5 --fill tree=0.6,fire=0.01 --steps 30 \
+      --save-text "$work/one_{seed}.txt" "$forest"
+    for seed in 5 6 7; do
+      expect 0 "" -- --seed $seed --fill tree=0.6,fire=0.01 --steps 30 --save-text "$work/alone.txt" \
+        --save-image "$work/alone.bmp" "$forest"
+      cmp -s "$work/e_$seed.txt" "$work/alone.txt" || fail "seed $seed: the ensemble's text grid differs"
+      cmp -s "$work/e_$seed.bmp" "$work/alone.bmp" || fail "seed $seed: the ensemble's image differs"
+      cmp -s "$work/one_$seed.txt" "$work/alone.txt" || fail "seed $seed: one job at a time differs"
+    done
+    cmp -s "$work/e_5.txt" "$work/e_6.txt" && fail "two seeds ran alike"
+    [ -s "$work/report.txt" ] || fail "the ensemble wrote no report"
+    # From a grid file, every run starts from the same grid.
+    expect 0 "" -- --runs 2 --seed 1 --grid "$fixtures/../../../examples/forest_fire.txt" --steps 5 \
+      --save-text "$work/g_{seed}.txt" "$forest"
+    expect 0 "" -- --seed 2 --grid "$fixtures/../../../examples/forest_fire.txt" --steps 5 \
+      --save-text "$work/g.txt" "$forest"
+    cmp -s "$work/g_2.txt" "$work/g.txt" || fail "a run from a grid file differs in the ensemble"
     ;;
   exit_codes)
     expect 255 "" -- "$fixtures/broken.xml"
@@ -58,10 +202,7 @@ case $case in
     expect 1 "File type unsupported!" -- --grid "$work/grid.TXT" "$fixtures/life.xml"
     printf '40 30\n1 2 x\n' >"$work/bad.txt"
     expect 1 "BAD GRID FILE: $work/bad.txt, line 2" -- --grid "$work/bad.txt" "$fixtures/life.xml"
-    expect 1 "FILE NOT SAVED: $work/no/out.bmp" -- --save-image "$work/no/out.bmp" "$fixtures/life.xml"
-    expect 1 "FILE NOT SAVED: $work/no/out.txt" -- --save-text "$work/no/out.txt" "$fixtures/life.xml"
-    expect 1 "" -- --report "$work/no/debug.txt" "$fixtures/life.xml"
-    expect 0 "0 generations of 1200 cells" -- --quiet "$fixtures/life.xml"
+    expect 0 "0 generations of 1200 cells" -- "$fixtures/life.xml"
     ;;
   round_trip)
     # A glider moves one cell right and one down every four generations.
@@ -69,7 +210,7 @@ case $case in
     grid_with 7,6 8,7 6,8 7,8 8,8 >"$work/moved.txt"
     expect 0 "4 generations of 1200 cells" -- --seed 7 --grid "$work/glider.txt" --steps 4 \
       --report "$work/debug.txt" --save-image "$work/out.bmp" --save-text "$work/out.txt" \
-      --quiet "$fixtures/life.xml"
+      "$fixtures/life.xml"
     grep -q "ns per cell-generation" "$work/err" || fail "no summary: $(cat "$work/err")"
     [ -s "$work/debug.txt" ] || fail "no rule report written"
     cmp -s "$work/out.txt" "$work/moved.txt" || fail "the glider did not move as Life moves it"
@@ -180,23 +321,23 @@ case $case in
     done
     ;;
   memory)
-    # Running out of memory is a message and exit code 3, never an abort.
+    # Running out of memory is a message and exit code 4, never an abort.
     [ "${CELLSIM_SANITIZE:-OFF}" = ON ] && skip "no memory limit under AddressSanitizer"
     limited() { (ulimit -v "$1"; shift; expect "$@"; exit "$failures"); failures=$((failures + $?)); }
-    limited 262144 3 "Not enough memory for a window of 32767 x 32767 cells." -- --window 32767x32767 \
+    limited 262144 4 "Not enough memory for a window of 32767 x 32767 cells." -- --window 32767x32767 \
       "$fixtures/life.xml"
     awk 'BEGIN { printf "<automaton>"; for (i = 0; i < 4000000; i++) printf "<a/>"; print "</automaton>" }' \
       >"$work/large.xml"
-    limited 131072 3 "Not enough memory to read the rule file '$work/large.xml'." -- --window 100x100 \
+    limited 131072 4 "Not enough memory to read the rule file '$work/large.xml'." -- --window 100x100 \
       "$work/large.xml"
     sed 's/<width>40</<width>8000</; s/<height>30</<height>8000</' "$fixtures/life.xml" >"$work/wide.xml"
-    limited 200000 3 "Not enough memory" -- --window 8000x8000 --steps 1 --quiet "$work/wide.xml"
+    limited 200000 4 "Not enough memory" -- --window 8000x8000 --steps 1 --quiet "$work/wide.xml"
     ;;
   example)
     # A bundled rule set (with its starting grid NAME.txt, if any) runs, saves and reloads.
     start=(); [ -f "${rules%.xml}.txt" ] && start=(--grid "${rules%.xml}.txt")
     expect 0 "10 generations" -- --window 640x480 --seed 1 "${start[@]}" --steps 10 \
-      --report "$work/debug.txt" --save-image "$work/a.bmp" --save-text "$work/a.txt" --quiet "$rules"
+      --report "$work/debug.txt" --save-image "$work/a.bmp" --save-text "$work/a.txt" "$rules"
     [ -s "$work/debug.txt" ] || fail "no rule report written"
     expect 0 "" -- --window 640x480 --grid "$work/a.txt" --save-text "$work/b.txt" "$rules"
     cmp -s "$work/a.txt" "$work/b.txt" || fail "the text grid did not read back the same"

@@ -1,0 +1,122 @@
+#include "tools/runner/command.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "tools/runner/destinations.hpp"
+#include "tools/runner/ensemble.hpp"
+#include "tools/runner/options.hpp"
+#include "tools/runner/outputs.hpp"
+#include "tools/runner/progress.hpp"
+#include "tools/runner/run.hpp"
+#include "tools/runner/wording.hpp"
+
+namespace cellsim::runner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Finish write_combined(const Start& start, const Options& options, std::span<const SeedSeries> runs) {
+    if (!options.combined_stats) return {};
+    const Outcome written = write_combined_stats_csv(start.automaton, runs, *options.combined_stats);
+    return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
+}
+
+int run_once(Start& start, const Options& options, unsigned seed) {
+    std::vector<SeedSeries> runs{{seed, Series()}};
+    const bool combining = options.combined_stats.has_value();
+    const int code = tell(run_seed(start, options, seed, combining ? &runs.front().series : nullptr,
+                                   {.progress = !options.quiet, .summary = !options.quiet}));
+    if (code != exit_ok) return code;
+    return tell(write_combined(start, options, runs));
+}
+
+int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
+    const std::uint32_t jobs = std::min(options.runs, options.jobs.value_or(usable_processors()));
+    const bool combining = options.combined_stats.has_value();
+    const auto began = Clock::now();
+    std::vector<RunEnd> ends;
+    {
+        Progress progress(!options.quiet && isatty(STDERR_FILENO), [&](std::uint64_t done, double) {
+            return counted(done, "run") + " of " + std::to_string(options.runs) + " finished";
+        });
+        ends = run_in_children(
+            first_seed, options.runs, jobs,
+            [&](unsigned seed, Series& series) {
+                return tell(run_seed(start, options, seed, combining ? &series : nullptr, {}));
+            },
+            [&](std::size_t done) {
+                progress.update(done, std::chrono::duration<double>(Clock::now() - began).count());
+            });
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+
+    int code = exit_ok;
+    for (const RunEnd& end : ends) {
+        if (end.exit_code == exit_ok) continue;
+        std::fprintf(stderr, "cellsim-run: the run with seed %u failed (exit code %d%s%s)\n", end.seed,
+                     end.exit_code, end.problem.empty() ? "" : ", ", end.problem.c_str());
+        if (code == exit_ok) code = end.exit_code;
+    }
+    if (code != exit_ok) return code;
+
+    std::vector<SeedSeries> runs;
+    if (combining) {
+        for (RunEnd& end : ends) runs.push_back({end.seed, std::move(end.series)});
+    }
+    if (const int written = tell(write_combined(start, options, runs)); written != exit_ok) return written;
+    if (!options.quiet) {
+        const std::int64_t cells = visited_cells(start.automaton);
+        const double cell_generations = static_cast<double>(cells) * static_cast<double>(options.steps) *
+                                        static_cast<double>(options.runs);
+        std::string line = counted(options.runs, "run") + " (seeds " + std::to_string(first_seed) + " to " +
+                           std::to_string(first_seed + options.runs - 1) + ", " + std::to_string(jobs) +
+                           " at a time) of " + counted(options.steps, "generation") + " of " +
+                           counted(static_cast<std::uint64_t>(cells), "cell");
+        char rest[96];
+        std::snprintf(rest, sizeof rest, " in %.3f s", seconds);
+        line += rest;
+        if (cell_generations > 0) {
+            std::snprintf(rest, sizeof rest, ": %.2f ns per cell-generation", seconds * 1e9 / cell_generations);
+            line += rest;
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return exit_ok;
+}
+
+}  // namespace
+
+int run_command(std::span<const std::string_view> args) {
+    const ParsedOptions parsed = parse_options(args);
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "cellsim-run: %s\n%sTry 'cellsim-run --help' for every option.\n",
+                     problem->c_str(), usage_text().c_str());
+        return exit_usage;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+        std::fputs(help_text().c_str(), stdout);
+        return exit_ok;
+    }
+    if (options.version) {
+        std::fputs(version_text().c_str(), stdout);
+        return exit_ok;
+    }
+    const unsigned first_seed = options.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
+    if (const Outcome writable = check_destinations(options, first_seed); !writable) {
+        std::fprintf(stderr, "cellsim-run: %s\n", writable.message.c_str());
+        return exit_usage;
+    }
+    auto prepared = prepare_start(options);
+    if (const auto* failed = std::get_if<Finish>(&prepared)) return tell(*failed);
+    Start& start = std::get<Start>(prepared);
+    return options.runs == 1 ? run_once(start, options, first_seed)
+                             : run_ensemble(start, options, first_seed);
+}
+
+}  // namespace cellsim::runner

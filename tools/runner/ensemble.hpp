@@ -1,0 +1,38 @@
+// Ensembles: one run per seed, each in a child process, a few at once.
+//
+// The step draws from one generator per process (as the C library's rand() does), so runs on
+// several cores need processes rather than threads. A child starts from a copy of the parent's
+// memory, so the rule set and the start grid are read once, before the first child.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/runner/series.hpp"
+
+namespace cellsim::runner {
+
+struct RunEnd {
+    unsigned seed = 0;
+    int exit_code = 0;    // the run's exit status; 1 for a run that could not start or was killed
+    std::string problem;  // why a run ended without a status of its own; empty when it had one
+    Series series;        // what the run sent back
+};
+
+// Runs in the child: its result is the child's exit status (0 to 255), and `series` what it
+// sends back to the parent.
+using RunWork = std::function<int(unsigned seed, Series& series)>;
+
+// Runs `work` for the seeds first_seed .. first_seed + runs - 1, each in a child process, at most
+// `jobs` at once, and waits for them all. `finished(n)` is called in the parent as the n-th run
+// ends. One end per seed, in the order of the seeds.
+std::vector<RunEnd> run_in_children(unsigned first_seed, std::uint32_t runs, std::uint32_t jobs,
+                                    const RunWork& work,
+                                    const std::function<void(std::size_t)>& finished = {});
+
+// The processors this process may run on (its affinity mask), at least 1.
+std::uint32_t usable_processors();
+
+}  // namespace cellsim::runner

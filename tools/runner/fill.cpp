@@ -1,0 +1,107 @@
+#include "tools/runner/fill.hpp"
+
+#include <charconv>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "files/text_grid.hpp"
+
+namespace cellsim::runner {
+
+namespace {
+
+// Fractions that add up to one in decimal may come to a hair above it in binary.
+constexpr double kSumSlack = 1e-9;
+
+std::optional<double> fraction_from(std::string_view text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::variant<std::vector<FillShare>, std::string> parse_fill(std::string_view text) {
+    std::vector<FillShare> shares;
+    std::set<std::string, std::less<>> seen;
+    double sum = 0.0;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        // The last '=' splits, so that a type's name may hold one.
+        const std::size_t eq = item.rfind('=');
+        if (eq == std::string_view::npos || eq == 0) {
+            return "'" + std::string(item) + "' is no TYPE=FRACTION";
+        }
+        const std::string_view type = item.substr(0, eq);
+        const auto fraction = fraction_from(item.substr(eq + 1));
+        if (!fraction || !(*fraction >= 0.0 && *fraction <= 1.0)) {
+            return "the share of " + std::string(type) + " is no number from 0 to 1";
+        }
+        if (!seen.emplace(type).second) return std::string(type) + " is listed twice";
+        shares.push_back({std::string(type), *fraction});
+        sum += *fraction;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    if (sum > 1.0 + kSumSlack) return "the shares add up to more than 1";
+    return shares;
+}
+
+std::variant<std::vector<TypeShare>, std::string> resolve_fill(const Automaton& automaton,
+                                                              const std::vector<FillShare>& shares) {
+    std::vector<TypeShare> resolved;
+    std::set<Cell> seen;
+    for (const FillShare& share : shares) {
+        std::int32_t type = -1;
+        if (const auto named = automaton.type_by_name.find(share.type);
+            named != automaton.type_by_name.end()) {
+            type = named->second;
+        } else {
+            std::uint32_t index = 0;
+            const char* end = share.type.data() + share.type.size();
+            const auto [ptr, ec] = std::from_chars(share.type.data(), end, index);
+            if (ec == std::errc{} && ptr == end && index < automaton.cell_types.size()) {
+                type = static_cast<std::int32_t>(index);
+            }
+        }
+        // A cell holds 8 bits: a type beyond them could never stand in the grid.
+        if (type < 0 || type > 127) {
+            return "no cell type is named or numbered " + share.type;
+        }
+        if (!seen.insert(static_cast<Cell>(type)).second) {
+            return share.type + " names a cell type listed before";
+        }
+        resolved.push_back({static_cast<Cell>(type), share.fraction});
+    }
+    return resolved;
+}
+
+void random_fill(Automaton& automaton, const std::vector<TypeShare>& shares, std::uint64_t seed) {
+    LoadedGrid grid(loadable_columns(automaton), loadable_rows(automaton));
+    std::vector<double> running;
+    double total = 0.0;
+    for (const TypeShare& share : shares) running.push_back(total += share.fraction);
+    const Cell rest = to_cell(automaton.default_cell);
+
+    std::mt19937_64 generator(seed);
+    for (std::int32_t y = 0; y < grid.rows; ++y) {
+        for (std::int32_t x = 0; x < grid.columns; ++x) {
+            const double u = static_cast<double>(generator() >> 11) * 0x1.0p-53;
+            Cell value = rest;
+            for (std::size_t k = 0; k < running.size(); ++k) {
+                if (u < running[k]) {
+                    value = shares[k].type;
+                    break;
+                }
+            }
+            grid.at(x, y) = value;
+        }
+    }
+    replace_cells(automaton, grid);
+}
+
+}  // namespace cellsim::runner

@@ -1,0 +1,64 @@
+// Where the runner meets the file formats: one function per format it reads or writes.
+//
+// Each call below is the runner's only way to that format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "automaton/automaton.hpp"
+#include "automaton/outcome.hpp"
+#include "tools/runner/series.hpp"
+
+namespace cellsim::runner {
+
+// --grid: .txt and .bmp through files/grid_file.hpp, .png and .rle through files/grid_file.hpp. A file that cannot
+// be loaded leaves the automaton as it was.
+Outcome load_start_grid(Automaton& automaton, const std::string& path);
+
+// --save-image and each --frames picture, every cell K x K pixels: .bmp, .pcx and .tga at scale 1
+// through files/image_save.hpp; .png at any scale (files/png.hpp).
+Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale);
+
+// Whether reading or writing `path` goes through the image library, which must be started first
+// (init_headless_allegro).
+bool uses_image_library(const std::string& path);
+
+// --save-rle.
+Outcome save_rle(const Automaton& automaton, const std::string& path);
+
+// --stats: a header row of type_names(automaton), then per row of the series the generation and
+// the count of every type.
+Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path);
+
+// --combined-stats: as write_stats_csv after a seed column, the runs in the order given.
+Outcome write_combined_stats_csv(const Automaton& automaton, std::span<const SeedSeries> runs,
+                                 const std::string& path);
+
+// --plot: the series as a line chart, one line per type in its colour.
+Outcome write_plot_svg(const Automaton& automaton, const Series& series, const std::string& path);
+
+// --gif: an animated GIF made a frame at a time, so that no run keeps its frames in memory.
+class GifRecording {
+public:
+    GifRecording();
+    ~GifRecording();
+    GifRecording(const GifRecording&) = delete;
+    GifRecording& operator=(const GifRecording&) = delete;
+
+    // Starts the file for pictures of the automaton's used part.
+    Outcome open(const std::string& path, const Automaton& automaton, std::int32_t scale,
+                 std::int32_t delay_ms);
+    // One frame: the cells as they are now.
+    Outcome add_frame(const Automaton& automaton);
+    // Ends the file; a recording not finished leaves no file behind.
+    Outcome finish();
+
+private:
+    struct Encoder;  // the GIF library's state, defined with the writer
+    std::unique_ptr<Encoder> encoder_;
+};
+
+}  // namespace cellsim::runner

@@ -1,0 +1,206 @@
+#include "tools/runner/run.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <optional>
+
+#include "automaton/generation.hpp"
+#include "automaton/random.hpp"
+#include "files/settings.hpp"
+#include "files/text_grid.hpp"
+#include "rules/rule_loader.hpp"
+#include "rules/rule_report.hpp"
+#include "tools/runner/outputs.hpp"
+#include "tools/runner/progress.hpp"
+#include "tools/runner/wording.hpp"
+#include "view/headless.hpp"
+
+namespace cellsim::runner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string summary_line(const Automaton& automaton, std::uint64_t steps, double seconds, unsigned seed) {
+    const std::int64_t cells = visited_cells(automaton);
+    const double cell_generations = static_cast<double>(cells) * static_cast<double>(steps);
+    char time[64];
+    std::snprintf(time, sizeof time, " in %.3f s (seed %u): ", seconds, seed);
+    std::string line = counted(steps, "generation") + " of " +
+                       counted(static_cast<std::uint64_t>(cells), "cell") + time;
+    if (cell_generations > 0) {
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%.2f ns per cell-generation", seconds * 1e9 / cell_generations);
+        line += rate;
+    } else {
+        line += "no cell-generations";
+    }
+    return line;
+}
+
+// Every output of the run's end is tried, also after one fails: a long run should lose as little
+// as it can.
+void save_at_end(const Automaton& a, const Options& o, unsigned seed, const Series& series,
+                 std::vector<std::string>& failures) {
+    const auto attempt = [&](const std::optional<std::string>& name, auto&& write) {
+        if (!name) return;
+        if (const Outcome saved = write(with_seed(*name, seed)); !saved) failures.push_back(saved.message);
+    };
+    attempt(o.stats, [&](const std::string& p) { return write_stats_csv(a, series, p); });
+    attempt(o.plot, [&](const std::string& p) { return write_plot_svg(a, series, p); });
+    attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale); });
+    attempt(o.save_text, [&](const std::string& p) { return save_text_grid(a, p); });
+    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p); });
+}
+
+}  // namespace
+
+int tell(const Finish& finish) {
+    if (!finish.message.empty()) std::fprintf(stderr, "%s\n", finish.message.c_str());
+    return finish.exit_code;
+}
+
+std::int64_t visited_cells(const Automaton& automaton) {
+    return std::int64_t{std::clamp(automaton.width, 0, automaton.window_width())} *
+           std::int64_t{std::clamp(automaton.height, 0, automaton.window_height())};
+}
+
+std::variant<Start, Finish> prepare_start(const Options& options) {
+    const WindowSize window = options.window.value_or(read_window_size("./settings.ini"));
+    std::optional<Start> made;
+    try {
+        made.emplace(Start{Automaton(window.width, window.height), {}});
+    } catch (const std::bad_alloc&) {
+        return Finish::failure(exit_no_memory, "Not enough memory for a window of " +
+                                                   std::to_string(window.width) + " x " +
+                                                   std::to_string(window.height) + " cells.");
+    }
+    Start& start = *made;
+    Automaton& a = start.automaton;
+    if (const Outcome loaded = load_rules(a, options.rules); !loaded) {
+        return Finish::failure(loaded.out_of_memory ? exit_no_memory : exit_rules_unreadable,
+                               loaded.message);
+    }
+    if (options.report) {
+        if (const Outcome written = write_rule_report(a, *options.report); !written) {
+            return Finish::failure(exit_file_failed, written.message.empty()
+                                                         ? "FILE NOT SAVED: " + *options.report
+                                                         : written.message);
+        }
+    }
+    const bool image_library = (options.grid && uses_image_library(*options.grid)) ||
+                               (options.save_image && uses_image_library(*options.save_image));
+    if (image_library) {
+        if (const Outcome started = init_headless_allegro(); !started) {
+            return Finish::failure(exit_file_failed, started.message);
+        }
+    }
+    if (options.grid) {
+        if (const Outcome loaded = load_start_grid(a, *options.grid); !loaded) {
+            return Finish::failure(loaded.out_of_memory ? exit_no_memory : exit_file_failed,
+                                   loaded.message);
+        }
+    }
+    if (options.fill) {
+        auto resolved = resolve_fill(a, *options.fill);
+        if (const auto* problem = std::get_if<std::string>(&resolved)) {
+            return Finish::failure(exit_usage, "cellsim-run: --fill: " + *problem + " in " + options.rules);
+        }
+        start.fill = std::move(std::get<std::vector<TypeShare>>(resolved));
+    }
+    return std::move(start);
+}
+
+Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
+                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress) {
+    if (sample) {
+        if (Outcome sampled = sample(0); !sampled) return sampled;
+    }
+    for (std::uint64_t k = 1; k <= steps; ++k) {
+        if (Outcome done = next_generation(automaton); !done) {
+            done.message = "Generation " + std::to_string(k) + ": " + done.message;
+            return done;
+        }
+        if (sample && is_sampled(k, every, steps)) {
+            if (Outcome sampled = sample(k); !sampled) return sampled;
+        }
+        if (progress) progress(k);
+    }
+    return Outcome::success();
+}
+
+std::string frame_path(const std::string& folder, std::uint64_t generation, std::uint64_t last) {
+    const std::size_t digits = std::max<std::size_t>(6, std::to_string(last).size());
+    std::string name = std::to_string(generation);
+    name.insert(0, digits - std::min(digits, name.size()), '0');
+    return (std::filesystem::path(folder) / (name + ".png")).string();
+}
+
+Finish run_seed(Start& start, const Options& options, unsigned seed, Series* series, Shown shown) {
+    Automaton& a = start.automaton;
+    if (options.fill) random_fill(a, start.fill, seed);
+    seed_random(seed);
+
+    const bool counting = series != nullptr || options.stats || options.plot;
+    Series samples(a.cell_types.size());
+    const std::optional<std::string> frames =
+        options.frames ? std::optional(with_seed(*options.frames, seed)) : std::nullopt;
+    GifRecording gif;
+    if (options.gif) {
+        if (Outcome opened = gif.open(with_seed(*options.gif, seed), a, options.scale, options.gif_delay_ms);
+            !opened) {
+            return Finish::failure(exit_file_failed, opened.message);
+        }
+    }
+    SampleHook sample;
+    if (counting || frames || options.gif) {
+        sample = [&](std::uint64_t generation) {
+            if (counting) samples.add(generation, count_population(a));
+            if (frames) {
+                if (Outcome saved = save_picture(a, frame_path(*frames, generation, options.steps), options.scale);
+                    !saved) {
+                    return saved;
+                }
+            }
+            return options.gif ? gif.add_frame(a) : Outcome::success();
+        };
+    }
+
+    const auto began = Clock::now();
+    Progress progress(shown.progress && isatty(STDERR_FILENO), [&](std::uint64_t done, double seconds) {
+        char rate[64];
+        std::snprintf(rate, sizeof rate, ", %.1f generations/s", seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+        return "generation " + std::to_string(done) + " of " + std::to_string(options.steps) + rate;
+    });
+    const Outcome ran = run_generations(a, options.steps, options.every, sample,
+                                        [&](std::uint64_t done) { progress.update(done, seconds_since(began)); });
+    const double seconds = seconds_since(began);
+    if (!ran) return Finish::failure(ran.out_of_memory ? exit_no_memory : exit_file_failed, ran.message);
+
+    std::vector<std::string> failures;
+    if (options.gif) {
+        if (const Outcome finished = gif.finish(); !finished) failures.push_back(finished.message);
+    }
+    save_at_end(a, options, seed, samples, failures);
+    if (series != nullptr) *series = std::move(samples);
+
+    Finish finish;
+    finish.exit_code = failures.empty() ? exit_ok : exit_file_failed;
+    if (shown.summary) finish.message = summary_line(a, options.steps, seconds, seed);
+    for (const std::string& failure : failures) {
+        if (!finish.message.empty()) finish.message += '\n';
+        finish.message += failure;
+    }
+    return finish;
+}
+
+}  // namespace cellsim::runner

@@ -1,0 +1,67 @@
+// One run: the start every run shares, then one seed's fill, generations, samples and outputs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "automaton/automaton.hpp"
+#include "automaton/outcome.hpp"
+#include "tools/runner/fill.hpp"
+#include "tools/runner/options.hpp"
+#include "tools/runner/series.hpp"
+
+namespace cellsim::runner {
+
+// How a part of the work ended: the exit code it calls for, and what to tell on stderr.
+struct Finish {
+    int exit_code = exit_ok;
+    std::string message;  // told on stderr when not empty, also on success
+
+    bool ok() const { return exit_code == exit_ok; }
+    static Finish failure(int code, std::string text) { return {code, std::move(text)}; }
+};
+
+// Prints the message (if any) on stderr and returns the exit code.
+int tell(const Finish& finish);
+
+// What every run of a command line starts from.
+struct Start {
+    Automaton automaton;         // the rule set loaded, the --grid file read
+    std::vector<TypeShare> fill;  // --fill's shares in the rule set's types
+};
+
+// Loads the rule file, writes --report, starts the image library if a file needs it, reads
+// --grid and finds --fill's types.
+std::variant<Start, Finish> prepare_start(const Options& options);
+
+// Called at every sampled generation; a failure ends the run there.
+using SampleHook = std::function<Outcome(std::uint64_t generation)>;
+
+// Runs `steps` generations, calling `sample` (when set) at generation 0 and then at every
+// generation is_sampled picks, and `progress(done)` after every generation.
+Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
+                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress);
+
+// The frame --frames writes for a generation: DIR/NNNNNN.png, with as many digits as the last
+// generation needs and at least six, so that the names sort as the generations do.
+std::string frame_path(const std::string& folder, std::uint64_t generation, std::uint64_t last);
+
+struct Shown {
+    bool progress = false;  // the progress line on stderr
+    bool summary = false;   // the closing line on stderr
+};
+
+// One run from the start with `seed`: the fill, the generations, the samples and the outputs,
+// with {seed} in every output name replaced by the seed. When `series` is set, it receives the
+// samples' populations. The run works on the start's own grid, which it leaves at the last
+// generation (the rule set as it was): one run per process, so that no grid is ever copied; an
+// ensemble's runs each have their process's copy.
+Finish run_seed(Start& start, const Options& options, unsigned seed, Series* series, Shown shown);
+
+// The cells a generation visits: the used part, as far as the window-sized grid holds it.
+std::int64_t visited_cells(const Automaton& automaton);
+
+}  // namespace cellsim::runner

@@ -1,0 +1,62 @@
+// The population over a run: how many cells of each type stand in the used part, sampled every
+// N generations. Kept in memory for the statistics writers, and sent from an ensemble's runs to
+// the process that combines them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "automaton/automaton.hpp"
+#include "automaton/population.hpp"
+
+namespace cellsim::runner {
+
+using cellsim::Population;
+using cellsim::count_population;
+using cellsim::type_names;
+
+// Generation 0 (the start), every `every`-th, and the last.
+constexpr bool is_sampled(std::uint64_t generation, std::uint64_t every, std::uint64_t last) {
+    return generation % every == 0 || generation == last;
+}
+
+// One row per sample: the generation, then a count per cell type and the cells of no type.
+class Series {
+public:
+    explicit Series(std::size_t types = 0) : types_(types) {}
+
+    // The population must have one count per type of the series.
+    void add(std::uint64_t generation, const Population& population);
+
+    std::size_t types() const { return types_; }
+    std::size_t size() const { return generations_.size(); }
+    std::uint64_t generation(std::size_t row) const { return generations_[row]; }
+    // The counts of the types, in type order.
+    std::span<const std::int64_t> of_type(std::size_t row) const {
+        return {counts_.data() + row * (types_ + 1), types_};
+    }
+    std::int64_t no_type(std::size_t row) const { return counts_[row * (types_ + 1) + types_]; }
+
+    // The series as bytes for a pipe between processes of the same program, and back; nullopt
+    // for bytes that are no whole series.
+    std::vector<char> to_bytes() const;
+    static std::optional<Series> from_bytes(std::span<const char> bytes);
+
+    bool operator==(const Series&) const = default;
+
+private:
+    std::size_t types_ = 0;
+    std::vector<std::uint64_t> generations_;
+    std::vector<std::int64_t> counts_;  // types_ + 1 per row
+};
+
+// A run's series with the seed that made it.
+struct SeedSeries {
+    unsigned seed = 0;
+    Series series;
+};
+
+}  // namespace cellsim::runner
