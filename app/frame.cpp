@@ -6,6 +6,8 @@
 
 namespace cellsim {
 
+Viewport current_view(const Automaton& automaton, const Session&) { return fitted_view(automaton); }
+
 void draw_frame_contents(const Automaton& automaton, Session& session, const Viewport& viewport,
                          BITMAP* bitmap) {
     clear_to_color(bitmap, makecol(255, 255, 255));

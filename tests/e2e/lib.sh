@@ -42,10 +42,21 @@ start_xvfb() {
     export DISPLAY=:$(head -1 "$OUT/display")
 }
 
-# Starts the program in $WORK with the given arguments.
+# Starts the program in $WORK with the given arguments. A shell of its own waits for it and
+# writes its exit code: the script's $(wait_exit) runs in a subshell, which cannot wait for a
+# program that ends while it looks.
 start_app() {
-    (cd "$WORK" && exec "$APP" "$@") >"$OUT/app.log" 2>&1 &
-    APP_PID=$!
+    rm -f "$OUT/app.pid" "$OUT/app.code"
+    (
+        cd "$WORK" || exit 1
+        "$APP" "$@" &
+        echo $! >"$OUT/app.pid"
+        code=0
+        wait $! || code=$?
+        echo "$code" >"$OUT/app.code"
+    ) >"$OUT/app.log" 2>&1 &
+    for _ in $(seq 200); do [ -s "$OUT/app.pid" ] && break; sleep 0.01; done
+    APP_PID=$(cat "$OUT/app.pid")
 }
 
 # Waits for a visible window whose name matches, prints its id.
@@ -53,9 +64,10 @@ find_window() {
     timeout 10 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1
 }
 
-# Waits for the program's window and gives it the keyboard.
+# Waits for the program's window and gives it the keyboard. Its title is "cellsim" until a rule
+# file is loaded, then "RULES - generation N - ... - cellsim".
 wait_window() {
-    WIN=$(find_window '^cellsim$')
+    WIN=$(find_window '(^| - )cellsim$')
     [ -n "$WIN" ] || fail "the cellsim window did not appear"
     focus_app
 }
@@ -111,14 +123,32 @@ close_message() {
 
 
 
+# The library's box with the question Esc asks when the grid has unsaved changes: its white
+# frame, centred in a 640x480 window.
+question_shown() {
+    is_colour "$1" 144 240 255 255 255 && is_colour "$1" 145 240 0 0 0 &&
+        is_colour "$1" 320 208 255 255 255 && is_colour "$1" 320 209 0 0 0 &&
+        is_colour "$1" 494 240 255 255 255
+}
+
+# Waits until the question is (or, with "closed", is no longer) on screen.
+wait_question() {
+    for _ in $(seq 50); do
+        screenshot "$OUT/question.rgb"
+        if question_shown "$OUT/question.rgb"; then [ "${1:-}" != closed ] && return; else
+            [ "${1:-}" = closed ] && return
+        fi
+        sleep 0.1
+    done
+    fail "the question about unsaved changes did not ${1:+close}${1:-appear}"
+}
+
 # Waits for the program to end; prints its exit code.
 wait_exit() {
-    for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$APP_PID" 2>/dev/null && fail "the program is still running"
-    local code=0
-    wait "$APP_PID" || code=$?
+    for _ in $(seq 100); do [ -s "$OUT/app.code" ] && break; sleep 0.05; done
+    [ -s "$OUT/app.code" ] || fail "the program is still running"
     APP_PID=
-    echo "$code"
+    cat "$OUT/app.code"
 }
 
 # The screen as raw RGB bytes, three per pixel.
