@@ -123,15 +123,15 @@ close_message() {
 
 
 
-# The library's box with the question Esc asks when the grid has unsaved changes: its white
-# frame, centred in a 640x480 window.
+# A question in the library's box (Esc's question about unsaved changes, Save as's about
+# replacing a file): two lines and a row of buttons in a white frame whose top edge, in a 640x480
+# window, is row 208, black inside.
 question_shown() {
-    is_colour "$1" 144 240 255 255 255 && is_colour "$1" 145 240 0 0 0 &&
-        is_colour "$1" 320 208 255 255 255 && is_colour "$1" 320 209 0 0 0 &&
-        is_colour "$1" 494 240 255 255 255
+    is_colour "$1" 310 208 255 255 255 && is_colour "$1" 320 208 255 255 255 &&
+        is_colour "$1" 330 208 255 255 255 && is_colour "$1" 320 209 0 0 0
 }
 
-# Waits until the question is (or, with "closed", is no longer) on screen.
+# Waits until a question is (or, with "closed", is no longer) on screen.
 wait_question() {
     for _ in $(seq 50); do
         screenshot "$OUT/question.rgb"
@@ -140,7 +140,24 @@ wait_question() {
         fi
         sleep 0.1
     done
-    fail "the question about unsaved changes did not ${1:+close}${1:-appear}"
+    fail "the question did not ${1:+close}${1:-appear}"
+}
+
+# The program's title, and the generation number it shows.
+title() { xdotool getwindowname "$WIN"; }
+generation() { title | sed -n 's/.* - generation \([0-9]*\) - .*/\1/p'; }
+
+# Ctrl+S, then the name of a new file in $WORK typed into the dialog; waits until it is written.
+save_as() {
+    press ctrl+s
+    answer_dialog "$1"
+    for _ in $(seq 40); do [ -s "$WORK/$1" ] && break; sleep 0.05; done
+    sleep 0.1
+}
+
+# A checksum of the window's pixels (640x480 at the screen's top-left) in a screenshot.
+window_sum() {
+    convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$1" -crop 640x480+0+0 rgb:- | md5sum | cut -c1-32
 }
 
 # Waits for the program to end; prints its exit code.
