@@ -15,10 +15,18 @@ BackgroundRun::~BackgroundRun() {
 }
 
 void BackgroundRun::release() {
+    made_ = 0;
+    {
+        // Cells published before the caller last changed the model are out of date.
+        const std::lock_guard frame(frame_mutex_);
+        fresh_ = false;
+        frame_wanted_ = true;
+    }
     {
         const std::lock_guard lock(mutex_);
         released_ = true;
     }
+    released_by_caller_ = true;
     if (!thread_) {
         thread_.emplace([this] { run(); });
     } else {
@@ -33,7 +41,8 @@ std::int64_t BackgroundRun::reclaim() {
     const std::lock_guard lock(mutex_);
     released_ = false;
     wanted_back_ = false;
-    return std::exchange(made_, 0);
+    released_by_caller_ = false;
+    return made_.exchange(0);
 }
 
 void BackgroundRun::run() {
@@ -43,10 +52,24 @@ void BackgroundRun::run() {
         if (stop_) return;
         history_.step(automaton_);
         ++made_;
+        if (frame_wanted_.exchange(false)) {
+            const std::lock_guard frame(frame_mutex_);
+            published_ = automaton_.cells;
+            fresh_ = true;
+        }
     }
 }
 
-const Automaton& FrameCopy::of(const Automaton& model, std::uint64_t rules_loads) {
+bool BackgroundRun::take_cells(CellGrid& cells) {
+    const std::lock_guard frame(frame_mutex_);
+    frame_wanted_ = true;
+    if (!fresh_) return false;
+    std::swap(cells, published_);
+    fresh_ = false;
+    return true;
+}
+
+void FrameCopy::refresh(const Automaton& model, std::uint64_t rules_loads) {
     if (!copy_ || copy_->window_width() != model.window_width() ||
         copy_->window_height() != model.window_height()) {
         copy_.emplace(model.window_width(), model.window_height());
@@ -62,6 +85,10 @@ const Automaton& FrameCopy::of(const Automaton& model, std::uint64_t rules_loads
     copy_->outside_cell = model.outside_cell;
     copy_->width = model.width;
     copy_->height = model.height;
+}
+
+const Automaton& FrameCopy::shown(BackgroundRun& run) {
+    run.take_cells(copy_->cells);
     return *copy_;
 }
 

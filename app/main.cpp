@@ -27,9 +27,12 @@ std::optional<std::string> first_rule_file(int argc, char** argv) {
 void print_run_summary(const cellsim::RunTotals& totals) {
     if (totals.generations == 0) return;
     const double seconds = std::chrono::duration<double>(totals.running).count();
-    std::fprintf(stderr, "cellsim: %lld generations in %.3f s of running: %.1f generations/s\n",
+    const double per_second = seconds > 0 ? 1 / seconds : 0.0;
+    std::fprintf(stderr,
+                 "cellsim: %lld generations in %.3f s of running: %.1f generations/s, %.1f frames/s\n",
                  static_cast<long long>(totals.generations), seconds,
-                 seconds > 0 ? static_cast<double>(totals.generations) / seconds : 0.0);
+                 static_cast<double>(totals.generations) * per_second,
+                 static_cast<double>(totals.frames) * per_second);
 }
 
 constexpr int kUnreadableRules = 255;

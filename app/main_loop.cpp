@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "app/background_run.hpp"
 #include "app/commands.hpp"
@@ -142,28 +143,44 @@ void apply(Command command, Session& session, Automaton& automaton) {
     }
 }
 
-// Auto-reload: the rule file is looked at a few times a second. True when it was reloaded
-// (which may have shown the error box).
-bool follow_rule_file(Automaton& automaton, Session& session, std::int64_t tick) {
-    if (!session.auto_reload || tick % kWatchTicks != 0 || !session.rule_watch.changed())
-        return false;
+// Auto-reload, a few times a second: true when the rule file was reloaded (which may have shown
+// the error box).
+bool follow_rule_file(Automaton& automaton, Session& session) {
+    if (!session.rule_watch.changed()) return false;
     reload_rules_command(automaton, session);
     return true;
 }
 
-void handle_tick(Automaton& automaton, Session& session, std::int64_t tick) {
+// The model back from a run as fast as it goes, with the generations it made.
+void reclaim(BackgroundRun& background, Session& session) {
+    if (!background.released()) return;
+    session.totals.generations += background.reclaim();
+    session.sync_generation();
+}
+
+void handle_tick(Automaton& automaton, Session& session, BackgroundRun& background,
+                 std::int64_t tick) {
     session.tick();
     poll_mouse();
     poll_keyboard();
     follow_wheel(session);
-    session.paint(automaton, current_view(automaton, session), (mouse_b & 1) != 0,
-                  (mouse_b & 2) != 0, mouse_x, mouse_y);
+    const bool left = (mouse_b & 1) != 0, right = (mouse_b & 2) != 0;
+    const std::vector<Command> commands = session.keys.update(read_keyboard(), session.step_cooldown);
+    const bool watch_due = session.auto_reload && tick % kWatchTicks == 0;
+    // Running as fast as it goes, the model is taken back only when the tick needs it.
+    if (left || right || !commands.empty() || watch_due) reclaim(background, session);
+    if (background.released()) {
+        session.left_stroke.lift();
+        session.right_stroke.lift();
+        return;
+    }
+    session.paint(automaton, current_view(automaton, session), left, right, mouse_x, mouse_y);
     bool windows = false;
-    for (const Command command : session.keys.update(read_keyboard(), session.step_cooldown)) {
+    for (const Command command : commands) {
         apply(command, session, automaton);
         windows = windows || opens_window(command);
     }
-    windows = follow_rule_file(automaton, session, tick) || windows;
+    windows = (watch_due && follow_rule_file(automaton, session)) || windows;
     if (windows) session.keys.settle(read_keyboard());
     if (session.running && !session.speed.fastest()) {
         if (tick_count.load() > kBehindTicks) {
@@ -175,10 +192,11 @@ void handle_tick(Automaton& automaton, Session& session, std::int64_t tick) {
 }
 
 // All pending ticks, unless one arrives while a tick is handled: then the screen is redrawn first.
-void handle_pending_ticks(Automaton& automaton, Session& session, std::int64_t& ticks) {
+void handle_pending_ticks(Automaton& automaton, Session& session, BackgroundRun& background,
+                          std::int64_t& ticks) {
     while (tick_count.load() > 0) {
         const std::int32_t pending = tick_count.load();
-        handle_tick(automaton, session, ++ticks);
+        handle_tick(automaton, session, background, ++ticks);
         if (tick_count.fetch_sub(1) - 1 >= pending) break;
     }
 }
@@ -216,21 +234,26 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
     FrameCopy frame;
     TitleKeeper title;
     std::int64_t ticks = 0;
+    std::int64_t released_at = 0;  // the generation when the background run last took over
     // Return that chose the rule file in the start-up dialog is no Enter for the program.
     session.keys.settle(read_keyboard());
     while (!session.quit) {
-        const bool in_background = session.running && session.speed.fastest();
-        const Automaton& shown = in_background ? frame.of(automaton, session.rules_loads) : automaton;
-        if (in_background) background.release();
+        if (session.running && session.speed.fastest() && !background.released()) {
+            frame.refresh(automaton, session.rules_loads);
+            session.sync_generation();
+            released_at = session.generation;
+            background.release();
+        }
+        const bool away = background.released();
+        const Automaton& shown = away ? frame.shown(background) : automaton;
         draw_frame(shown, session, back_buffer);
+        if (session.running) ++session.totals.frames;
+        if (away) session.generation = released_at + background.made();
         title.update(session);
         wait_for_tick();
-        if (in_background) {
-            session.totals.generations += background.reclaim();
-            session.sync_generation();
-        }
-        handle_pending_ticks(automaton, session, ticks);
+        handle_pending_ticks(automaton, session, background, ticks);
     }
+    reclaim(background, session);
     session.pause();
 }
 

@@ -52,10 +52,12 @@ private:
     std::deque<std::pair<Clock::time_point, std::int64_t>> samples_;
 };
 
-// Time spent running and the generations it made, for the summary at the end.
+// Time spent running, the generations it made and the frames drawn meanwhile, for the summary
+// at the end.
 struct RunTotals {
     std::chrono::nanoseconds running{0};
     std::int64_t generations = 0;
+    std::int64_t frames = 0;
 };
 
 }  // namespace cellsim

@@ -38,7 +38,10 @@ std::vector<Cell> cells_of(const Automaton& a) {
 TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
     Automaton a = flicker();
     const std::vector<Cell> start = cells_of(a);
-    History history;
+    // Short runs: taking back each of thousands of tiny generations replays at most 63.
+    HistoryLimits limits;
+    limits.max_run_generations = 64;
+    History history(limits);
     std::int64_t made = 0;
     seed_random(21);
     {
@@ -46,8 +49,11 @@ TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
         EXPECT_EQ(run.reclaim(), 0) << "nothing before a release";
         for (int frame = 0; frame < 3; ++frame) {
             run.release();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            made += run.reclaim();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const std::int64_t seen = run.made();
+            const std::int64_t this_time = run.reclaim();
+            EXPECT_GE(this_time, seen);
+            made += this_time;
             EXPECT_EQ(history.generation(), made);
         }
         run.release();  // ended while it runs: the thread stops after its generation
@@ -67,20 +73,59 @@ TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
     EXPECT_EQ(cells_of(a), start);
 }
 
-TEST(FrameCopy, ShowsTheCellsAndTakesTheRulesWhenTheyWereLoadedAgain) {
+TEST(BackgroundRun, FramesShowTheCellsOfAFinishedGeneration) {
     Automaton a = flicker();
+    History history;
+    seed_random(3);
+    // The grids of the first generations, made one by one.
+    Automaton reference = flicker();
+    std::vector<std::vector<Cell>> grids;
+    for (int g = 0; g < 3000; ++g) {
+        reference.step();
+        grids.push_back(cells_of(reference));
+    }
+    seed_random(3);
+    BackgroundRun run(a, history);
+    CellGrid cells(a.cells.columns(), a.cells.rows());
+    EXPECT_FALSE(run.take_cells(cells)) << "nothing published yet";
+    run.release();
+    // Cells taken were published after a generation that ended after the last cells were taken.
+    std::int64_t lower = 0;
+    for (int shown = 0; shown < 5 && run.made() < 2000;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const std::int64_t before = run.made();
+        if (!run.take_cells(cells)) continue;
+        ++shown;
+        Automaton frame = flicker();
+        frame.cells = cells;
+        const std::vector<Cell> seen = cells_of(frame);
+        bool found = false;
+        for (auto g = static_cast<std::size_t>(std::max<std::int64_t>(lower - 1, 0));
+             g < grids.size() && !found; ++g)
+            found = seen == grids[g];
+        EXPECT_TRUE(found) << "cells of no generation from " << lower << " on";
+        lower = before;
+    }
+    run.reclaim();
+}
+
+TEST(FrameCopy, TakesTheRulesWhenTheyWereLoadedAgain) {
+    Automaton a = flicker();
+    History history;
+    BackgroundRun idle(a, history);
     FrameCopy frame;
-    const Automaton& first = frame.of(a, 1);
-    EXPECT_EQ(cells_of(first), cells_of(a));
-    EXPECT_EQ(first.cell_types.size(), 2u);
+    frame.refresh(a, 1);
+    EXPECT_EQ(frame.shown(idle).cell_types.size(), 2u);
     a.cells.set_cell(3, 3, 1);
     add_type(a, "new");
     a.width = 20;
-    const Automaton& second = frame.of(a, 1);
-    EXPECT_EQ(second.cells.get_cell(3, 3), 1);
-    EXPECT_EQ(second.width, 20);
-    EXPECT_EQ(second.cell_types.size(), 2u) << "the same rule file: not copied again";
-    EXPECT_EQ(frame.of(a, 2).cell_types.size(), 3u);
+    frame.refresh(a, 1);
+    const Automaton& same = frame.shown(idle);
+    EXPECT_EQ(same.cells.get_cell(3, 3), 1);
+    EXPECT_EQ(same.width, 20);
+    EXPECT_EQ(same.cell_types.size(), 2u) << "the same rule file: not copied again";
+    frame.refresh(a, 2);
+    EXPECT_EQ(frame.shown(idle).cell_types.size(), 3u);
 }
 
 }  // namespace

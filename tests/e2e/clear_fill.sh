@@ -13,28 +13,28 @@ expect_share() {  # file, percent of the 4800 cells alive, give or take 3
         fail "$1 has $n live cells of 4800, expected about $2%"
 }
 
-press 5
+tap 5
 save_as half.txt
 expect_share half.txt 50
-press shift+5
+tap shift+5
 save_as quarter.txt
 expect_share quarter.txt 25
-press ctrl+5
-press ctrl+5
+tap ctrl+5
+tap ctrl+5
 save_as three_quarters.txt
 expect_share three_quarters.txt 75
 
-press Delete
+tap Delete
 screenshot "$OUT/cleared.rgb"
 for xy in "4 4" "320 240" "636 476"; do expect_pixel "$OUT/cleared.rgb" $xy 0 0 0 "cleared"; done
 save_as cleared.txt
 [ "$(live cleared.txt)" = 0 ] || fail "Delete left live cells"
 
-press ctrl+z
+tap ctrl+z
 save_as undone1.txt
 cmp -s "$WORK/three_quarters.txt" "$WORK/undone1.txt" || fail "undo does not take back Delete"
-press ctrl+z                       # the fill at 75%
-press ctrl+z                       # the fill at 50% on the way there
+tap ctrl+z                       # the fill at 75%
+tap ctrl+z                       # the fill at 50% on the way there
 save_as undone3.txt
 cmp -s "$WORK/quarter.txt" "$WORK/undone3.txt" || fail "three undos do not give back the quarter fill"
 press Escape
@@ -42,8 +42,8 @@ press Escape
 
 # Another run: the first fill is the same as in the first run.
 start_app life.xml
-wait_window
-press 5
+wait_window running
+tap 5
 save_as again.txt
 cmp -s "$WORK/half.txt" "$WORK/again.txt" || fail "the first fill differs from the last run's"
 press Escape

@@ -65,9 +65,12 @@ find_window() {
 }
 
 # Waits for the program's window and gives it the keyboard. Its title is "cellsim" until a rule
-# file is loaded, then "RULES - generation N - ... - cellsim".
+# file is loaded, then "RULES - generation N - ... - cellsim"; with "running" as argument, waits
+# for that title: the main loop has started.
 wait_window() {
-    WIN=$(find_window '(^| - )cellsim$')
+    local name='(^| - )cellsim$'
+    [ "${1:-}" = running ] && name=' - cellsim$'
+    WIN=$(find_window "$name")
     [ -n "$WIN" ] || fail "the cellsim window did not appear"
     focus_app
 }
@@ -78,6 +81,8 @@ focus_app() { xdotool windowfocus --sync "$WIN"; sleep 0.3; }
 # second). One xdotool process holds and releases, so a busy machine cannot stretch the hold past
 # Space's cool-down of 5 frames.
 press() { xdotool keydown "$1" sleep 0.08 keyup "$1"; sleep 0.15; }
+# Keys that act once per press can be held longer, so that a busy machine does not miss them.
+tap() { xdotool keydown "$1" sleep 0.2 keyup "$1"; sleep 0.15; }
 click() { xdotool mousemove "$2" "$3" mousedown "$1" sleep 0.1 mouseup "$1"; sleep 0.15; }
 wheel() { xdotool click "$1"; sleep 0.15; }
 
@@ -149,7 +154,7 @@ generation() { title | sed -n 's/.* - generation \([0-9]*\) - .*/\1/p'; }
 
 # Ctrl+S, then the name of a new file in $WORK typed into the dialog; waits until it is written.
 save_as() {
-    press ctrl+s
+    tap ctrl+s
     answer_dialog "$1"
     for _ in $(seq 40); do [ -s "$WORK/$1" ] && break; sleep 0.05; done
     sleep 0.1
@@ -223,5 +228,5 @@ image_pixel() {
 start_with_rules() {
     start_xvfb
     start_app "$1"
-    wait_window
+    wait_window running
 }

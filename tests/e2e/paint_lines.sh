@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/tests/e2e/fixtures/three.xml" "$WORK/"
 start_with_rules three.xml        # red 0, green 1, blue 2 = default; 32x20 cells of 20x24 pixels
-press Delete                      # all blue
+tap Delete                      # all blue
 
 centre() { echo $((20 * $1 + 10)) $((24 * $2 + 12)); }
 xdotool mousemove $(centre 1 1) mousedown 1 sleep 0.1 mousemove $(centre 30 1) sleep 0.1 \
@@ -32,8 +32,8 @@ expect_pixel "$OUT/lines.rgb" $(centre 25 1) 0 0 255 "erased by the right button
 expect_pixel "$OUT/lines.rgb" $(centre 10 10) 0 0 255 "untouched"
 
 # One stroke, one undo.
-press ctrl+z
-press ctrl+z
+tap ctrl+z
+tap ctrl+z
 screenshot "$OUT/undone.rgb"
 expect_pixel "$OUT/undone.rgb" $(centre 5 1) 0 0 255 "the painted stroke taken back whole"
 expect_pixel "$OUT/undone.rgb" $(centre 30 10) 0 0 255 "the painted stroke taken back whole"

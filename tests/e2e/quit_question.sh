@@ -13,7 +13,7 @@ press Escape
 [ "$(wait_exit)" = 0 ] || fail "Esc after a load and a generation did not end the program at once"
 
 start_app three.xml               # red 0, green 1, blue 2 = default; 20x24-pixel cells
-wait_window
+wait_window running
 click 1 30 36                     # cell (1,1) green
 press Escape
 wait_question
@@ -38,8 +38,8 @@ answer_dialog kept.txt
 [ "$(sed -n 3p "$WORK/kept.txt" | awk '{ print $2 }')" = 1 ] || fail "kept.txt lacks the painted cell"
 
 start_app three.xml
-wait_window
-press Delete                      # clearing changes cells too
+wait_window running
+tap Delete                      # clearing changes cells too
 press Escape
 wait_question
 press q

@@ -25,13 +25,13 @@ recolour red 255 255 0
 sleep 1.5
 screenshot "$OUT/unchanged.rgb"
 expect_pixel "$OUT/unchanged.rgb" 10 12 255 0 0 "auto-reload is off: the old colour"
-press ctrl+r
+tap ctrl+r
 screenshot "$OUT/reloaded.rgb"
 dialog_shown "$OUT/reloaded.rgb" && fail "Ctrl+R opened R's dialog"
 expect_pixel "$OUT/reloaded.rgb" 10 12 255 255 0 "cell (0,0) in red's new colour"
 expect_pixel "$OUT/reloaded.rgb" 30 36 0 255 0 "cell (1,1) kept"
 
-press a
+tap a
 title | grep -q ' - auto-reload - cellsim$' || fail "the title does not show auto-reload: $(title)"
 recolour green 255 255 255
 wait_colour 2 30 36 255 255 255 || fail "auto-reload did not show green's new colour within a second"
@@ -49,7 +49,7 @@ sleep 1.5
 screenshot "$OUT/kept.rgb"
 expect_pixel "$OUT/kept.rgb" 30 36 255 255 255 "the rule set it had"
 
-press a
+tap a
 title | grep -q 'auto-reload' && fail "auto-reload still on: $(title)"
 cp "$OUT/good.xml" "$WORK/mine.xml"
 recolour green 0 0 0

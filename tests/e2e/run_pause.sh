@@ -10,7 +10,7 @@ answer_dialog life.txt             # a glider gun: the grid changes in every gen
 [ "$(title)" = "life.xml - generation 0 - paused (speed 30/s) - cellsim" ] ||
     fail "title at the start: $(title)"
 
-press Return
+tap Return
 sleep 0.5
 screenshot "$OUT/run1.rgb"
 sleep 0.3
@@ -18,7 +18,7 @@ screenshot "$OUT/run2.rgb"
 [ "$(window_sum "$OUT/run1.rgb")" != "$(window_sum "$OUT/run2.rgb")" ] || fail "running, the grid stays the same"
 title | grep -q ' - running [0-9.]* gen/s (speed 30/s) - ' || fail "title while running: $(title)"
 
-press Return
+tap Return
 sleep 0.3
 paused=$(generation)
 [ "$paused" -gt 10 ] || fail "only $paused generations in about a second at 30 a second"
@@ -30,16 +30,16 @@ screenshot "$OUT/pause2.rgb"
 [ "$(generation)" = "$paused" ] || fail "paused, the generation went on to $(generation)"
 
 # Slower down to 1 a second: about two generations in two seconds.
-for _ in 1 2 3 4 5 6; do press minus; done
+for _ in 1 2 3 4 5 6; do tap minus; done
 title | grep -q '(speed 1/s)' || fail "six times slower is not 1/s: $(title)"
-press Return
+tap Return
 sleep 2
-press Return
+tap Return
 made=$(($(generation) - paused))
 [ "$made" -ge 1 ] && [ "$made" -le 4 ] || fail "$made generations in 2 s at 1 a second"
 
 # Space while running: paused, then one generation.
-press Return
+tap Return
 sleep 0.2
 press space
 sleep 0.2
@@ -50,12 +50,12 @@ press space
 
 # As fast as it goes, on a grid where nothing changes by itself: generations pile up, and a
 # click paints while it runs.
-for _ in 1 2 3 4 5 6 7 8; do press equal; done
+for _ in 1 2 3 4 5 6 7 8; do tap equal; done
 title | grep -q '(speed max)' || fail "eight times faster is not max: $(title)"
 press r
 answer_dialog three.xml            # red 0, green 1, blue 2; 32x20 cells of 20x24 pixels
-press Delete                       # all blue
-press Return
+tap Delete                       # all blue
+tap Return
 sleep 0.5
 click 1 30 36                      # cell (1,1)
 sleep 0.3
@@ -64,7 +64,7 @@ expect_pixel "$OUT/fast.rgb" 30 36 0 255 0 "painted while running as fast as it 
 start=$(generation)
 sleep 1
 [ $(($(generation) - start)) -gt 300 ] || fail "as fast as it goes made $(($(generation) - start)) generations in a second"
-press Return
+tap Return
 title | grep -q ' - paused (speed max) - ' || fail "title after pausing: $(title)"
 
 press Escape

@@ -6,7 +6,7 @@ cp "$SRC/tests/e2e/fixtures/three.xml" "$WORK/"
 start_with_rules three.xml        # red 0, green 1, blue 2 = default; 32x20 cells of 20x24 pixels
 
 centre() { echo $((20 * $1 + 10)) $((24 * $2 + 12)); }
-press Delete                      # all blue
+tap Delete                      # all blue
 click 1 $(centre 1 1)             # green
 wheel 5                           # paint type 0: red
 click 1 $(centre 4 2)
@@ -20,14 +20,14 @@ cp "$WORK/grid.txt" "$OUT/first.txt"
 
 # The same name again: asked, and Cancel keeps the file; Replace writes it.
 click 1 $(centre 5 5)
-press ctrl+s
+tap ctrl+s
 answer_dialog grid.txt
 wait_question
 press c
 wait_question closed
 sleep 0.3
 cmp -s "$WORK/grid.txt" "$OUT/first.txt" || fail "Cancel replaced the file"
-press ctrl+s
+tap ctrl+s
 answer_dialog grid.txt
 wait_question
 press r
@@ -35,7 +35,7 @@ for _ in $(seq 40); do [ "$(cell 5 5)" = 0 ] && break; sleep 0.05; done
 [ "$(cell 5 5)" = 0 ] || fail "Replace did not write the new cell: $(cell 5 5)"
 
 # Cleared, then loaded back: the same cells on screen.
-press Delete
+tap Delete
 screenshot "$OUT/cleared.rgb"
 expect_pixel "$OUT/cleared.rgb" $(centre 1 1) 0 0 255 "cleared"
 press l
@@ -50,13 +50,13 @@ save_as grid.bmp
 [ "$(identify -format '%wx%h' "$WORK/grid.bmp")" = 32x20 ] || fail "grid.bmp is not one pixel per cell"
 [ "$(image_pixel "$WORK/grid.bmp" 1 1)" = "0 255 0" ] || fail "grid.bmp pixel (1,1): $(image_pixel "$WORK/grid.bmp" 1 1)"
 
-press ctrl+s
+tap ctrl+s
 answer_dialog grid.TXT
 expect_message "Not saved: give the file name one of the extensions .txt, .bmp or .png."
 [ -e "$WORK/grid.TXT" ] && fail "grid.TXT was written"
 
 # Until PNG support is merged, .png says so and writes nothing.
-press ctrl+s
+tap ctrl+s
 answer_dialog grid.png
 expect_message "PNG not supported yet."
 

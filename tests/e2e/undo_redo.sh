@@ -22,25 +22,25 @@ sleep 0.2
 save_as painted.txt
 cmp -s "$WORK/five.txt" "$WORK/painted.txt" && fail "the stroke painted nothing"
 
-for _ in $(seq 6); do press ctrl+z; done
+for _ in $(seq 6); do tap ctrl+z; done
 save_as undone.txt
 cmp -s "$WORK/start.txt" "$WORK/undone.txt" || fail "six undos do not give back the start"
 [ "$(generation)" = 0 ] || fail "the title says generation $(generation) after undoing all"
 # One more takes back the grid load: the grid as the rule file left it, all empty (0).
-press ctrl+z
+tap ctrl+z
 save_as empty.txt
 [ "$(tail -n +2 "$WORK/empty.txt" | tr -d ' 0\n')" = "" ] || fail "undoing the load left cells"
-press ctrl+z                       # nothing left: nothing happens
-press ctrl+y
+tap ctrl+z                       # nothing left: nothing happens
+tap ctrl+y
 save_as reloaded.txt
 cmp -s "$WORK/start.txt" "$WORK/reloaded.txt" || fail "redoing the load does not give the start"
 
-for _ in $(seq 3); do press ctrl+y; done
-for _ in $(seq 3); do press ctrl+shift+z; done
+for _ in $(seq 3); do tap ctrl+y; done
+for _ in $(seq 3); do tap ctrl+shift+z; done
 save_as redone.txt
 cmp -s "$WORK/painted.txt" "$WORK/redone.txt" || fail "six redos do not give back the painted grid"
 
-for _ in $(seq 6); do press ctrl+z; done
+for _ in $(seq 6); do tap ctrl+z; done
 steps 5
 save_as again.txt
 cmp -s "$WORK/five.txt" "$WORK/again.txt" || fail "the five generations made again differ"
