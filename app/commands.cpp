@@ -20,9 +20,13 @@ namespace {
 constexpr std::size_t kPathBufferSize = 560;
 
 // Esc closes a dialog on the key's press; were it still down on the next tick it would end the
-// program. Wait (a second at most) until it is let go.
+// program. Wait (a second at most) until it is let go; key[] follows the keyboard only when
+// polled.
 void wait_for_escape_release() {
-    for (int i = 0; i < 100 && key[KEY_ESC]; ++i) rest(10);
+    for (int i = 0; i < 100 && key[KEY_ESC]; ++i) {
+        rest(10);
+        poll_keyboard();
+    }
 }
 
 // The keys that answered a box are program keys too (R, S, Q...): wait (a second at most) until
@@ -33,7 +37,10 @@ void wait_for_keys_release() {
             if (key[k]) return true;
         return false;
     };
-    for (int i = 0; i < 100 && any_down(); ++i) rest(10);
+    for (int i = 0; i < 100 && any_down(); ++i) {
+        rest(10);
+        poll_keyboard();
+    }
 }
 
 // The library's box with two or three buttons over the window, answered with the mouse, Return,

@@ -7,10 +7,10 @@ start_with_rules three.xml        # red 0, green 1, blue 2 = default; 32x20 cell
 tap Delete                      # all blue
 
 centre() { echo $((20 * $1 + 10)) $((24 * $2 + 12)); }
-xdotool mousemove $(centre 1 1) mousedown 1 sleep 0.1 mousemove $(centre 30 1) sleep 0.1 \
-    mousemove $(centre 30 18) sleep 0.1 mousemove $(centre 2 4) sleep 0.1 mouseup 1
+xdotool mousemove $(centre 1 1) mousedown 1 sleep 0.25 mousemove $(centre 30 1) sleep 0.25 \
+    mousemove $(centre 30 18) sleep 0.25 mousemove $(centre 2 4) sleep 0.25 mouseup 1
 sleep 0.2
-xdotool mousemove $(centre 25 0) mousedown 3 sleep 0.1 mousemove $(centre 25 3) sleep 0.1 mouseup 3
+xdotool mousemove $(centre 25 0) mousedown 3 sleep 0.25 mousemove $(centre 25 3) sleep 0.25 mouseup 3
 sleep 0.2
 screenshot "$OUT/lines.rgb"
 for x in $(seq 1 30); do

@@ -16,8 +16,8 @@ save_as five.txt
 cmp -s "$WORK/start.txt" "$WORK/five.txt" && fail "five generations changed nothing"
 
 # One stroke, pressed at one end and let go at the other.
-xdotool mousemove 100 100 mousedown 1 sleep 0.1 mousemove 300 150 sleep 0.1 mousemove 300 300 \
-    sleep 0.1 mouseup 1
+xdotool mousemove 100 100 mousedown 1 sleep 0.25 mousemove 300 150 sleep 0.25 mousemove 300 300 \
+    sleep 0.25 mouseup 1
 sleep 0.2
 save_as painted.txt
 cmp -s "$WORK/five.txt" "$WORK/painted.txt" && fail "the stroke painted nothing"
