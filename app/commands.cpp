@@ -3,11 +3,15 @@
 #include <allegro.h>
 
 #include <array>
+#include <filesystem>
+#include <string_view>
 
 #include "app/message_box.hpp"
 #include "automaton/generation.hpp"
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
+#include "files/png.hpp"
+#include "files/text_grid.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
 
@@ -18,9 +22,71 @@ namespace {
 constexpr std::size_t kPathBufferSize = 560;
 
 // Esc closes a dialog on the key's press; were it still down on the next tick it would end the
-// program. Wait (a second at most) until it is let go.
+// program. Wait (a second at most) until it is let go; key[] follows the keyboard only when
+// polled.
 void wait_for_escape_release() {
-    for (int i = 0; i < 100 && key[KEY_ESC]; ++i) rest(10);
+    for (int i = 0; i < 100 && key[KEY_ESC]; ++i) {
+        rest(10);
+        poll_keyboard();
+    }
+}
+
+// The keys that answered a box are program keys too (R, S, Q...): wait (a second at most) until
+// they are let go.
+void wait_for_keys_release() {
+    const auto any_down = [] {
+        for (int k = 0; k < KEY_MAX; ++k)
+            if (key[k]) return true;
+        return false;
+    };
+    for (int i = 0; i < 100 && any_down(); ++i) {
+        rest(10);
+        poll_keyboard();
+    }
+}
+
+// The library's box with two or three buttons over the window, answered with the mouse, Return,
+// the buttons' letters, or Esc (the last button). Keys pressed before it are not its answer.
+int ask(const char* line1, const char* line2, const char* b1, const char* b2, const char* b3,
+        int k1, int k2, int k3) {
+    clear_keybuf();
+    const int answer = b3 ? alert3(line1, line2, nullptr, b1, b2, b3, k1, k2, k3)
+                          : alert(line1, line2, nullptr, b1, b2, k1, k2);
+    wait_for_keys_release();
+    return answer;
+}
+
+bool has_extension(const std::string& path, std::string_view extension) {
+    return path.size() > extension.size() && path.ends_with(extension);
+}
+
+Outcome save_png_grid(const Automaton& automaton, const std::string& path) {
+    return save_png(automaton, path);
+}
+
+// The formats Save as writes, by the file name's extension (lower case, as L reads them).
+struct SaveFormat {
+    std::string_view extension;
+    Outcome (*save)(const Automaton&, const std::string&);
+};
+constexpr std::array<SaveFormat, 3> kSaveFormats = {{
+    {".txt", save_text_grid},  // every cell type kept, also where colours are shared
+    {".bmp", save_image},
+    {".png", save_png_grid},
+}};
+
+const SaveFormat* save_format(const std::string& path) {
+    for (const SaveFormat& format : kSaveFormats)
+        if (has_extension(path, format.extension)) return &format;
+    return nullptr;
+}
+
+bool may_write(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return true;
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string line = name + " already exists.";
+    return ask(line.c_str(), "Replace it?", "&Replace", "&Cancel", nullptr, 'r', 'c', 0) == 1;
 }
 
 }  // namespace
@@ -47,29 +113,81 @@ Outcome load_rules_and_report(Automaton& automaton, const std::string& path) {
     return loaded;
 }
 
-void rule_command(Automaton& automaton) {
-    if (const auto path = choose_file(kRulesDialogTitle, kRulesFilter))
-        load_rules_and_report(automaton, *path);
+void rule_command(Automaton& automaton, Session& session) {
+    const auto path = choose_file(kRulesDialogTitle, kRulesFilter);
+    if (path && load_rules_and_report(automaton, *path)) session.rules_loaded(*path);
 }
 
-void grid_loading_command(Automaton& automaton) {
-    const auto path = choose_file("Please select a grid file to load.", "TXT;BMP;/-d");
+void reload_rules_command(Automaton& automaton, Session& session) {
+    if (session.rules_path.empty()) return;
+    if (load_rules_and_report(automaton, session.rules_path)) {
+        session.rules_loaded(session.rules_path);
+    } else {
+        session.rule_watch.loaded();  // no second box until the file changes again
+    }
+}
+
+void grid_loading_command(Automaton& automaton, Session& session) {
+    const auto path = choose_file("Please select a grid file to load.", "TXT;BMP;PNG;RLE;/-d");
     if (!path) return;
-    const Outcome loaded = load_grid(automaton, *path);
-    if (loaded.out_of_memory) {
+    Outcome loaded;
+    session.history.record(ChangeKind::Load, automaton, [&] {
+        loaded = load_grid(automaton, *path);
+        return loaded.ok;
+    }, 0);
+    session.sync_generation();
+    if (loaded) {
+        session.grid_saved();
+    } else if (loaded.out_of_memory) {
         show_error_box(kNoMemoryTitle, loaded.message + "\n");
-    } else if (!loaded) {
+    } else {
         show_message(loaded.message);
     }
 }
 
-void save_command(const Automaton& automaton) {
-    show_message(save_grid_image(automaton, kSavePath).message);
+void save_command(const Automaton& automaton, Session& session) {
+    const Outcome saved = save_grid_image(automaton, kSavePath);
+    if (saved) session.grid_saved();
+    show_message(saved.message);
 }
 
-void step_command(Automaton& automaton) {
-    const Outcome stepped = next_generation(automaton);
-    if (!stepped) show_error_box(kNoMemoryTitle, stepped.message + "\n");
+bool save_as_command(const Automaton& automaton, Session& session) {
+    const auto path = choose_file("Save the grid as .txt, .bmp or .png", "TXT;BMP;PNG;/-d");
+    if (!path) return false;
+    const SaveFormat* format = save_format(*path);
+    if (!format) {
+        show_message("Not saved: give the file name one of the extensions .txt, .bmp or .png.");
+        return false;
+    }
+    if (!may_write(*path)) return false;
+    const Outcome saved = format->save(automaton, *path);
+    if (!saved) {
+        show_message(saved.message);
+        return false;
+    }
+    session.grid_saved();
+    return true;
 }
+
+void quit_command(const Automaton& automaton, Session& session) {
+    if (!session.unsaved_changes) {
+        session.quit = true;
+        return;
+    }
+    // The box would take a held Esc for its own Cancel.
+    wait_for_escape_release();
+    switch (ask("The grid has changes that are not saved.", "Save them before quitting?",
+                "&Save as...", "&Quit", "&Cancel", 's', 'q', 'c')) {
+        case 1:
+            session.quit = save_as_command(automaton, session);
+            break;
+        case 2:
+            session.quit = true;
+            break;
+        default:
+            break;
+    }
+}
+
 
 }  // namespace cellsim

@@ -1,9 +1,11 @@
-// The commands that talk to the user: file dialogs, rule loads, grid loads, saves.
+// The commands that talk to the user: file dialogs, rule loads, grid loads, saves, the question
+// before quitting.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "app/session.hpp"
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 
@@ -22,13 +24,18 @@ std::optional<std::string> choose_file(const char* title, const char* filter);
 Outcome load_rules_and_report(Automaton& automaton, const std::string& path);
 
 // R: another rule file. The cells stay as they are; a file that cannot be read changes nothing.
-void rule_command(Automaton& automaton);
-// L: a text or bitmap grid file into the cells; a file that cannot be loaded, or memory that
-// runs out, leaves them as they were and says so.
-void grid_loading_command(Automaton& automaton);
+void rule_command(Automaton& automaton, Session& session);
+// Ctrl+R, and auto-reload: the current rule file again, the cells kept.
+void reload_rules_command(Automaton& automaton, Session& session);
+// L: a text or bitmap grid file into the cells.
+void grid_loading_command(Automaton& automaton, Session& session);
 // S: the grid as savefile.bmp, and a message saying how that went.
-void save_command(const Automaton& automaton);
-// Space: one generation; when memory runs out, a box, and the grid stays as it was.
-void step_command(Automaton& automaton);
+void save_command(const Automaton& automaton, Session& session);
+// Ctrl+S: a file dialog, then the grid saved in the format the name's extension gives; a file
+// that exists is replaced only when the user says so. True when the grid was saved.
+bool save_as_command(const Automaton& automaton, Session& session);
+// Esc: quits at once when nothing was changed since the grid was last saved or loaded, else
+// asks: Save as (then quits once saved), Quit, or Cancel.
+void quit_command(const Automaton& automaton, Session& session);
 
 }  // namespace cellsim

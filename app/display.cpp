@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/title.hpp"
 #include "files/settings.hpp"
 
 namespace cellsim {
@@ -21,7 +22,7 @@ namespace {
 void timer_tick() { tick_count.fetch_add(1); }
 
 bool set_window_mode(WindowSize size) {
-    set_window_title(kWindowTitle);
+    set_window_title(kProgramName);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, size.width, size.height, 0, 0) == 0) return true;
     return set_gfx_mode(GFX_SAFE, size.width, size.height, 0, 0) == 0;
 }

@@ -12,8 +12,6 @@ namespace cellsim {
 // main loop takes: the one value the two threads share.
 extern std::atomic<std::int32_t> tick_count;
 
-inline constexpr const char* kWindowTitle = "cellsim";
-
 // The window size from settings.ini in the current directory.
 WindowSize load_window_size();
 

@@ -6,6 +6,10 @@
 
 namespace cellsim {
 
+Viewport current_view(const Automaton& automaton, Session& session) {
+    return view_for(session.view, automaton);
+}
+
 void draw_frame_contents(const Automaton& automaton, Session& session, const Viewport& viewport,
                          BITMAP* bitmap) {
     clear_to_color(bitmap, makecol(255, 255, 255));

@@ -1,14 +1,93 @@
 #include "app/input.hpp"
 
+#include <allegro.h>
+
+#include <array>
+
 namespace cellsim {
 
-Command command_for(HeldKeys keys, std::int32_t step_cooldown) {
-    if (keys.space && step_cooldown == 0) return Command::Step;
-    if (keys.l) return Command::LoadGrid;
-    if (keys.r) return Command::LoadRules;
-    if (keys.s) return Command::Save;
-    if (keys.esc) return Command::Quit;
-    return Command::None;
+namespace {
+
+using enum Modifier;
+using enum Trigger;
+
+// Keys with a Ctrl meaning of their own leave their plain meaning to the key without Ctrl.
+constexpr std::array kBindings = {
+    // The keys of old, tried first and in this order, one of them per tick.
+    KeyBinding{KEY_SPACE, Either, Either, Held, Command::Step, "Space",
+               "one generation (pauses first); held, about six a second"},
+    KeyBinding{KEY_L, Either, Either, Held, Command::LoadGrid, "L", "load a grid file"},
+    KeyBinding{KEY_R, Up, Either, Held, Command::LoadRules, "R", "load another rule file"},
+    KeyBinding{KEY_S, Up, Either, Held, Command::Save, "S", "save the grid as savefile.bmp"},
+    KeyBinding{KEY_ESC, Either, Either, Held, Command::Quit, "Esc",
+               "quit (asks first when the grid has unsaved changes)"},
+    // Once per press.
+    KeyBinding{KEY_ENTER, Up, Either, Pressed, Command::RunPause, "Enter", "run or pause"},
+    KeyBinding{KEY_ENTER_PAD, Up, Either, Pressed, Command::RunPause, "", ""},
+    KeyBinding{KEY_EQUALS, Up, Either, Pressed, Command::Faster, "+ or =", "faster"},
+    KeyBinding{KEY_PLUS_PAD, Up, Either, Pressed, Command::Faster, "", ""},
+    KeyBinding{KEY_MINUS, Up, Either, Pressed, Command::Slower, "-", "slower"},
+    KeyBinding{KEY_MINUS_PAD, Up, Either, Pressed, Command::Slower, "", ""},
+    KeyBinding{KEY_Z, Down, Up, Pressed, Command::Undo, "Ctrl+Z", "undo"},
+    KeyBinding{KEY_Z, Down, Down, Pressed, Command::Redo, "Ctrl+Y or Ctrl+Shift+Z", "redo"},
+    KeyBinding{KEY_Y, Down, Either, Pressed, Command::Redo, "", ""},
+    KeyBinding{KEY_DEL, Up, Either, Pressed, Command::Clear, "Delete", "clear the grid"},
+    KeyBinding{KEY_5, Up, Up, Pressed, Command::RandomFill, "5", "random fill"},
+    KeyBinding{KEY_5, Up, Down, Pressed, Command::SparserFill, "Shift+5",
+               "random fill, one density sparser"},
+    KeyBinding{KEY_5, Down, Either, Pressed, Command::DenserFill, "Ctrl+5",
+               "random fill, one density denser"},
+    KeyBinding{KEY_S, Down, Either, Pressed, Command::SaveAs, "Ctrl+S",
+               "save as .txt, .bmp or .png"},
+    KeyBinding{KEY_R, Down, Either, Pressed, Command::ReloadRules, "Ctrl+R",
+               "reload the rule file"},
+    KeyBinding{KEY_A, Up, Up, Pressed, Command::AutoReload, "A",
+               "reload the rule file whenever it changes: on or off"},
+};
+
+bool fits(Modifier wanted, bool was_down) {
+    switch (wanted) {
+        case Up:
+            return !was_down;
+        case Down:
+            return was_down;
+        case Either:
+            return true;
+    }
+    return false;
 }
+
+}  // namespace
+
+std::span<const KeyBinding> key_bindings() { return kBindings; }
+
+bool KeyTracker::matches(const KeyBinding& row, const std::bitset<kScancodes>& keys) const {
+    const auto k = static_cast<std::size_t>(row.scancode);
+    return keys[k] && fits(row.ctrl, with_ctrl_[k]) && fits(row.shift, with_shift_[k]);
+}
+
+void KeyTracker::remember(const KeyboardState& now) {
+    const std::bitset<kScancodes> pressed = now.down & ~down_;
+    if (now.ctrl) with_ctrl_ |= pressed; else with_ctrl_ &= ~pressed;
+    if (now.shift) with_shift_ |= pressed; else with_shift_ &= ~pressed;
+    down_ = now.down;
+}
+
+std::vector<Command> KeyTracker::update(const KeyboardState& now, std::int32_t step_cooldown) {
+    const std::bitset<kScancodes> pressed = now.down & ~down_;
+    remember(now);
+    std::vector<Command> commands;
+    for (const KeyBinding& row : kBindings)
+        if (row.trigger == Pressed && matches(row, pressed)) commands.push_back(row.command);
+    for (const KeyBinding& row : kBindings) {
+        if (row.trigger != Held || !matches(row, down_)) continue;
+        if (row.command == Command::Step && step_cooldown > 0) continue;
+        commands.push_back(row.command);
+        break;
+    }
+    return commands;
+}
+
+void KeyTracker::settle(const KeyboardState& now) { remember(now); }
 
 }  // namespace cellsim

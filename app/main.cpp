@@ -2,6 +2,8 @@
 //   cellsim [RULES.xml]   without a rule file, a dialog asks for one
 #include <allegro.h>
 
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <new>
 #include <optional>
@@ -21,6 +23,18 @@ namespace {
 std::optional<std::string> first_rule_file(int argc, char** argv) {
     if (argc > 1) return std::string(argv[1]);
     return cellsim::choose_file(cellsim::kRulesDialogTitle, cellsim::kRulesFilter);
+}
+
+// For a user who ran the automaton from a terminal, and for the speed benchmark.
+void print_run_summary(const cellsim::RunTotals& totals) {
+    if (totals.generations == 0) return;
+    const double seconds = std::chrono::duration<double>(totals.running).count();
+    const double per_second = seconds > 0 ? 1 / seconds : 0.0;
+    std::fprintf(stderr,
+                 "cellsim: %lld generations in %.3f s of running: %.1f generations/s, %.1f frames/s\n",
+                 static_cast<long long>(totals.generations), seconds,
+                 static_cast<double>(totals.generations) * per_second,
+                 static_cast<double>(totals.frames) * per_second);
 }
 
 constexpr int kUnreadableRules = 255;
@@ -49,7 +63,9 @@ int run(int argc, char** argv, cellsim::WindowSize window) {
         return kNoMemory;
     }
     Session session;
+    session.rules_loaded(*rules);
     run_main_loop(*automaton, session, back_buffer.get());
+    print_run_summary(session.totals);
     return 0;
 }
 

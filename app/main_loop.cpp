@@ -2,23 +2,39 @@
 
 #include <allegro.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/background_run.hpp"
 #include "app/commands.hpp"
 #include "app/display.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
 #include "app/paint.hpp"
 #include "app/view_input.hpp"
+#include "app/speed.hpp"
+#include "app/title.hpp"
 #include "view/viewport.hpp"
 
 namespace cellsim {
 
 namespace {
 
-// MERGE: the session's speed as the panel words it comes with running.
-PanelInfo panel_info(const Session& session) { return {session.generation, "Space steps"}; }
+static_assert(KEY_MAX <= static_cast<int>(kScancodes));
+
+// How often auto-reload looks at the rule file: three times a second.
+constexpr std::int32_t kWatchTicks = 10;
+// A paced run whose generations make the loop fall this many ticks behind skips generations
+// rather than the loop reading input ever later.
+constexpr std::int32_t kBehindTicks = 2;
+
+PanelInfo panel_info(const Session& session) {
+    return {session.generation, session.running ? session.speed.label() : "paused"};
+}
 
 void draw_frame(const Automaton& automaton, Session& session, BITMAP* back_buffer) {
-    draw_frame_contents(automaton, session, view_for(session.view, automaton), back_buffer);
+    draw_frame_contents(automaton, session, current_view(automaton, session), back_buffer);
     draw_view_overlays(automaton, session.view, panel_info(session), back_buffer);
     acquire_screen();
     blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
@@ -40,69 +56,213 @@ void follow_wheel(Session& session) {
     }
 }
 
-// Left paints, right erases; with both held the cell ends up erased.
-void paint_under_mouse(Automaton& automaton, Session& session) {
-    const Viewport view = view_for(session.view, automaton);
-    if (mouse_b & 1) paint_at(automaton, view, mouse_x, mouse_y, to_cell(session.paint_type));
-    if (mouse_b & 2) paint_at(automaton, view, mouse_x, mouse_y, kErase);
+KeyboardState read_keyboard() {
+    KeyboardState state;
+    for (int k = 0; k < KEY_MAX; ++k) state.down[static_cast<std::size_t>(k)] = key[k] != 0;
+    state.ctrl = key[KEY_LCONTROL] || key[KEY_RCONTROL];
+    state.shift = key[KEY_LSHIFT] || key[KEY_RSHIFT];
+    return state;
 }
 
-HeldKeys held_keys() {
-    return {key[KEY_SPACE] != 0, key[KEY_L] != 0, key[KEY_R] != 0, key[KEY_S] != 0,
-            key[KEY_ESC] != 0};
+// Commands that may open a dialog or a box, which takes the keys pressed while it is open.
+bool opens_window(Command command) {
+    switch (command) {
+        case Command::LoadGrid:
+        case Command::LoadRules:
+        case Command::Save:
+        case Command::Quit:
+        case Command::SaveAs:
+        case Command::ReloadRules:
+            return true;
+        case Command::None:
+        case Command::Step:
+        case Command::RunPause:
+        case Command::Faster:
+        case Command::Slower:
+        case Command::Undo:
+        case Command::Redo:
+        case Command::Clear:
+        case Command::RandomFill:
+        case Command::SparserFill:
+        case Command::DenserFill:
+        case Command::AutoReload:
+            return false;
+    }
+    return false;
 }
 
 void apply(Command command, Session& session, Automaton& automaton) {
     switch (command) {
         case Command::Step:
-            step_command(automaton);
-            ++session.generation;
+            session.step(automaton);
             session.step_cooldown = kStepCooldownTicks;
             break;
         case Command::LoadGrid:
-            grid_loading_command(automaton);
+            grid_loading_command(automaton, session);
             break;
         case Command::LoadRules:
-            rule_command(automaton);
+            rule_command(automaton, session);
             break;
         case Command::Save:
-            save_command(automaton);
+            save_command(automaton, session);
             break;
         case Command::Quit:
-            session.quit = true;
+            quit_command(automaton, session);
+            break;
+        case Command::RunPause:
+            session.run_or_pause();
+            break;
+        case Command::Faster:
+            session.speed.faster();
+            break;
+        case Command::Slower:
+            session.speed.slower();
+            break;
+        case Command::Undo:
+            session.undo(automaton);
+            break;
+        case Command::Redo:
+            session.redo(automaton);
+            break;
+        case Command::Clear:
+            session.clear(automaton);
+            break;
+        case Command::RandomFill:
+            session.random_fill(automaton);
+            break;
+        case Command::SparserFill:
+            session.random_fill(automaton, -1);
+            break;
+        case Command::DenserFill:
+            session.random_fill(automaton, +1);
+            break;
+        case Command::SaveAs:
+            save_as_command(automaton, session);
+            break;
+        case Command::ReloadRules:
+            reload_rules_command(automaton, session);
+            break;
+        case Command::AutoReload:
+            session.auto_reload = !session.auto_reload;
             break;
         case Command::None:
             break;
     }
 }
 
-void handle_tick(Automaton& automaton, Session& session) {
+// Auto-reload, a few times a second: true when the rule file was reloaded (which may have shown
+// the error box).
+bool follow_rule_file(Automaton& automaton, Session& session) {
+    if (!session.rule_watch.changed()) return false;
+    reload_rules_command(automaton, session);
+    return true;
+}
+
+// The model back from a run as fast as it goes, with the generations it made.
+void reclaim(BackgroundRun& background, Session& session) {
+    if (!background.released()) return;
+    session.totals.generations += background.reclaim();
+    session.sync_generation();
+}
+
+void handle_tick(Automaton& automaton, Session& session, BackgroundRun& background,
+                 std::int64_t tick) {
     session.tick();
     poll_mouse();
     poll_keyboard();
     if (view_tick(session.view, automaton)) return;  // the help screen has the input
     follow_wheel(session);
-    paint_under_mouse(automaton, session);
-    apply(command_for(held_keys(), session.step_cooldown), session, automaton);
+    const bool left = (mouse_b & 1) != 0, right = (mouse_b & 2) != 0;
+    const std::vector<Command> commands = session.keys.update(read_keyboard(), session.step_cooldown);
+    const bool watch_due = session.auto_reload && tick % kWatchTicks == 0;
+    // Running as fast as it goes, the model is taken back only when the tick needs it.
+    if (left || right || !commands.empty() || watch_due) reclaim(background, session);
+    if (background.released()) {
+        session.left_stroke.lift();
+        session.right_stroke.lift();
+        return;
+    }
+    session.paint(automaton, current_view(automaton, session), left, right, mouse_x, mouse_y);
+    bool windows = false;
+    for (const Command command : commands) {
+        apply(command, session, automaton);
+        windows = windows || opens_window(command);
+    }
+    windows = (watch_due && follow_rule_file(automaton, session)) || windows;
+    if (windows) session.keys.settle(read_keyboard());
+    if (session.running && !session.speed.fastest()) {
+        if (tick_count.load() > kBehindTicks) {
+            session.speed.drop_credit();
+        } else {
+            session.run_paced(automaton);
+        }
+    }
 }
 
 // All pending ticks, unless one arrives while a tick is handled: then the screen is redrawn first.
-void handle_pending_ticks(Automaton& automaton, Session& session) {
+void handle_pending_ticks(Automaton& automaton, Session& session, BackgroundRun& background,
+                          std::int64_t& ticks) {
     while (tick_count.load() > 0) {
         const std::int32_t pending = tick_count.load();
-        handle_tick(automaton, session);
+        handle_tick(automaton, session, background, ++ticks);
         if (tick_count.fetch_sub(1) - 1 >= pending) break;
     }
 }
 
+// The title is set when its text changes, while running at most four times a second: a number
+// that changes every frame cannot be read anyway.
+class TitleKeeper {
+public:
+    void update(const Session& session) {
+        const auto now = RateMeter::Clock::now();
+        if (session.running != was_running_) {
+            rate_.reset();
+            was_running_ = session.running;
+        }
+        const double rate = session.running ? rate_.update(now, session.generation) : 0.0;
+        if (session.running && now - set_at_ < std::chrono::milliseconds(250)) return;
+        std::string title = window_title(session, rate);
+        if (title == shown_) return;
+        set_window_title(title.c_str());
+        shown_ = std::move(title);
+        set_at_ = now;
+    }
+
+private:
+    RateMeter rate_;
+    bool was_running_ = false;
+    std::string shown_;
+    RateMeter::Clock::time_point set_at_{};
+};
+
 }  // namespace
 
 void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) {
+    BackgroundRun background(automaton, session.history);
+    FrameCopy frame;
+    TitleKeeper title;
+    std::int64_t ticks = 0;
+    std::int64_t released_at = 0;  // the generation when the background run last took over
+    // Return that chose the rule file in the start-up dialog is no Enter for the program.
+    session.keys.settle(read_keyboard());
     while (!session.quit) {
-        draw_frame(automaton, session, back_buffer);
+        if (session.running && session.speed.fastest() && !background.released()) {
+            frame.refresh(automaton, session.rules_loads);
+            session.sync_generation();
+            released_at = session.generation;
+            background.release();
+        }
+        const bool away = background.released();
+        const Automaton& shown = away ? frame.shown(background) : automaton;
+        draw_frame(shown, session, back_buffer);
+        if (session.running) ++session.totals.frames;
+        if (away) session.generation = released_at + background.made();
+        title.update(session);
         wait_for_tick();
-        handle_pending_ticks(automaton, session);
+        handle_pending_ticks(automaton, session, background, ticks);
     }
+    reclaim(background, session);
+    session.pause();
 }
 
 }  // namespace cellsim

@@ -6,8 +6,7 @@ void paint_at(Automaton& automaton, const Viewport& viewport, std::int64_t px, s
               Cell value) {
     const auto cell = viewport.cell_at(px, py);
     if (!cell) return;
-    if (value == kErase) value = to_cell(automaton.default_cell);
-    automaton.cells.set_cell(cell->x, cell->y, value);
+    automaton.cells.set_cell(cell->x, cell->y, paint_value(automaton, value));
 }
 
 }  // namespace cellsim

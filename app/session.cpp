@@ -1,5 +1,7 @@
 #include "app/session.hpp"
 
+#include "app/paint.hpp"
+
 namespace cellsim {
 
 std::int32_t normalise_paint_type(std::int32_t paint_type, std::int32_t default_cell,
@@ -15,6 +17,97 @@ std::int32_t normalise_paint_type(std::int32_t paint_type, std::int32_t default_
 void Session::normalise_paint_type(const Automaton& automaton) {
     paint_type = cellsim::normalise_paint_type(
         paint_type, automaton.default_cell, static_cast<std::int64_t>(automaton.cell_types.size()));
+}
+
+void Session::run_or_pause() {
+    if (running) {
+        pause();
+        return;
+    }
+    running = true;
+    speed.drop_credit();
+    running_since_ = std::chrono::steady_clock::now();
+}
+
+void Session::pause() {
+    if (!running) return;
+    running = false;
+    if (running_since_) totals.running += std::chrono::steady_clock::now() - *running_since_;
+    running_since_.reset();
+}
+
+void Session::step(Automaton& automaton) {
+    pause();
+    history.step(automaton);
+    sync_generation();
+}
+
+void Session::run_paced(Automaton& automaton) {
+    for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
+        history.step(automaton);
+        ++totals.generations;
+    }
+    sync_generation();
+}
+
+void Session::undo(Automaton& automaton) {
+    pause();
+    if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
+        unsaved_changes = true;
+    sync_generation();
+}
+
+void Session::redo(Automaton& automaton) {
+    pause();
+    if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
+        unsaved_changes = true;
+    sync_generation();
+}
+
+void Session::clear(Automaton& automaton) {
+    const bool changed = history.record(ChangeKind::Clear, automaton, [&] {
+        automaton.fill(to_cell(automaton.default_cell));
+        return true;
+    });
+    unsaved_changes = unsaved_changes || changed;
+}
+
+void Session::random_fill(Automaton& automaton, int density) {
+    if (density > 0) fill.denser();
+    if (density < 0) fill.sparser();
+    const std::uint32_t seed = fill.next_seed();
+    const bool changed = history.record(ChangeKind::Fill, automaton, [&] {
+        cellsim::random_fill(automaton, seed, fill.percent());
+        return true;
+    });
+    unsaved_changes = unsaved_changes || changed;
+}
+
+void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,
+                    std::int64_t px, std::int64_t py) {
+    // Left paints first and right erases after it: with both held a cell ends up erased.
+    bool changed = false;
+    if (left) {
+        changed = paint_stroke(automaton, history, viewport, left_stroke, px, py,
+                               to_cell(paint_type)) || changed;
+    } else {
+        left_stroke.lift();
+    }
+    if (right) {
+        changed = paint_stroke(automaton, history, viewport, right_stroke, px, py, kErase) ||
+                  changed;
+    } else {
+        right_stroke.lift();
+    }
+    if (!left && !right) history.end_stroke();
+    unsaved_changes = unsaved_changes || changed;
+}
+
+void Session::rules_loaded(const std::string& path) {
+    rules_path = path;
+    ++rules_loads;
+    history.rules_changed();
+    rule_watch.watch(path);
 }
 
 }  // namespace cellsim

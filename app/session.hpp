@@ -1,9 +1,19 @@
-// The desktop program's own state, apart from the model: what the user holds, picked and asked.
+// The desktop program's own state, apart from the model: what the user holds, picked and asked,
+// whether the automaton runs and how fast, and the history of the grid's changes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/view_input.hpp"
+#include "app/fill.hpp"
+#include "app/history.hpp"
+#include "app/input.hpp"
+#include "app/rule_watch.hpp"
+#include "app/speed.hpp"
+#include "app/stroke.hpp"
 #include "automaton/automaton.hpp"
 
 namespace cellsim {
@@ -18,15 +28,53 @@ struct Session {
     bool quit = false;               // set by Esc; the loop ends at the top of the next frame
     std::int32_t step_cooldown = 0;  // ticks before Space may compute another generation
     ViewState view;                  // zoom, pan, the information panel and the help screen
-    // MERGE: stand-in for the generation counter of the branch that adds running; the panel
-    // shows it.
-    std::int64_t generation = 0;
+
+    // Running, rewinding, editing.
+    bool running = false;
+    Speed speed;
+    History history;
+    std::int64_t generation = 0;   // as shown: the history's, taken after the ticks of a frame
+    bool unsaved_changes = false;  // cells painted, erased, cleared or filled since the grid
+                                   // was last saved or loaded
+    FillSettings fill;
+    Stroke left_stroke, right_stroke;  // painting and erasing
+    KeyTracker keys;
+    RunTotals totals;
+
+    // The rule file.
+    std::string rules_path;         // the one loaded last: Ctrl+R and auto-reload read it again
+    std::uint64_t rules_loads = 0;  // rule files loaded so far
+    bool auto_reload = false;
+    RuleFileWatch rule_watch;
 
     // One tick of the 30 Hz clock has passed.
     void tick() {
         if (step_cooldown > 0) --step_cooldown;
     }
     void normalise_paint_type(const Automaton& automaton);
+
+    void run_or_pause();
+    void pause();
+    // Space: one generation, recorded; a running automaton pauses first.
+    void step(Automaton& automaton);
+    // The generations a running automaton at a paced speed makes on this tick.
+    void run_paced(Automaton& automaton);
+    void undo(Automaton& automaton);
+    void redo(Automaton& automaton);
+    void clear(Automaton& automaton);
+    // 5, Shift+5, Ctrl+5: a random fill at the current density, after moving it by `density`.
+    void random_fill(Automaton& automaton, int density = 0);
+    // Painting and erasing on one tick: each held button's stroke moves to pixel (px, py).
+    void paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,
+               std::int64_t px, std::int64_t py);
+    // The grid was written to a file, or read from one: nothing unsaved any more.
+    void grid_saved() { unsaved_changes = false; }
+    // A rule file was loaded: Ctrl+R and auto-reload read it from now on.
+    void rules_loaded(const std::string& path);
+    void sync_generation() { generation = history.generation(); }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> running_since_;
 };
 
 // Brings the paint type back into the range of the loaded cell types. The default cell is

@@ -154,4 +154,10 @@ inline void random_advance(std::size_t n) { detail::random_state.advance(n); }
 // Moves the sequence on by n numbers, as n calls of next_random() would.
 inline void skip_random(std::uint64_t n) { detail::random_state.skip(n); }
 
+// The generator's whole state. Put back, it hands out the same numbers again: a generation
+// taken back and computed anew comes out the same.
+using RandomSnapshot = detail::RandomState;
+inline RandomSnapshot random_snapshot() { return detail::random_state; }
+inline void restore_random(const RandomSnapshot& snapshot) { detail::random_state = snapshot; }
+
 }  // namespace cellsim

@@ -1,5 +1,6 @@
 #include "app/input.hpp"
 
+#include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,35 +8,140 @@
 namespace cellsim {
 namespace {
 
-TEST(CommandOrder, OneCommandPerTickInTheOrderSpaceLRSEsc) {
+using Commands = std::vector<Command>;
+
+KeyboardState keys(const std::vector<int>& down, bool ctrl = false, bool shift = false) {
+    KeyboardState state;
+    for (const int k : down) state.down[static_cast<std::size_t>(k)] = true;
+    state.ctrl = ctrl;
+    state.shift = shift;
+    return state;
+}
+
+TEST(KeysOfOld, OneCommandPerTickInTheOrderSpaceLRSEsc) {
     struct Case {
-        HeldKeys keys;
+        std::vector<int> held;
         std::int32_t cooldown;
         Command want;
     };
     const std::vector<Case> cases = {
         {{}, 0, Command::None},
-        {{.space = true}, 0, Command::Step},
-        {{.space = true}, 3, Command::None},  // the cool-down still runs
-        {{.l = true}, 0, Command::LoadGrid},
-        {{.r = true}, 0, Command::LoadRules},
-        {{.s = true}, 0, Command::Save},
-        {{.esc = true}, 0, Command::Quit},
+        {{KEY_SPACE}, 0, Command::Step},
+        {{KEY_SPACE}, 3, Command::None},  // the cool-down still runs
+        {{KEY_L}, 0, Command::LoadGrid},
+        {{KEY_R}, 0, Command::LoadRules},
+        {{KEY_S}, 0, Command::Save},
+        {{KEY_ESC}, 0, Command::Quit},
         // Esc on the tick a generation starts does nothing; during the cool-down it ends the
         // program
-        {{.space = true, .esc = true}, 0, Command::Step},
-        {{.space = true, .esc = true}, 1, Command::Quit},
-        {{.space = true, .l = true, .r = true, .s = true, .esc = true}, 0, Command::Step},
-        {{.space = true, .l = true, .r = true, .s = true, .esc = true}, 5, Command::LoadGrid},
-        {{.r = true, .s = true, .esc = true}, 0, Command::LoadRules},
-        {{.s = true, .esc = true}, 0, Command::Save},
-        {{.l = true, .esc = true}, 2, Command::LoadGrid},
+        {{KEY_SPACE, KEY_ESC}, 0, Command::Step},
+        {{KEY_SPACE, KEY_ESC}, 1, Command::Quit},
+        {{KEY_SPACE, KEY_L, KEY_R, KEY_S, KEY_ESC}, 0, Command::Step},
+        {{KEY_SPACE, KEY_L, KEY_R, KEY_S, KEY_ESC}, 5, Command::LoadGrid},
+        {{KEY_R, KEY_S, KEY_ESC}, 0, Command::LoadRules},
+        {{KEY_S, KEY_ESC}, 0, Command::Save},
+        {{KEY_L, KEY_ESC}, 2, Command::LoadGrid},
     };
     for (const Case& c : cases) {
-        const HeldKeys k = c.keys;
-        EXPECT_EQ(command_for(k, c.cooldown), c.want)
-            << "space " << k.space << " l " << k.l << " r " << k.r << " s " << k.s << " esc "
-            << k.esc << ", cool-down " << c.cooldown;
+        // Held, they give their command on every tick, the first as on the later ones.
+        KeyTracker tracker;
+        const Commands want = c.want == Command::None ? Commands{} : Commands{c.want};
+        for (int tick = 0; tick < 3; ++tick)
+            EXPECT_EQ(tracker.update(keys(c.held), c.cooldown), want)
+                << "case " << (&c - cases.data()) << ", tick " << tick;
+    }
+}
+
+TEST(NewKeys, GiveTheirCommandOncePerPress) {
+    struct Case {
+        KeyboardState press;
+        Command want;
+    };
+    const std::vector<Case> cases = {
+        {keys({KEY_ENTER}), Command::RunPause},
+        {keys({KEY_ENTER_PAD}), Command::RunPause},
+        {keys({KEY_EQUALS}), Command::Faster},
+        {keys({KEY_EQUALS}, false, true), Command::Faster},  // +
+        {keys({KEY_PLUS_PAD}), Command::Faster},
+        {keys({KEY_MINUS}), Command::Slower},
+        {keys({KEY_MINUS_PAD}), Command::Slower},
+        {keys({KEY_Z}, true), Command::Undo},
+        {keys({KEY_Z}, true, true), Command::Redo},
+        {keys({KEY_Y}, true), Command::Redo},
+        {keys({KEY_DEL}), Command::Clear},
+        {keys({KEY_5}), Command::RandomFill},
+        {keys({KEY_5}, false, true), Command::SparserFill},
+        {keys({KEY_5}, true), Command::DenserFill},
+        {keys({KEY_S}, true), Command::SaveAs},
+        {keys({KEY_R}, true), Command::ReloadRules},
+        {keys({KEY_A}), Command::AutoReload},
+    };
+    for (const Case& c : cases) {
+        KeyTracker tracker;
+        const auto name = "case " + std::to_string(&c - cases.data());
+        EXPECT_EQ(tracker.update(c.press, 0), Commands{c.want}) << name;
+        EXPECT_EQ(tracker.update(c.press, 0), Commands{}) << name << ": still held";
+        EXPECT_EQ(tracker.update(keys({}, c.press.ctrl, c.press.shift), 0), Commands{}) << name;
+        EXPECT_EQ(tracker.update(c.press, 0), Commands{c.want}) << name << ": pressed again";
+    }
+}
+
+TEST(NewKeys, PlainLettersWithoutTheirCtrlMeaningDoNothing) {
+    for (const int k : {KEY_Z, KEY_Y}) {
+        KeyTracker tracker;
+        EXPECT_EQ(tracker.update(keys({k}), 0), Commands{});
+    }
+}
+
+TEST(CtrlChords, KeepTheirMeaningUntilTheKeyIsLetGo) {
+    // Ctrl+S saves as, never also to savefile.bmp; nor when Ctrl is let go before S.
+    KeyTracker tracker;
+    EXPECT_EQ(tracker.update(keys({KEY_LCONTROL}, true), 0), Commands{});
+    EXPECT_EQ(tracker.update(keys({KEY_LCONTROL, KEY_S}, true), 0), Commands{Command::SaveAs});
+    EXPECT_EQ(tracker.update(keys({KEY_LCONTROL, KEY_S}, true), 0), Commands{});
+    EXPECT_EQ(tracker.update(keys({KEY_S}), 0), Commands{});
+    EXPECT_EQ(tracker.update(keys({}), 0), Commands{});
+    EXPECT_EQ(tracker.update(keys({KEY_S}), 0), Commands{Command::Save});
+
+    // R held first, then Ctrl: still R, whose dialog opens on every tick it is held.
+    KeyTracker r;
+    EXPECT_EQ(r.update(keys({KEY_R}), 0), Commands{Command::LoadRules});
+    EXPECT_EQ(r.update(keys({KEY_R, KEY_RCONTROL}, true), 0), Commands{Command::LoadRules});
+    EXPECT_EQ(r.update(keys({}), 0), Commands{});
+    EXPECT_EQ(r.update(keys({KEY_R}, true), 0), Commands{Command::ReloadRules});
+    EXPECT_EQ(r.update(keys({KEY_R}), 0), Commands{});
+}
+
+TEST(Ticks, PressedKeysComeBeforeTheHeldKeysCommand) {
+    KeyTracker tracker;
+    EXPECT_EQ(tracker.update(keys({KEY_SPACE, KEY_ENTER, KEY_DEL}), 0),
+              (Commands{Command::RunPause, Command::Clear, Command::Step}));
+}
+
+TEST(Ticks, KeysHeldWhenADialogClosesWereMeantForIt) {
+    // Return accepted a file dialog and is still down: no run starts. L held still reopens its
+    // dialog, as it always did.
+    KeyTracker tracker;
+    tracker.settle(keys({KEY_ENTER, KEY_L}));
+    EXPECT_EQ(tracker.update(keys({KEY_ENTER, KEY_L}), 0), Commands{Command::LoadGrid});
+    EXPECT_EQ(tracker.update(keys({}), 0), Commands{});
+    EXPECT_EQ(tracker.update(keys({KEY_ENTER}), 0), Commands{Command::RunPause});
+}
+
+TEST(Table, EveryCommandHasAKeyAndEveryKeyOneMeaning) {
+    std::vector<int> bound(static_cast<std::size_t>(Command::AutoReload) + 1, 0);
+    for (const KeyBinding& row : key_bindings()) ++bound[static_cast<std::size_t>(row.command)];
+    for (std::size_t c = 1; c < bound.size(); ++c) EXPECT_GT(bound[c], 0) << "command " << c;
+    // No two rows of the same trigger take the same key with the same modifiers.
+    for (const KeyBinding& a : key_bindings()) {
+        for (const KeyBinding& b : key_bindings()) {
+            if (&a == &b || a.scancode != b.scancode || a.trigger != b.trigger) continue;
+            const auto overlap = [](Modifier x, Modifier y) {
+                return x == Modifier::Either || y == Modifier::Either || x == y;
+            };
+            EXPECT_FALSE(overlap(a.ctrl, b.ctrl) && overlap(a.shift, b.shift))
+                << a.keys << " and " << b.keys;
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "../support/rule_builder.hpp"
+#include "automaton/random.hpp"
+
 namespace cellsim {
 namespace {
 
@@ -48,6 +51,76 @@ TEST(PaintType, TwoFramesAfterAWheelStep) {
     const std::int32_t shown = normalise_paint_type(2 + 1, 0, 3);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(normalise_paint_type(shown, 0, 3), 1);
+}
+
+// 32x20 cells of 20x24 pixels; types 0 (default), 1, 2; a dead cell with a live neighbour
+// comes alive.
+Automaton three_types() {
+    Automaton a(640, 480);
+    a.width = 32;
+    a.height = 20;
+    testing::add_type(a, "dead", {testing::rule("live", {testing::condition({"live"}, 1, 8, 1)})});
+    testing::add_type(a, "live");
+    testing::add_type(a, "other");
+    return a;
+}
+
+TEST(SessionEdits, OnlyCellsChangedByHandMakeUnsavedChanges) {
+    Automaton a = three_types();
+    Session session;
+    session.paint(a, fitted_view(a), true, false, 30, 36);  // cell (1,1)
+    session.paint(a, fitted_view(a), false, false, 30, 36);
+    EXPECT_EQ(a.cells.get_cell(1, 1), 1);
+    EXPECT_TRUE(session.unsaved_changes);
+    session.grid_saved();
+    EXPECT_FALSE(session.unsaved_changes);
+
+    session.step(a);
+    session.step(a);
+    EXPECT_EQ(session.generation, 2);
+    session.undo(a);
+    EXPECT_EQ(session.generation, 1);
+    EXPECT_FALSE(session.unsaved_changes) << "generations are no changes by hand";
+    session.undo(a);
+    session.undo(a);  // the stroke
+    EXPECT_EQ(a.cells.get_cell(1, 1), 0);
+    EXPECT_TRUE(session.unsaved_changes);
+
+    session.grid_saved();
+    session.clear(a);
+    EXPECT_FALSE(session.unsaved_changes) << "clearing a clear grid changes nothing";
+    session.random_fill(a, -1);
+    EXPECT_EQ(session.fill.percent(), 25);
+    EXPECT_TRUE(session.unsaved_changes);
+}
+
+TEST(SessionEdits, BothButtonsLeaveTheCellErasedInOneStroke) {
+    Automaton a = three_types();
+    Session session;
+    session.paint_type = 2;
+    session.paint(a, fitted_view(a), true, false, 10, 12);   // (0,0) painted
+    session.paint(a, fitted_view(a), true, true, 70, 12);    // (0..3,0) painted, (3,0) erased
+    session.paint(a, fitted_view(a), false, false, 70, 12);
+    EXPECT_EQ(a.cells.get_cell(0, 0), 2);
+    EXPECT_EQ(a.cells.get_cell(2, 0), 2);
+    EXPECT_EQ(a.cells.get_cell(3, 0), 0);
+    EXPECT_EQ(session.history.undoable(), 1);
+}
+
+TEST(SessionRunning, SpaceStepsAndPausesTicksMakeTheirSpeedsGenerations) {
+    Automaton a = three_types();
+    Session session;
+    session.run_or_pause();
+    EXPECT_TRUE(session.running);
+    for (int tick = 0; tick < 30; ++tick) session.run_paced(a);
+    EXPECT_EQ(session.generation, 30) << "30 a second: one a tick";
+    EXPECT_EQ(session.totals.generations, 30);
+    session.step(a);
+    EXPECT_FALSE(session.running);
+    EXPECT_EQ(session.generation, 31);
+    session.run_or_pause();
+    session.run_or_pause();
+    EXPECT_FALSE(session.running);
 }
 
 }  // namespace

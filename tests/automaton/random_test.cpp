@@ -31,6 +31,18 @@ TEST(Random, MatchesTheCLibraryForEverySeed) {
     }
 }
 
+TEST(Random, ASnapshotPutBackHandsOutTheSameNumbersAgain) {
+    // Taken in the middle of a block, and then moved past several refills and a jump.
+    seed_random(99);
+    skip_random(700);
+    const RandomSnapshot snapshot = random_snapshot();
+    std::vector<int> first;
+    for (int i = 0; i < 3000; ++i) first.push_back(next_random());
+    skip_random(100'000);
+    restore_random(snapshot);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(next_random(), first[static_cast<std::size_t>(i)]) << i;
+}
+
 TEST(Random, ReseedingRestartsBothGenerators) {
     seed_random(7);
     const int first = next_random();

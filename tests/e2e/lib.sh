@@ -42,10 +42,21 @@ start_xvfb() {
     export DISPLAY=:$(head -1 "$OUT/display")
 }
 
-# Starts the program in $WORK with the given arguments.
+# Starts the program in $WORK with the given arguments. A shell of its own waits for it and
+# writes its exit code: the script's $(wait_exit) runs in a subshell, which cannot wait for a
+# program that ends while it looks.
 start_app() {
-    (cd "$WORK" && exec "$APP" "$@") >"$OUT/app.log" 2>&1 &
-    APP_PID=$!
+    rm -f "$OUT/app.pid" "$OUT/app.code"
+    (
+        cd "$WORK" || exit 1
+        "$APP" "$@" &
+        echo $! >"$OUT/app.pid"
+        code=0
+        wait $! || code=$?
+        echo "$code" >"$OUT/app.code"
+    ) >"$OUT/app.log" 2>&1 &
+    for _ in $(seq 200); do [ -s "$OUT/app.pid" ] && break; sleep 0.01; done
+    APP_PID=$(cat "$OUT/app.pid")
 }
 
 # Waits for a visible window whose name matches, prints its id.
@@ -53,9 +64,13 @@ find_window() {
     timeout 10 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1
 }
 
-# Waits for the program's window and gives it the keyboard.
+# Waits for the program's window and gives it the keyboard. Its title is "cellsim" until a rule
+# file is loaded, then "RULES - generation N - ... - cellsim"; with "running" as argument, waits
+# for that title: the main loop has started.
 wait_window() {
-    WIN=$(find_window '^cellsim$')
+    local name='(^| - )cellsim$'
+    [ "${1:-}" = running ] && name=' - cellsim$'
+    WIN=$(find_window "$name")
     [ -n "$WIN" ] || fail "the cellsim window did not appear"
     focus_app
 }
@@ -66,6 +81,8 @@ focus_app() { xdotool windowfocus --sync "$WIN"; sleep 0.3; }
 # second). One xdotool process holds and releases, so a busy machine cannot stretch the hold past
 # Space's cool-down of 5 frames.
 press() { xdotool keydown "$1" sleep 0.08 keyup "$1"; sleep 0.15; }
+# Keys that act once per press can be held longer, so that a busy machine does not miss them.
+tap() { xdotool keydown "$1" sleep 0.2 keyup "$1"; sleep 0.15; }
 click() { xdotool mousemove "$2" "$3" mousedown "$1" sleep 0.1 mouseup "$1"; sleep 0.15; }
 wheel() { xdotool click "$1"; sleep 0.15; }
 
@@ -111,14 +128,49 @@ close_message() {
 
 
 
+# A question in the library's box (Esc's question about unsaved changes, Save as's about
+# replacing a file): two lines and a row of buttons in a white frame whose top edge, in a 640x480
+# window, is row 208, black inside.
+question_shown() {
+    is_colour "$1" 310 208 255 255 255 && is_colour "$1" 320 208 255 255 255 &&
+        is_colour "$1" 330 208 255 255 255 && is_colour "$1" 320 209 0 0 0
+}
+
+# Waits until a question is (or, with "closed", is no longer) on screen.
+wait_question() {
+    for _ in $(seq 50); do
+        screenshot "$OUT/question.rgb"
+        if question_shown "$OUT/question.rgb"; then [ "${1:-}" != closed ] && return; else
+            [ "${1:-}" = closed ] && return
+        fi
+        sleep 0.1
+    done
+    fail "the question did not ${1:+close}${1:-appear}"
+}
+
+# The program's title, and the generation number it shows.
+title() { xdotool getwindowname "$WIN"; }
+generation() { title | sed -n 's/.* - generation \([0-9]*\) - .*/\1/p'; }
+
+# Ctrl+S, then the name of a new file in $WORK typed into the dialog; waits until it is written.
+save_as() {
+    tap ctrl+s
+    answer_dialog "$1"
+    for _ in $(seq 40); do [ -s "$WORK/$1" ] && break; sleep 0.05; done
+    sleep 0.1
+}
+
+# A checksum of the window's pixels (640x480 at the screen's top-left) in a screenshot.
+window_sum() {
+    convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$1" -crop 640x480+0+0 rgb:- | md5sum | cut -c1-32
+}
+
 # Waits for the program to end; prints its exit code.
 wait_exit() {
-    for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$APP_PID" 2>/dev/null && fail "the program is still running"
-    local code=0
-    wait "$APP_PID" || code=$?
+    for _ in $(seq 100); do [ -s "$OUT/app.code" ] && break; sleep 0.05; done
+    [ -s "$OUT/app.code" ] || fail "the program is still running"
     APP_PID=
-    echo "$code"
+    cat "$OUT/app.code"
 }
 
 # The screen as raw RGB bytes, three per pixel.
@@ -176,7 +228,7 @@ image_pixel() {
 start_with_rules() {
     start_xvfb
     start_app "$1"
-    wait_window
+    wait_window running
 }
 
 # Where a text stands in the program's font in a screenshot, in a colour ("r,g,b", white when

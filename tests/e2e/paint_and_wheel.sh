@@ -50,5 +50,6 @@ screenshot "$OUT/down.rgb"
 [ "$(digit_mask "$OUT/down.rgb")" = "$zero" ] || fail "a step down from 1 does not show 0"
 
 press Escape
+wait_question; press q            # cells were painted: Esc asks first; Quit
 [ "$(wait_exit)" = 0 ] || fail "exit code after Esc"
 echo PASS

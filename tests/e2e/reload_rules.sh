@@ -30,5 +30,6 @@ cmp -s "$WORK/debug.txt" "$OUT/report" || fail "debug.txt changed after the fail
 grep -q "XML Parsing error inside file" "$OUT/app.log" || fail "the text is not on stderr"
 
 press Escape
+wait_question; press q            # cells were painted: Esc asks first; Quit
 [ "$(wait_exit)" = 0 ] || fail "exit code after Esc"
 echo PASS

@@ -75,5 +75,6 @@ screenshot "$OUT/after_wheel.rgb"
 expect_pixel "$OUT/after_wheel.rgb" 400 400 255 255 0 "Ctrl+wheel changed the paint type"
 
 press Escape
+wait_question; press q            # a cell was painted since the save: Esc asks first; Quit
 [ "$(wait_exit)" = 0 ] || fail "exit code after Esc"
 echo PASS

@@ -1,0 +1,41 @@
+// The random fill (key 5): a reproducible random start over the used part.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "automaton/automaton.hpp"
+
+namespace cellsim {
+
+// Percent of the cells that get a type other than the default cell; Shift+5 and Ctrl+5 move
+// through these.
+inline constexpr std::array<std::int32_t, 6> kFillDensities = {5, 10, 25, 50, 75, 100};
+
+// Each cell of the used part (as far as it is stored) becomes, with `percent` percent chance, one
+// of the cell types other than the default cell, each as likely as the others; else the default
+// cell. The same seed, grid size, rule set and percent give the same cells on every build: the
+// numbers come from std::mt19937 (a fixed algorithm) through explicit arithmetic.
+void random_fill(Automaton& automaton, std::uint32_t seed, std::int32_t percent);
+
+// The fill key's state: its density and how many fills were made, which seeds the next one.
+class FillSettings {
+public:
+    std::int32_t percent() const { return kFillDensities[index_]; }
+    void denser() {
+        if (index_ + 1 < kFillDensities.size()) ++index_;
+    }
+    void sparser() {
+        if (index_ > 0) --index_;
+    }
+    // The n-th fill since the program started uses seed n: the same presses give the same grids
+    // in every run.
+    std::uint32_t next_seed() { return ++fills_; }
+
+private:
+    std::size_t index_ = 3;  // 50%
+    std::uint32_t fills_ = 0;
+};
+
+}  // namespace cellsim

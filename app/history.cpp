@@ -1,0 +1,342 @@
+#include "app/history.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace cellsim {
+
+RuleSnapshot RuleSnapshot::of(const Automaton& automaton) {
+    return {automaton.cell_types,   automaton.type_by_name, automaton.default_cell,
+            automaton.outside_cell, automaton.width,        automaton.height};
+}
+
+void RuleSnapshot::swap_with(Automaton& automaton) {
+    std::swap(cell_types, automaton.cell_types);
+    std::swap(type_by_name, automaton.type_by_name);
+    std::swap(default_cell, automaton.default_cell);
+    std::swap(outside_cell, automaton.outside_cell);
+    std::swap(width, automaton.width);
+    std::swap(height, automaton.height);
+}
+
+namespace {
+
+// The grid's cells in storage order (column by column); nothing for an empty grid.
+Cell* storage(CellGrid& grid) { return grid.columns() > 0 && grid.rows() > 0 ? grid.column(0) : nullptr; }
+const Cell* storage(const CellGrid& grid) {
+    return grid.columns() > 0 && grid.rows() > 0 ? grid.column(0) : nullptr;
+}
+std::size_t cell_count(const CellGrid& grid) {
+    return static_cast<std::size_t>(grid.columns()) * static_cast<std::size_t>(grid.rows());
+}
+
+// Unchanged cells this close to the previous change join its run: a run costs as much to keep
+// as a few cells' values.
+constexpr std::size_t kJoinGap = 4;
+
+// Runs a function with another rule set standing in the automaton's place.
+template <typename F>
+void with_rules(Automaton& automaton, const RuleSnapshot& rules, F&& f) {
+    RuleSnapshot swapped = rules;
+    swapped.swap_with(automaton);
+    f();
+    swapped.swap_with(automaton);
+}
+
+}  // namespace
+
+GridDiff GridDiff::between(const CellGrid& before, const CellGrid& after) {
+    GridDiff diff;
+    const Cell* b = storage(before);
+    const Cell* a = storage(after);
+    const std::size_t n = std::min(cell_count(before), cell_count(after));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (b[i] == a[i]) continue;
+        if (!diff.runs_.empty()) {
+            Run& last = diff.runs_.back();
+            const std::size_t end = last.start + last.length;
+            if (i - end <= kJoinGap) {
+                diff.before_.insert(diff.before_.end(), b + end, b + i + 1);
+                diff.after_.insert(diff.after_.end(), a + end, a + i + 1);
+                last.length = i + 1 - last.start;
+                continue;
+            }
+        }
+        diff.add(i, b[i], a[i]);
+    }
+    diff.before_.shrink_to_fit();
+    diff.after_.shrink_to_fit();
+    diff.runs_.shrink_to_fit();
+    return diff;
+}
+
+GridDiff GridDiff::from_cells(std::vector<Cellwise> cells) {
+    std::sort(cells.begin(), cells.end(),
+              [](const Cellwise& l, const Cellwise& r) { return l.index < r.index; });
+    GridDiff diff;
+    for (const Cellwise& c : cells) diff.add(c.index, c.before, c.after);
+    return diff;
+}
+
+void GridDiff::add(std::size_t index, Cell before, Cell after) {
+    if (runs_.empty() || runs_.back().start + runs_.back().length != index)
+        runs_.push_back({index, 0, before_.size()});
+    ++runs_.back().length;
+    before_.push_back(before);
+    after_.push_back(after);
+}
+
+void GridDiff::put(CellGrid& grid, const std::vector<Cell>& values) const {
+    Cell* cells = storage(grid);
+    const std::size_t n = cell_count(grid);
+    for (const Run& run : runs_) {
+        if (run.start + run.length > n) continue;  // a grid of another size: never in this program
+        std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(run.offset), run.length,
+                    cells + run.start);
+    }
+}
+
+std::size_t GridDiff::bytes() const {
+    return runs_.size() * sizeof(Run) + before_.size() + after_.size();
+}
+
+std::size_t History::Entry::bytes() const {
+    std::size_t own = sizeof(Entry);
+    if (const Run* run = std::get_if<Run>(&data)) own += run->cells.size() + sizeof(RandomSnapshot);
+    if (const GridDiff* diff = std::get_if<GridDiff>(&data)) own += diff->bytes();
+    return own;
+}
+
+std::int64_t History::Entry::changes() const {
+    if (const Run* run = std::get_if<Run>(&data)) return run->count;
+    if (const Generations* g = std::get_if<Generations>(&data)) return g->count;
+    return 1;
+}
+
+History::History(HistoryLimits limits) : limits_(limits) {}
+
+void History::account(const Entry& entry, int sign) {
+    if (sign > 0) {
+        bytes_ += entry.bytes();
+        changes_ += entry.changes();
+    } else {
+        bytes_ -= entry.bytes();
+        changes_ -= entry.changes();
+    }
+}
+
+void History::push_undo(Entry entry) {
+    account(entry, +1);
+    undo_.push_back(std::move(entry));
+}
+
+void History::push_redo(Entry entry) {
+    account(entry, +1);
+    redo_.push_back(std::move(entry));
+}
+
+void History::drop_redo() {
+    for (const Entry& e : redo_) account(e, -1);
+    redo_.clear();
+}
+
+void History::trim() {
+    const auto over = [&] { return bytes_ > limits_.max_bytes || changes_ > limits_.max_changes; };
+    // The oldest changes go first; what could be redone only once nothing else is left.
+    while (over() && !undo_.empty()) {
+        account(undo_.front(), -1);
+        undo_.pop_front();
+    }
+    while (over() && !redo_.empty()) {
+        account(redo_.front(), -1);
+        redo_.pop_front();
+    }
+}
+
+void History::step(Automaton& automaton) {
+    end_stroke();
+    drop_redo();
+    if (!rules_) rules_ = std::make_shared<const RuleSnapshot>(RuleSnapshot::of(automaton));
+    step_recorded(automaton, rules_);
+}
+
+History::Run& History::open_run(Automaton& automaton,
+                                const std::shared_ptr<const RuleSnapshot>& rules) {
+    if (!undo_.empty()) {
+        if (Run* run = std::get_if<Run>(&undo_.back().data); run && !run->closed && run->rules == rules)
+            return *run;
+    }
+    Run run;
+    run.rules = rules;
+    run.random = std::make_unique<RandomSnapshot>(random_snapshot());
+    run.columns = std::clamp(automaton.width, 0, automaton.cells.columns());
+    run.rows = std::clamp(automaton.height, 0, automaton.cells.rows());
+    run.cells.resize(static_cast<std::size_t>(run.columns) * static_cast<std::size_t>(run.rows));
+    for (std::int32_t x = 0; x < run.columns; ++x)
+        std::copy_n(automaton.cells.column(x), run.rows,
+                    run.cells.begin() + static_cast<std::ptrdiff_t>(x) * run.rows);
+    push_undo({ChangeKind::Generation, generation_, generation_, std::move(run)});
+    return std::get<Run>(undo_.back().data);
+}
+
+void History::step_recorded(Automaton& automaton,
+                            const std::shared_ptr<const RuleSnapshot>& rules) {
+    Run& run = open_run(automaton, rules);
+    Entry& entry = undo_.back();
+    const auto start = std::chrono::steady_clock::now();
+    automaton.step();
+    const auto took = std::chrono::steady_clock::now() - start;
+    account(entry, -1);
+    ++run.count;
+    run.cost += std::chrono::duration_cast<std::chrono::nanoseconds>(took);
+    run.closed = run.cost >= limits_.max_replay || run.count >= limits_.max_run_generations;
+    entry.generation_after = entry.generation_before + run.count;
+    account(entry, +1);
+    generation_ = entry.generation_after;
+    trim();
+}
+
+bool History::paint(Automaton& automaton, std::int32_t x, std::int32_t y, Cell value) {
+    if (!automaton.cells.is_stored(x, y)) return false;
+    const Cell old = automaton.cells.get_cell(x, y);
+    if (old == value) return false;
+    const std::size_t index = static_cast<std::size_t>(x) * static_cast<std::size_t>(automaton.cells.rows()) +
+                              static_cast<std::size_t>(y);
+    const auto [it, first] = stroke_.try_emplace(index, old, value);
+    if (!first) it->second.second = value;
+    automaton.cells.set_cell(x, y, value);
+    return true;
+}
+
+void History::end_stroke() {
+    if (stroke_.empty()) return;
+    std::vector<GridDiff::Cellwise> cells;
+    for (const auto& [index, values] : stroke_)
+        if (values.first != values.second) cells.push_back({index, values.first, values.second});
+    stroke_.clear();
+    if (cells.empty()) return;
+    drop_redo();
+    push_undo({ChangeKind::Stroke, generation_, generation_, GridDiff::from_cells(std::move(cells))});
+    trim();
+}
+
+bool History::record(ChangeKind kind, Automaton& automaton, const std::function<bool()>& change,
+                     std::optional<std::int64_t> generation_after) {
+    end_stroke();
+    const CellGrid before = automaton.cells;
+    if (!change()) return false;
+    GridDiff diff = GridDiff::between(before, automaton.cells);
+    const std::int64_t after = generation_after.value_or(generation_);
+    if (diff.empty() && after == generation_) return false;
+    drop_redo();
+    push_undo({kind, generation_, after, std::move(diff)});
+    generation_ = after;
+    trim();
+    return true;
+}
+
+std::optional<ChangeKind> History::undo(Automaton& automaton) {
+    end_stroke();
+    if (undo_.empty()) return std::nullopt;
+    const ChangeKind kind = undo_.back().kind;
+    if (kind == ChangeKind::Generation) {
+        undo_generation(automaton);
+        return kind;
+    }
+    Entry entry = std::move(undo_.back());
+    undo_.pop_back();
+    account(entry, -1);
+    std::get<GridDiff>(entry.data).put_before(automaton.cells);
+    generation_ = entry.generation_before;
+    push_redo(std::move(entry));
+    return kind;
+}
+
+void History::undo_generation(Automaton& automaton) {
+    Entry& entry = undo_.back();
+    Run& run = std::get<Run>(entry.data);
+    for (std::int32_t x = 0; x < run.columns; ++x)
+        std::copy_n(run.cells.begin() + static_cast<std::ptrdiff_t>(x) * run.rows, run.rows,
+                    automaton.cells.column(x));
+    restore_random(*run.random);
+    const std::int64_t kept = run.count - 1;
+    if (kept > 0) {
+        with_rules(automaton, *run.rules, [&] {
+            for (std::int64_t i = 0; i < kept; ++i) automaton.step();
+        });
+    }
+    const std::shared_ptr<const RuleSnapshot> rules = run.rules;
+    account(entry, -1);
+    run.count = kept;
+    run.cost -= run.cost / (kept + 1);
+    entry.generation_after = entry.generation_before + kept;
+    generation_ = entry.generation_after;
+    if (kept > 0) {
+        account(entry, +1);
+    } else {
+        undo_.pop_back();
+    }
+    if (!redo_.empty()) {
+        Entry& last = redo_.back();
+        if (Generations* g = std::get_if<Generations>(&last.data); g && g->rules == rules) {
+            account(last, -1);
+            ++g->count;
+            last.generation_before = generation_;
+            account(last, +1);
+            trim();
+            return;
+        }
+    }
+    push_redo({ChangeKind::Generation, generation_, generation_ + 1, Generations{rules, 1}});
+    trim();
+}
+
+std::optional<ChangeKind> History::redo(Automaton& automaton) {
+    end_stroke();
+    if (redo_.empty()) return std::nullopt;
+    const ChangeKind kind = redo_.back().kind;
+    if (kind == ChangeKind::Generation) {
+        redo_generation(automaton);
+        return kind;
+    }
+    Entry entry = std::move(redo_.back());
+    redo_.pop_back();
+    account(entry, -1);
+    std::get<GridDiff>(entry.data).put_after(automaton.cells);
+    generation_ = entry.generation_after;
+    push_undo(std::move(entry));
+    trim();
+    return kind;
+}
+
+void History::redo_generation(Automaton& automaton) {
+    Entry& entry = redo_.back();
+    Generations& g = std::get<Generations>(entry.data);
+    const std::shared_ptr<const RuleSnapshot> rules = g.rules;
+    account(entry, -1);
+    if (--g.count == 0) {
+        redo_.pop_back();
+    } else {
+        ++entry.generation_before;
+        account(entry, +1);
+    }
+    if (rules == rules_) {
+        step_recorded(automaton, rules);
+    } else {
+        with_rules(automaton, *rules, [&] { step_recorded(automaton, rules); });
+    }
+}
+
+std::int64_t History::undoable() const {
+    std::int64_t n = 0;
+    for (const Entry& e : undo_) n += e.changes();
+    return n;
+}
+
+std::int64_t History::redoable() const {
+    std::int64_t n = 0;
+    for (const Entry& e : redo_) n += e.changes();
+    return n;
+}
+
+}  // namespace cellsim

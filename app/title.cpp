@@ -1,0 +1,24 @@
+#include "app/title.hpp"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace cellsim {
+
+std::string window_title(const Session& session, double generations_per_second) {
+    if (session.rules_path.empty()) return kProgramName;
+    std::string title = std::filesystem::path(session.rules_path).filename().string();
+    title += " - generation " + std::to_string(session.generation);
+    if (session.running) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.1f", generations_per_second);
+        title += std::string(" - running ") + rate + " gen/s";
+    } else {
+        title += " - paused";
+    }
+    title += " (speed " + session.speed.label() + ")";
+    if (session.auto_reload) title += " - auto-reload";
+    return title + " - " + kProgramName;
+}
+
+}  // namespace cellsim

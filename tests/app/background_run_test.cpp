@@ -1,0 +1,132 @@
+// Generations made on their own thread: the same ones, in the same order, as made one by one.
+#include "app/background_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "../support/rule_builder.hpp"
+#include "app/fill.hpp"
+#include "automaton/random.hpp"
+
+namespace cellsim {
+namespace {
+
+using testing::add_type;
+using testing::condition;
+using testing::rule;
+
+Automaton flicker() {
+    Automaton a(40, 30);
+    a.width = 40;
+    a.height = 30;
+    add_type(a, "off", {rule("on", {condition({"on"}, 1, 8, 1)}, 60)});
+    add_type(a, "on", {rule("off", {}, 40)});
+    random_fill(a, 5, 30);
+    return a;
+}
+
+std::vector<Cell> cells_of(const Automaton& a) {
+    std::vector<Cell> v;
+    for (std::int32_t x = 0; x < a.cells.columns(); ++x)
+        v.insert(v.end(), a.cells.column(x), a.cells.column(x) + a.cells.rows());
+    return v;
+}
+
+TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
+    Automaton a = flicker();
+    const std::vector<Cell> start = cells_of(a);
+    // Short runs: taking back each of thousands of tiny generations replays at most 63.
+    HistoryLimits limits;
+    limits.max_run_generations = 64;
+    History history(limits);
+    std::int64_t made = 0;
+    seed_random(21);
+    {
+        BackgroundRun run(a, history);
+        EXPECT_EQ(run.reclaim(), 0) << "nothing before a release";
+        for (int frame = 0; frame < 3; ++frame) {
+            run.release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const std::int64_t seen = run.made();
+            const std::int64_t this_time = run.reclaim();
+            EXPECT_GE(this_time, seen);
+            made += this_time;
+            EXPECT_EQ(history.generation(), made);
+        }
+        run.release();  // ended while it runs: the thread stops after its generation
+    }
+    made = history.generation();
+    ASSERT_GT(made, 3);
+    RandomSnapshot after_run = random_snapshot();
+
+    Automaton reference = flicker();
+    seed_random(21);
+    for (std::int64_t g = 0; g < made; ++g) reference.step();
+    EXPECT_EQ(cells_of(a), cells_of(reference));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(after_run.next(), next_random()) << "the generator too";
+
+    while (history.undo(a)) {
+    }
+    EXPECT_EQ(cells_of(a), start);
+}
+
+TEST(BackgroundRun, FramesShowTheCellsOfAFinishedGeneration) {
+    Automaton a = flicker();
+    History history;
+    seed_random(3);
+    // The grids of the first generations, made one by one.
+    Automaton reference = flicker();
+    std::vector<std::vector<Cell>> grids;
+    for (int g = 0; g < 3000; ++g) {
+        reference.step();
+        grids.push_back(cells_of(reference));
+    }
+    seed_random(3);
+    BackgroundRun run(a, history);
+    CellGrid cells(a.cells.columns(), a.cells.rows());
+    EXPECT_FALSE(run.take_cells(cells)) << "nothing published yet";
+    run.release();
+    // Cells taken were published after a generation that ended after the last cells were taken.
+    std::int64_t lower = 0;
+    for (int shown = 0; shown < 5 && run.made() < 2000;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const std::int64_t before = run.made();
+        if (!run.take_cells(cells)) continue;
+        ++shown;
+        Automaton frame = flicker();
+        frame.cells = cells;
+        const std::vector<Cell> seen = cells_of(frame);
+        bool found = false;
+        for (auto g = static_cast<std::size_t>(std::max<std::int64_t>(lower - 1, 0));
+             g < grids.size() && !found; ++g)
+            found = seen == grids[g];
+        EXPECT_TRUE(found) << "cells of no generation from " << lower << " on";
+        lower = before;
+    }
+    run.reclaim();
+}
+
+TEST(FrameCopy, TakesTheRulesWhenTheyWereLoadedAgain) {
+    Automaton a = flicker();
+    History history;
+    BackgroundRun idle(a, history);
+    FrameCopy frame;
+    frame.refresh(a, 1);
+    EXPECT_EQ(frame.shown(idle).cell_types.size(), 2u);
+    a.cells.set_cell(3, 3, 1);
+    add_type(a, "new");
+    a.width = 20;
+    frame.refresh(a, 1);
+    const Automaton& same = frame.shown(idle);
+    EXPECT_EQ(same.cells.get_cell(3, 3), 1);
+    EXPECT_EQ(same.width, 20);
+    EXPECT_EQ(same.cell_types.size(), 2u) << "the same rule file: not copied again";
+    frame.refresh(a, 2);
+    EXPECT_EQ(frame.shown(idle).cell_types.size(), 3u);
+}
+
+}  // namespace
+}  // namespace cellsim
