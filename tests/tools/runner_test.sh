@@ -143,7 +143,7 @@ case $case in
       <cell_type><name>b</name><color><r>0</r><g>255</g><b>0</b></color></cell_type>'
     printf '<automaton><width>200</width><height>200</height><default_cell>empty</default_cell>%s</automaton>' \
       "$types" >"$work/three.xml"
-    fill() {  # NAME SEED SPEC
+    fill() {  # NAME SEED SHARES
       "$run" --quiet --seed "$2" --fill "$3" --save-text "$work/$1.txt" "$work/three.xml" ||
         fail "--fill $3 failed"
     }
