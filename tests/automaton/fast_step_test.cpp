@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
+#include "automaton/count_keys.hpp"
 #include "automaton/count_rows.hpp"
 #include "automaton/random.hpp"
 #include "automaton/rule_passes.hpp"
@@ -148,6 +149,23 @@ TEST(FastStep, MatchesTheReferenceOnLargerWorlds) {
     }
 }
 
+// Under a memory budget too small for every key at once, the grid is counted in bands of rows
+// and the keys in groups: from one row and one key at a time up to bands of a few rows.
+TEST(FastStep, MatchesTheReferenceInBandsUnderASmallBudget) {
+    struct Budget {
+        explicit Budget(std::int64_t bytes) { keys::set_memory_budget(bytes); }
+        ~Budget() { keys::set_memory_budget(keys::kDefaultMemoryBudget); }
+    };
+    for (const std::int64_t bytes : {std::int64_t{1}, std::int64_t{20'000}, std::int64_t{200'000}}) {
+        const Budget budget(bytes);
+        for (std::uint32_t seed = 5000; seed < 5300; ++seed) {
+            Dice d(seed);
+            expect_same_generations(random_world(d, seed < 5030 ? 60 : 14), seed, 2,
+                                    "budget " + std::to_string(bytes) + ", world " + std::to_string(seed));
+        }
+    }
+}
+
 // Rule sets whose chances are all certain only move the generator on; over a grid this large a
 // generation moves it by tens of thousands of numbers at once.
 TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
@@ -215,7 +233,7 @@ TEST(FastStep, MatchesTheReferenceForManyRulesAndLongLists) {
         std::int32_t columns;
     };
     const Case cases[] = {
-        {"more rules than a mask holds", Pass::CellByCell, 3, 50, 60, 1, 99, 2, 0, 24},
+        {"more rules than a mask holds", Pass::CellByCell, 3, 80, 90, 1, 99, 2, 0, 24},
         {"rows that draw more than the window", Pass::Masks, 2, 28, 31, 1, 6, 1, 0, 100},
         {"lists of more than four types", Pass::Any, 8, 1, 3, 1, 99, 3, 6, 30},
     };
