@@ -116,7 +116,7 @@ void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
 
 CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
                      std::int32_t width, std::int32_t height, KeyBuffers& buffers)
-    : a_(a), plan_(plan), previous_(previous), width_(width), height_(height),
+    : plan_(plan), previous_(previous), width_(width), height_(height),
       zeros_(static_cast<std::size_t>(width), 0) {
     // Running sums need the whole used part in the allocation (the rest reads 0, which the
     // images cannot show) and sums that fit 32 bits.

@@ -92,7 +92,6 @@ private:
     void make_band(std::int32_t y0, std::vector<N>& band);
     void plan_bands();
 
-    const Automaton& a_;
     const plan::StepPlan& plan_;
     const std::vector<Cell>& previous_;
     std::int32_t width_, height_;
