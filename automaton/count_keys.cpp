@@ -19,8 +19,11 @@ i64 largest_value(const plan::TypeList& list) {
 }
 
 // Rows first .. last - 1 of the list's image.
+// previous holds `visited` columns and `visited_rows` rows; the image may be wider and taller,
+// over positions of the used part that no cell is stored for: they read 0.
 CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::vector<Cell>& previous,
-                 std::int32_t width, std::int32_t first, std::int32_t last, std::vector<std::int16_t>& out) {
+                 std::int32_t visited, std::int32_t visited_rows, std::int32_t width, std::int32_t first,
+                 std::int32_t last, std::vector<std::int16_t>& out) {
     out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first));
     const auto none = static_cast<std::int16_t>(-list.outside);
     std::array<std::int16_t, 256> table{};
@@ -36,17 +39,23 @@ CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::ve
             std::fill(to, to + width, std::int16_t{0});
             continue;
         }
-        const Cell* from = previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::fill(to + std::min(visited, width), to + width, table[0]);
+        if (y >= visited_rows) {
+            std::fill(to, to + width, table[0]);
+            to[0] = 0;
+            continue;
+        }
+        const Cell* from = previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(visited);
         if (compare) {
-            std::fill(to, to + width, none);
+            std::fill(to, to + visited, none);
             for (auto [value, weight] : list.weights) {
                 const auto type = static_cast<Cell>(value);
                 const auto add = static_cast<std::int16_t>(weight);
-                for (std::int32_t x = 0; x < width; ++x)
+                for (std::int32_t x = 0; x < visited; ++x)
                     to[x] = static_cast<std::int16_t>(to[x] + (from[x] == type ? add : 0));
             }
         } else {
-            for (std::int32_t x = 0; x < width; ++x) to[x] = table[static_cast<std::uint8_t>(from[x])];
+            for (std::int32_t x = 0; x < visited; ++x) to[x] = table[static_cast<std::uint8_t>(from[x])];
         }
         to[0] = 0;
     }
@@ -116,12 +125,18 @@ void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
 
 CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
                      std::int32_t width, std::int32_t height, KeyBuffers& buffers)
-    : plan_(plan), previous_(previous), width_(width), height_(height),
-      zeros_(static_cast<std::size_t>(width), 0) {
-    // Running sums need the whole used part in the allocation (the rest reads 0, which the
-    // images cannot show) and sums that fit 32 bits.
-    const bool stored = a.width <= a.cells.columns() && a.height <= a.cells.rows();
-    const i64 cells = i64{width} * height;
+    : plan_(plan), previous_(previous), width_(width), height_(height) {
+    // Where the used part is larger than the allocation, the images take in what of it the
+    // shapes reach from a stored cell (positions that read 0); running sums serve where that
+    // is no more than the allocation again, and where the sums fit 32 bits.
+    i64 reach = 0;
+    for (const plan::CountKey& key : plan.keys) reach = std::max<i64>(reach, key.radius);
+    image_width_ = static_cast<std::int32_t>(std::min<i64>(a.width, i64{width} + reach));
+    image_height_ = static_cast<std::int32_t>(std::min<i64>(a.height, i64{height} + reach));
+    const bool stored = image_width_ <= 2 * i64{width} && image_height_ <= 2 * i64{height};
+    if (!stored) image_width_ = width, image_height_ = height;
+    zeros_.assign(static_cast<std::size_t>(image_width_), 0);
+    const i64 cells = i64{image_width_} * image_height_;
     std::vector<bool> fast(plan.lists.size(), false);
     for (const plan::CountKey& key : plan.keys) {
         const auto l = static_cast<std::size_t>(key.list);
@@ -139,7 +154,7 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
             continue;
         }
         if (traits_.back().saturated) continue;
-        needed += rows::sums_bytes(key.pattern, key.radius, width, height);
+        needed += rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_);
         if (!imaged[l]) needed += cells * 2;
         imaged[l] = true;
     }
@@ -154,8 +169,9 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
     images_.assign(plan.lists.size(), rows::ListImage{});
     for (std::size_t l = 0; l < plan.lists.size(); ++l) {
         if (!imaged[l]) continue;
-        build_image(plan.lists[l], previous, width, 0, height, buffers.images[l]);
-        images_[l] = rows::ListImage{buffers.images[l].data(), width, height, 0, height, zeros_.data()};
+        build_image(plan.lists[l], previous, width, height, image_width_, 0, image_height_, buffers.images[l]);
+        images_[l] = rows::ListImage{buffers.images[l].data(), image_width_, image_height_, 0, image_height_,
+                                     zeros_.data()};
     }
     if (buffers.sums.size() < plan.keys.size()) buffers.sums.resize(plan.keys.size());
     keys_.reserve(plan.keys.size());
@@ -177,12 +193,12 @@ void CountKeys::plan_bands() {
     for (std::size_t k = 0; k < traits_.size(); ++k) {
         const plan::CountKey& key = plan_.keys[k];
         const bool summed = traits_[k].fast && !traits_[k].saturated;
-        i64 state = summed ? rows::sums_bytes(key.pattern, key.radius, width_, height_) : 0;
-        std::int32_t reach = std::max(group.reach, summed ? reach_of(key, height_) : 0);
+        i64 state = summed ? rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_) : 0;
+        std::int32_t reach = std::max(group.reach, summed ? reach_of(key, image_height_) : 0);
         std::size_t list_count = lists.size();
         if (summed && std::find(lists.begin(), lists.end(), key.list) == lists.end()) ++list_count;
         auto window = [&](std::int32_t r, std::size_t n) {
-            return static_cast<i64>(n) * std::min<i64>(height_, i64{band_rows_} + 2 * i64{r}) * width_ * 2;
+            return static_cast<i64>(n) * std::min<i64>(image_height_, i64{band_rows_} + 2 * i64{r}) * image_width_ * 2;
         };
         if (k > group.first_key && bytes + state + window(reach, list_count) > half) {
             group.end_key = k;
@@ -190,7 +206,7 @@ void CountKeys::plan_bands() {
             group = Group{k, k, 0};
             bytes = 0;
             lists.clear();
-            reach = summed ? reach_of(key, height_) : 0;
+            reach = summed ? reach_of(key, image_height_) : 0;
         }
         bytes += state;
         group.reach = reach;
@@ -208,7 +224,7 @@ void CountKeys::make_band(std::int32_t y0, std::vector<N>& band) {
     band.resize(static_cast<std::size_t>(y1 - y0) * key_count * row_length);
     for (const Group& group : groups_) {
         const auto first = static_cast<std::int32_t>(std::max<i64>(0, i64{y0} - group.reach));
-        const auto last = static_cast<std::int32_t>(std::min<i64>(height_, i64{y1} + group.reach));
+        const auto last = static_cast<std::int32_t>(std::min<i64>(image_height_, i64{y1} + group.reach));
         std::vector<std::vector<std::int16_t>> held(plan_.lists.size());
         std::vector<rows::ListImage> images(plan_.lists.size());
         std::vector<rows::SumStorage> storage(group.end_key - group.first_key);
@@ -218,8 +234,8 @@ void CountKeys::make_band(std::int32_t y0, std::vector<N>& band) {
             const auto l = static_cast<std::size_t>(plan_.keys[k].list);
             const bool summed = traits_[k].fast && !traits_[k].saturated;
             if (summed && held[l].empty()) {
-                build_image(plan_.lists[l], previous_, width_, first, last, held[l]);
-                images[l] = rows::ListImage{held[l].data(), width_, height_, first, last, zeros_.data()};
+                build_image(plan_.lists[l], previous_, width_, height_, image_width_, first, last, held[l]);
+                images[l] = rows::ListImage{held[l].data(), image_width_, image_height_, first, last, zeros_.data()};
             }
             rows.emplace_back(traits_[k], plan_.keys[k], exact_[l].get(), summed ? &images[l] : nullptr,
                               storage[k - group.first_key], y0);
@@ -227,7 +243,7 @@ void CountKeys::make_band(std::int32_t y0, std::vector<N>& band) {
         for (std::int32_t y = y0; y < y1; ++y) {
             N* out = band.data() + static_cast<std::size_t>(y - y0) * key_count * row_length;
             for (std::size_t k = group.first_key; k < group.end_key; ++k)
-                rows[k - group.first_key].fill(y, width_, out + k * row_length);
+                fill_key(rows[k - group.first_key], y, out + k * row_length);
         }
     }
     band_first_ = y0;
@@ -235,10 +251,23 @@ void CountKeys::make_band(std::int32_t y0, std::vector<N>& band) {
 }
 
 template <typename N>
+void CountKeys::fill_key(KeyRow& key, std::int32_t y, N* out) {
+    if (image_width_ == width_) return key.fill(y, width_, out);
+    // The sums run over the image's width; the pass wants the visited part's.
+    std::vector<N>& wider = [this]() -> std::vector<N>& {
+        if constexpr (sizeof(N) == 2) return narrow_wider_;
+        else return wide_wider_;
+    }();
+    wider.resize(static_cast<std::size_t>(image_width_));
+    key.fill(y, image_width_, wider.data());
+    std::copy_n(wider.data(), width_, out);
+}
+
+template <typename N>
 void CountKeys::fill_row(std::int32_t y, N* out) {
     const auto row_length = static_cast<std::size_t>(width_);
     if (!banded_) {
-        for (std::size_t k = 0; k < keys_.size(); ++k) keys_[k].fill(y, width_, out + k * row_length);
+        for (std::size_t k = 0; k < keys_.size(); ++k) fill_key(keys_[k], y, out + k * row_length);
         return;
     }
     std::vector<N>& band = [this]() -> std::vector<N>& {

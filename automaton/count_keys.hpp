@@ -89,12 +89,17 @@ private:
     template <typename N>
     void fill_row(std::int32_t y, N* out);
     template <typename N>
+    void fill_key(KeyRow& key, std::int32_t y, N* out);
+    template <typename N>
     void make_band(std::int32_t y0, std::vector<N>& band);
     void plan_bands();
 
     const plan::StepPlan& plan_;
     const std::vector<Cell>& previous_;
-    std::int32_t width_, height_;
+    std::int32_t width_, height_;              // the visited part: used and stored
+    std::int32_t image_width_, image_height_;  // what of the used part the images take in
+    std::vector<std::int16_t> narrow_wider_;   // a row of counts over the image's width
+    std::vector<std::int32_t> wide_wider_;
     std::vector<KeyTraits> traits_;
     std::vector<std::unique_ptr<ExactCounter>> exact_;  // by type list, where one is needed
     std::vector<std::int16_t> zeros_;                   // a row of 0s
