@@ -52,7 +52,7 @@ cellsim::Condition condition(Bytes& b, std::int32_t types, std::int32_t extent) 
     }
     const std::int32_t bounds[] = {INT32_MIN, -40000, -1, 0, 1, 2, 3, 4, 5, 8, 12, 40, 40000, INT32_MAX};
     c.min = b.below(2) == 0 ? b.pick(bounds) : b.below(8);
-    c.max = b.below(2) == 0 ? b.pick(bounds) : c.min + b.below(8);
+    c.max = b.below(2) == 0 ? b.pick(bounds) : static_cast<std::int32_t>(std::min<std::int64_t>(INT32_MAX, std::int64_t{c.min} + b.below(8)));
     return c;
 }
 
