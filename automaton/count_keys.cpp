@@ -18,9 +18,13 @@ i64 largest_value(const plan::TypeList& list) {
     return most;
 }
 
+// Rows first .. last - 1 of the list's image.
+// previous holds `visited` columns and `visited_rows` rows; the image may be wider and taller,
+// over positions of the used part that no cell is stored for: they read 0.
 CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::vector<Cell>& previous,
-                 std::int32_t width, std::int32_t height, std::vector<std::int16_t>& out) {
-    out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+                 std::int32_t visited, std::int32_t visited_rows, std::int32_t width, std::int32_t first,
+                 std::int32_t last, std::vector<std::int16_t>& out) {
+    out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first));
     const auto none = static_cast<std::int16_t>(-list.outside);
     std::array<std::int16_t, 256> table{};
     table.fill(none);
@@ -28,107 +32,258 @@ CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::ve
         table[static_cast<std::uint8_t>(value)] = static_cast<std::int16_t>(weight - list.outside);
     // A few listed types are compared for, whole rows at a time; many go through the table.
     const bool compare = list.weights.size() <= 4;
-    // Row 0 and column 0 read as the outside cell: u is 0 there.
-    std::fill(out.begin(), out.begin() + width, std::int16_t{0});
-    for (std::int32_t y = 1; y < height; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const Cell* from = previous.data() + at;
-        std::int16_t* to = out.data() + at;
+    for (std::int32_t y = first; y < last; ++y) {
+        std::int16_t* to = out.data() + static_cast<std::size_t>(y - first) * static_cast<std::size_t>(width);
+        // Row 0 and column 0 read as the outside cell: u is 0 there.
+        if (y == 0) {
+            std::fill(to, to + width, std::int16_t{0});
+            continue;
+        }
+        std::fill(to + std::min(visited, width), to + width, table[0]);
+        if (y >= visited_rows) {
+            std::fill(to, to + width, table[0]);
+            to[0] = 0;
+            continue;
+        }
+        const Cell* from = previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(visited);
         if (compare) {
-            std::fill(to, to + width, none);
+            std::fill(to, to + visited, none);
             for (auto [value, weight] : list.weights) {
                 const auto type = static_cast<Cell>(value);
                 const auto add = static_cast<std::int16_t>(weight);
-                for (std::int32_t x = 0; x < width; ++x)
+                for (std::int32_t x = 0; x < visited; ++x)
                     to[x] = static_cast<std::int16_t>(to[x] + (from[x] == type ? add : 0));
             }
         } else {
-            for (std::int32_t x = 0; x < width; ++x) to[x] = table[static_cast<std::uint8_t>(from[x])];
+            for (std::int32_t x = 0; x < visited; ++x) to[x] = table[static_cast<std::uint8_t>(from[x])];
         }
         to[0] = 0;
     }
 }
 
-}  // namespace
-
-KeyRow::KeyRow(const Automaton& a, const plan::TypeList& list, const plan::CountKey& key,
-               const rows::ListImage* image, rows::SumStorage& storage)
-    : key_(key) {
-    if (!image) {
-        exact_ = std::make_unique<ExactCounter>(a, list.types, true);
-        return;
-    }
+KeyTraits traits_of(const plan::TypeList& list, const plan::CountKey& key, bool fast, i64 cells) {
+    KeyTraits t;
+    if (!fast) return t;
+    t.fast = true;
     const i64 largest = largest_value(list);
-    sums_ = rows::make_shape_sums(*image, key.pattern, key.radius, static_cast<std::int32_t>(largest),
-                                  storage);
-    const i64 cells = i64{image->width} * image->height;
+    t.largest = static_cast<std::int32_t>(largest);
     const i64 positions = shape_positions(key.pattern, key.radius);
     const i64 outside_part = i64{list.outside} * positions;
     // The sums lie within +-cells * largest_value(list) < 2^31 (checked by CountKeys).
     if (outside_part - cells * list.outside > INT32_MAX) {
-        saturated_ = true;
-        return;
+        t.saturated = true;
+        return t;
     }
-    outside_part_ = outside_part;
+    t.outside_part = outside_part;
     // A position counts at most the most any value (or the outside cell) is listed.
     i64 most = list.outside;
     for (auto [value, weight] : list.weights) most = std::max<i64>(most, weight);
-    narrow_ = rows::narrow_sums(key.pattern, key.radius, largest) && positions * most <= INT16_MAX;
+    t.narrow = rows::narrow_sums(key.pattern, key.radius, largest) && positions * most <= INT16_MAX;
+    return t;
+}
+
+// Rows of a shape's reach above and below its centre that its sums read, on a grid this high.
+std::int32_t reach_of(const plan::CountKey& key, std::int32_t height) {
+    return static_cast<std::int32_t>(std::min<i64>(key.radius, height) + 2);
+}
+
+std::int64_t budget = kDefaultMemoryBudget;
+
+}  // namespace
+
+void set_memory_budget(std::int64_t bytes) { budget = bytes; }
+std::int64_t memory_budget() { return budget; }
+
+KeyRow::KeyRow(const KeyTraits& traits, const plan::CountKey& key, const ExactCounter* exact,
+               const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start)
+    : traits_(traits), key_(key), exact_(exact) {
+    if (!traits.fast || traits.saturated) return;
+    sums_ = rows::make_shape_sums(*image, key.pattern, key.radius, traits.largest, storage, start);
 }
 
 void KeyRow::fill(std::int32_t y, std::int32_t width, std::int16_t* out) {
     sums_->fill(y, out);
-    if (outside_part_ == 0) return;
-    const auto outside = static_cast<std::int16_t>(outside_part_);
+    if (traits_.outside_part == 0) return;
+    const auto outside = static_cast<std::int16_t>(traits_.outside_part);
     for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<std::int16_t>(out[x] + outside);
 }
 
 void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
-    if (exact_) {
+    if (!traits_.fast) {
         for (std::int32_t x = 0; x < width; ++x) out[x] = exact_->count(x, y, key_.pattern, key_.radius);
         return;
     }
-    if (saturated_) {
+    if (traits_.saturated) {
         std::fill(out, out + width, INT32_MAX);
         return;
     }
     sums_->fill(y, out);
-    if (outside_part_ == 0) return;
+    if (traits_.outside_part == 0) return;
     for (std::int32_t x = 0; x < width; ++x)
-        out[x] = static_cast<std::int32_t>(std::min<i64>(outside_part_ + out[x], INT32_MAX));
+        out[x] = static_cast<std::int32_t>(std::min<i64>(traits_.outside_part + out[x], INT32_MAX));
 }
 
 CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
                      std::int32_t width, std::int32_t height, KeyBuffers& buffers)
-    : width_(width) {
-    // Running sums need the whole used part in the allocation (the rest reads 0, which the
-    // images cannot show) and sums that fit 32 bits.
-    const bool stored = a.width <= a.cells.columns() && a.height <= a.cells.rows();
-    const i64 cells = i64{width} * height;
+    : plan_(plan), previous_(previous), width_(width), height_(height) {
+    // Where the used part is larger than the allocation, the images take in what of it the
+    // shapes reach from a stored cell (positions that read 0); running sums serve where that
+    // is no more than the allocation again, and where the sums fit 32 bits.
+    i64 reach = 0;
+    for (const plan::CountKey& key : plan.keys) reach = std::max<i64>(reach, key.radius);
+    image_width_ = static_cast<std::int32_t>(std::min<i64>(a.width, i64{width} + reach));
+    image_height_ = static_cast<std::int32_t>(std::min<i64>(a.height, i64{height} + reach));
+    const bool stored = image_width_ <= 2 * i64{width} && image_height_ <= 2 * i64{height};
+    if (!stored) image_width_ = width, image_height_ = height;
+    zeros_.assign(static_cast<std::size_t>(image_width_), 0);
+    const i64 cells = i64{image_width_} * image_height_;
     std::vector<bool> fast(plan.lists.size(), false);
     for (const plan::CountKey& key : plan.keys) {
         const auto l = static_cast<std::size_t>(key.list);
         const i64 most = largest_value(plan.lists[l]);
         fast[l] = stored && most <= INT16_MAX && cells * most < INT32_MAX;
     }
+    exact_.resize(plan.lists.size());
+    i64 needed = 0;  // for every key at once
+    std::vector<bool> imaged(plan.lists.size(), false);
+    for (const plan::CountKey& key : plan.keys) {
+        const auto l = static_cast<std::size_t>(key.list);
+        traits_.push_back(traits_of(plan.lists[l], key, fast[l], cells));
+        if (!fast[l]) {
+            if (!exact_[l]) exact_[l] = std::make_unique<ExactCounter>(a, plan.lists[l].types, true);
+            continue;
+        }
+        if (traits_.back().saturated) continue;
+        needed += rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_);
+        if (!imaged[l]) needed += cells * 2;
+        imaged[l] = true;
+    }
+    if (needed > budget) {
+        // What the last generation kept would count against the budget too.
+        buffers = KeyBuffers{};
+        banded_ = true;
+        plan_bands();
+        return;
+    }
     buffers.images.resize(plan.lists.size());
     images_.assign(plan.lists.size(), rows::ListImage{});
     for (std::size_t l = 0; l < plan.lists.size(); ++l) {
-        if (!fast[l]) continue;
-        build_image(plan.lists[l], previous, width, height, buffers.images[l]);
-        images_[l] = rows::ListImage{buffers.images[l].data(), width, height};
+        if (!imaged[l]) continue;
+        build_image(plan.lists[l], previous, width, height, image_width_, 0, image_height_, buffers.images[l]);
+        images_[l] = rows::ListImage{buffers.images[l].data(), image_width_, image_height_, 0, image_height_,
+                                     zeros_.data()};
     }
     if (buffers.sums.size() < plan.keys.size()) buffers.sums.resize(plan.keys.size());
     keys_.reserve(plan.keys.size());
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-        const plan::CountKey& key = plan.keys[k];
-        const auto l = static_cast<std::size_t>(key.list);
-        keys_.emplace_back(a, plan.lists[l], key, fast[l] ? &images_[l] : nullptr, buffers.sums[k]);
+        const auto l = static_cast<std::size_t>(plan.keys[k].list);
+        keys_.emplace_back(traits_[k], plan.keys[k], exact_[l].get(), imaged[l] ? &images_[l] : nullptr,
+                           buffers.sums[k], 0);
     }
 }
 
+void CountKeys::plan_bands() {
+    const i64 half = std::max<i64>(budget / 2, 1);
+    const i64 row_of_counts = i64{size()} * width_ * static_cast<i64>(narrow() ? 2 : 4);
+    band_rows_ = static_cast<std::int32_t>(std::clamp<i64>(half / std::max<i64>(row_of_counts, 1), 1, height_));
+    // Keys in order, a group closed where the next would take it past half the budget.
+    Group group;
+    i64 bytes = 0;
+    std::vector<std::int32_t> lists;
+    for (std::size_t k = 0; k < traits_.size(); ++k) {
+        const plan::CountKey& key = plan_.keys[k];
+        const bool summed = traits_[k].fast && !traits_[k].saturated;
+        i64 state = summed ? rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_) : 0;
+        std::int32_t reach = std::max(group.reach, summed ? reach_of(key, image_height_) : 0);
+        std::size_t list_count = lists.size();
+        if (summed && std::find(lists.begin(), lists.end(), key.list) == lists.end()) ++list_count;
+        auto window = [&](std::int32_t r, std::size_t n) {
+            return static_cast<i64>(n) * std::min<i64>(image_height_, i64{band_rows_} + 2 * i64{r}) * image_width_ * 2;
+        };
+        if (k > group.first_key && bytes + state + window(reach, list_count) > half) {
+            group.end_key = k;
+            groups_.push_back(group);
+            group = Group{k, k, 0};
+            bytes = 0;
+            lists.clear();
+            reach = summed ? reach_of(key, image_height_) : 0;
+        }
+        bytes += state;
+        group.reach = reach;
+        if (summed && std::find(lists.begin(), lists.end(), key.list) == lists.end()) lists.push_back(key.list);
+    }
+    group.end_key = traits_.size();
+    groups_.push_back(group);
+}
+
+template <typename N>
+void CountKeys::make_band(std::int32_t y0, std::vector<N>& band) {
+    const std::int32_t y1 = static_cast<std::int32_t>(std::min<i64>(height_, i64{y0} + band_rows_));
+    const auto row_length = static_cast<std::size_t>(width_);
+    const std::size_t key_count = traits_.size();
+    band.resize(static_cast<std::size_t>(y1 - y0) * key_count * row_length);
+    for (const Group& group : groups_) {
+        const auto first = static_cast<std::int32_t>(std::max<i64>(0, i64{y0} - group.reach));
+        const auto last = static_cast<std::int32_t>(std::min<i64>(image_height_, i64{y1} + group.reach));
+        std::vector<std::vector<std::int16_t>> held(plan_.lists.size());
+        std::vector<rows::ListImage> images(plan_.lists.size());
+        std::vector<rows::SumStorage> storage(group.end_key - group.first_key);
+        std::vector<KeyRow> rows;
+        rows.reserve(group.end_key - group.first_key);
+        for (std::size_t k = group.first_key; k < group.end_key; ++k) {
+            const auto l = static_cast<std::size_t>(plan_.keys[k].list);
+            const bool summed = traits_[k].fast && !traits_[k].saturated;
+            if (summed && held[l].empty()) {
+                build_image(plan_.lists[l], previous_, width_, height_, image_width_, first, last, held[l]);
+                images[l] = rows::ListImage{held[l].data(), image_width_, image_height_, first, last, zeros_.data()};
+            }
+            rows.emplace_back(traits_[k], plan_.keys[k], exact_[l].get(), summed ? &images[l] : nullptr,
+                              storage[k - group.first_key], y0);
+        }
+        for (std::int32_t y = y0; y < y1; ++y) {
+            N* out = band.data() + static_cast<std::size_t>(y - y0) * key_count * row_length;
+            for (std::size_t k = group.first_key; k < group.end_key; ++k)
+                fill_key(rows[k - group.first_key], y, out + k * row_length);
+        }
+    }
+    band_first_ = y0;
+    band_end_ = y1;
+}
+
+template <typename N>
+void CountKeys::fill_key(KeyRow& key, std::int32_t y, N* out) {
+    if (image_width_ == width_) return key.fill(y, width_, out);
+    // The sums run over the image's width; the pass wants the visited part's.
+    std::vector<N>& wider = [this]() -> std::vector<N>& {
+        if constexpr (sizeof(N) == 2) return narrow_wider_;
+        else return wide_wider_;
+    }();
+    wider.resize(static_cast<std::size_t>(image_width_));
+    key.fill(y, image_width_, wider.data());
+    std::copy_n(wider.data(), width_, out);
+}
+
+template <typename N>
+void CountKeys::fill_row(std::int32_t y, N* out) {
+    const auto row_length = static_cast<std::size_t>(width_);
+    if (!banded_) {
+        for (std::size_t k = 0; k < keys_.size(); ++k) fill_key(keys_[k], y, out + k * row_length);
+        return;
+    }
+    std::vector<N>& band = [this]() -> std::vector<N>& {
+        if constexpr (sizeof(N) == 2) return narrow_band_;
+        else return wide_band_;
+    }();
+    if (y < band_first_ || y >= band_end_ || band.empty()) make_band(y, band);
+    const std::size_t length = traits_.size() * row_length;
+    std::copy_n(band.data() + static_cast<std::size_t>(y - band_first_) * length, length, out);
+}
+
+template void CountKeys::fill_row(std::int32_t, std::int16_t*);
+template void CountKeys::fill_row(std::int32_t, std::int32_t*);
+
 bool CountKeys::narrow() const {
-    return std::all_of(keys_.begin(), keys_.end(), [](const KeyRow& k) { return k.narrow(); });
+    return std::all_of(traits_.begin(), traits_.end(), [](const KeyTraits& t) { return t.narrow; });
 }
 
 }  // namespace cellsim::keys

@@ -1,5 +1,11 @@
 // The count rows of one generation: for every count key of the plan (a type list counted in a
 // shape of a radius), the counts at each cell of a grid row, made row after row.
+//
+// Memory stays within a budget whatever the rule set. When the images and running sums of every
+// key at once would pass it, the grid is done in bands of rows: for each band, the keys are
+// taken a group at a time (each group's images of just the rows it reaches, and its sums, within
+// half the budget), their counts kept for the band's rows (within the other half), and the rows
+// then handed out from there. The floor is one row of counts for every key.
 #pragma once
 
 #include <cstdint>
@@ -13,34 +19,48 @@
 
 namespace cellsim::keys {
 
+// 64 MiB: at 640x480 a few hundred rows of counts of a hundred keys, or the sums of a dozen
+// circles of radius 400, fit at once.
+inline constexpr std::int64_t kDefaultMemoryBudget = std::int64_t{64} << 20;
+
+// The budget the step keeps its counting within, in bytes; tests set a tiny one to make it
+// work in bands.
+void set_memory_budget(std::int64_t bytes);
+std::int64_t memory_budget();
+
 // Kept from one generation to the next: as large as the grid, or as a ring of its rows.
 struct KeyBuffers {
     std::vector<std::vector<std::int16_t>> images;  // one per type list
     std::vector<rows::SumStorage> sums;             // one per count key
 };
 
+// What a key's counts need, known before any is made.
+struct KeyTraits {
+    bool fast = false;       // by running sums (else by the exact counter)
+    bool saturated = false;  // every count is INT32_MAX
+    bool narrow = false;     // every count fits 16 bits
+    std::int32_t largest = 0;
+    std::int64_t outside_part = 0;  // outside * positions: what positions beyond the grid count
+};
+
 // The count row of one key: by running sums where the used part lies in the allocation and the
 // sums fit, else by the exact counter cell by cell (slower, but bounded whatever the radius).
 class KeyRow {
 public:
-    // image: the list's image (count_rows.hpp), or null where running sums cannot serve.
-    KeyRow(const Automaton& a, const plan::TypeList& list, const plan::CountKey& key,
-           const rows::ListImage* image, rows::SumStorage& storage);
+    // image: the list's image (count_rows.hpp), or null where running sums cannot serve; exact:
+    // the list's exact counter where they cannot. Rows are then asked for from `start` on.
+    KeyRow(const KeyTraits& traits, const plan::CountKey& key, const ExactCounter* exact,
+           const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start);
 
-    // Every count fits 16 bits: the row can be filled narrow.
-    bool narrow() const { return narrow_; }
-
-    // The counts of grid row y; rows are asked for in order 0, 1, 2, ...
+    // The counts of grid row y; rows are asked for in order.
     void fill(std::int32_t y, std::int32_t width, std::int16_t* out);
     void fill(std::int32_t y, std::int32_t width, std::int32_t* out);
 
 private:
+    KeyTraits traits_;
     plan::CountKey key_;
-    std::unique_ptr<ExactCounter> exact_;
+    const ExactCounter* exact_ = nullptr;
     std::unique_ptr<rows::ShapeSums> sums_;
-    std::int64_t outside_part_ = 0;  // outside * positions: what positions beyond the grid would count
-    bool saturated_ = false;
-    bool narrow_ = false;
 };
 
 class CountKeys {
@@ -51,22 +71,48 @@ public:
     CountKeys(const CountKeys&) = delete;
     CountKeys& operator=(const CountKeys&) = delete;
 
-    std::int32_t size() const { return static_cast<std::int32_t>(keys_.size()); }
+    std::int32_t size() const { return static_cast<std::int32_t>(traits_.size()); }
 
     // Every count of every key fits 16 bits.
     bool narrow() const;
 
     // Key k's counts at grid row y into out[k * width ...]; rows in order 0, 1, 2, ...
-    template <typename N>
-    void fill(std::int32_t y, N* out) {
-        const auto row_length = static_cast<std::size_t>(width_);
-        for (std::size_t k = 0; k < keys_.size(); ++k) keys_[k].fill(y, width_, out + k * row_length);
-    }
+    void fill(std::int32_t y, std::int16_t* out) { fill_row(y, out); }
+    void fill(std::int32_t y, std::int32_t* out) { fill_row(y, out); }
 
 private:
-    std::int32_t width_;
+    struct Group {
+        std::size_t first_key = 0, end_key = 0;
+        std::int32_t reach = 0;  // rows above and below a centre row its shapes reach
+    };
+
+    template <typename N>
+    void fill_row(std::int32_t y, N* out);
+    template <typename N>
+    void fill_key(KeyRow& key, std::int32_t y, N* out);
+    template <typename N>
+    void make_band(std::int32_t y0, std::vector<N>& band);
+    void plan_bands();
+
+    const plan::StepPlan& plan_;
+    const std::vector<Cell>& previous_;
+    std::int32_t width_, height_;              // the visited part: used and stored
+    std::int32_t image_width_, image_height_;  // what of the used part the images take in
+    std::vector<std::int16_t> narrow_wider_;   // a row of counts over the image's width
+    std::vector<std::int32_t> wide_wider_;
+    std::vector<KeyTraits> traits_;
+    std::vector<std::unique_ptr<ExactCounter>> exact_;  // by type list, where one is needed
+    std::vector<std::int16_t> zeros_;                   // a row of 0s
+    // Everything at once:
     std::vector<rows::ListImage> images_;  // by type list; the sums keep references into it
     std::vector<KeyRow> keys_;
+    // In bands:
+    bool banded_ = false;
+    std::int32_t band_rows_ = 0;
+    std::vector<Group> groups_;
+    std::int32_t band_first_ = 0, band_end_ = 0;
+    std::vector<std::int16_t> narrow_band_;
+    std::vector<std::int32_t> wide_band_;
 };
 
 }  // namespace cellsim::keys

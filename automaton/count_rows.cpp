@@ -112,12 +112,13 @@ CELLSIM_VECTOR_CLONES void padded_prefix(const S* row, std::int32_t n, std::int3
 template <typename T>
 class ColumnWindow {
 public:
-    ColumnWindow(const ListImage& image, std::int32_t radius)
+    ColumnWindow(const ListImage& image, std::int32_t radius, std::int32_t start)
         : image_(image),
           r_(std::min(radius, image.height)),
+          centre_(start),
           sums_(static_cast<std::size_t>(image.width), T{0}) {
-        for (std::int32_t y = 1; y <= std::min(image.height - 1, r_); ++y)
-            add_row(sums_.data(), image.row(y), image.width, 1);
+        for (i64 y = std::max<i64>(1, i64{start} - r_); y <= std::min<i64>(image.height - 1, i64{start} + r_); ++y)
+            add_row(sums_.data(), image.row(static_cast<std::int32_t>(y)), image.width, 1);
     }
 
     const T* at(std::int32_t c) {
@@ -136,7 +137,7 @@ private:
 
     const ListImage& image_;
     std::int32_t r_;
-    std::int32_t centre_ = 0;
+    std::int32_t centre_;
     std::vector<T> sums_;
 };
 
@@ -222,10 +223,10 @@ std::int32_t clamp_to(std::int32_t radius, std::int32_t limit) { return std::min
 template <typename T>
 class SquareSums final : public ShapeSumsOf<SquareSums<T>> {
 public:
-    SquareSums(const ListImage& image, std::int32_t radius)
+    SquareSums(const ListImage& image, std::int32_t radius, std::int32_t start)
         : image_(image),
           pad_(clamp_to(radius, image.width)),
-          columns_(image, radius),
+          columns_(image, radius, start),
           across_(image.width, radius),
           padded_(pad_ <= kDirectPad ? static_cast<std::size_t>(image.width + 2 * pad_) : 0),
           row_(static_cast<std::size_t>(image.width)) {}
@@ -276,9 +277,9 @@ private:
 template <typename T>
 class VerticalSums final : public ShapeSumsOf<VerticalSums<T>> {
 public:
-    VerticalSums(const ListImage& image, std::int32_t radius)
+    VerticalSums(const ListImage& image, std::int32_t radius, std::int32_t start)
         : image_(image),
-          columns_(image, radius) {}
+          columns_(image, radius, start) {}
 
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
@@ -325,8 +326,8 @@ private:
 template <typename T>
 class CrossSums final : public ShapeSumsOf<CrossSums<T>> {
 public:
-    CrossSums(const ListImage& image, std::int32_t radius)
-        : image_(image), columns_(image, radius), across_(image.width, radius) {}
+    CrossSums(const ListImage& image, std::int32_t radius, std::int32_t start)
+        : image_(image), columns_(image, radius, start), across_(image.width, radius) {}
 
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
@@ -354,11 +355,11 @@ private:
 template <typename T>
 class XSums final : public ShapeSumsOf<XSums<T>> {
 public:
-    XSums(const ListImage& image, std::int32_t radius)
+    XSums(const ListImage& image, std::int32_t radius, std::int32_t start)
         : image_(image),
           radius_(clamp_to(radius, image.width + image.height)),
-          down_(image, false, -radius_, radius_, 0, radius_),
-          up_(image, true, -radius_, radius_, 0, radius_) {}
+          down_(image, false, -radius_, radius_, start, radius_),
+          up_(image, true, -radius_, radius_, start, radius_) {}
 
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
@@ -388,7 +389,8 @@ public:
     DiamondSums(const ListImage& image, std::int32_t radius)
         : image_(image),
           r_(clamp_to(radius, image.width + image.height)),
-          centre_(-r_ - 1),  // a diamond this high reaches no row of the grid: all sums are 0
+          // A diamond this high reaches no row the image holds: all sums are 0.
+          centre_(image.first - r_ - 1),
           upper_left_(image, true, -r_, 0, centre_, r_),
           upper_right_(image, false, -r_ + 1, 0, centre_, r_),
           lower_left_(image, false, 0, r_, centre_, r_),
@@ -449,7 +451,9 @@ public:
           ring_(u_stride_ * static_cast<std::size_t>(ring_rows_), 0),
           zero_row_(u_stride_, 0),
           d_(3 * d_stride_, T{0}),
-          last_(-radius) {}  // diamonds this high reach no row of the grid: sums 0
+          // Diamonds this high reach no row the image holds: sums 0.
+          last_(std::max(-radius, image.first - radius - 1)),
+          made_(std::max(0, image.first - 1)) {}
 
     template <typename Out>
     CELLSIM_VECTOR_CLONES void sums(std::int32_t y, Out* out) {
@@ -487,7 +491,7 @@ private:
 
     // Image row y with u_pad_ zeros either side; rows outside the grid are all 0.
     const std::int16_t* cells(std::int32_t y) {
-        if (y < 1 || y >= image_.height) return zero_row_.data() + u_pad_;
+        if (y < 1 || y < image_.first || y >= image_.height) return zero_row_.data() + u_pad_;
         for (; made_ < y; ++made_) {
             const std::int16_t* row = image_.row(made_ + 1);
             std::copy(row, row + image_.width, ring_slot(made_ + 1) + u_pad_);
@@ -510,7 +514,7 @@ private:
     std::vector<std::int16_t> zero_row_;
     std::vector<T> d_;                 // the sums of the last three centre rows
     std::int32_t last_;                // the centre row made last
-    std::int32_t made_ = 0;            // image rows 1..made_ have been copied into the ring
+    std::int32_t made_;                // image rows up to made_ have been copied into the ring
 };
 
 //    ###
@@ -521,12 +525,13 @@ private:
 template <typename T>
 class CircleSums final : public ShapeSumsOf<CircleSums<T>> {
 public:
-    CircleSums(const ListImage& image, std::int32_t radius, std::vector<T>& ring)
+    CircleSums(const ListImage& image, std::int32_t radius, std::vector<T>& ring, std::int32_t start)
         : image_(image),
           radius_(radius),
           pad_(clamp_to(radius, image.width)),
           stride_(static_cast<std::size_t>(image.width) + 2 * static_cast<std::size_t>(pad_) + 1),
           ring_rows_(static_cast<std::int32_t>(std::min<i64>(2 * i64{radius} + 1, image.height))),
+          made_(static_cast<std::int32_t>(std::max<i64>(0, i64{start} - radius - 1))),
           ring_(ring),
           row_(static_cast<std::size_t>(image.width)) {
         ring_.resize(stride_ * static_cast<std::size_t>(ring_rows_));
@@ -569,7 +574,7 @@ private:
     std::int32_t pad_;
     std::size_t stride_;
     std::int32_t ring_rows_;
-    std::int32_t made_ = 0;  // prefix rows 1..made_ have been made (row 0 is never read)
+    std::int32_t made_;  // prefix rows up to made_ have been made (row 0 is never read)
     std::vector<std::int32_t> half_widths_;  // by |dy|, clipped to the padding
     std::vector<T>& ring_;                   // kept from one generation to the next
     std::vector<T> row_;
@@ -611,18 +616,18 @@ namespace {
 
 template <typename T>
 std::unique_ptr<ShapeSums> make_sums(const ListImage& image, NeighbourhoodPattern pattern,
-                                     std::int32_t radius, std::vector<T>& ring) {
+                                     std::int32_t radius, std::vector<T>& ring, std::int32_t start) {
     switch (pattern) {
-        case PatternSquare: return std::make_unique<SquareSums<T>>(image, radius);
+        case PatternSquare: return std::make_unique<SquareSums<T>>(image, radius, start);
         case PatternDiamond:
             if (radius <= DiamondRecurrenceSums<T>::kMaxRadius)
                 return std::make_unique<DiamondRecurrenceSums<T>>(image, radius);
             return std::make_unique<DiamondSums<T>>(image, radius);
-        case PatternCircle: return std::make_unique<CircleSums<T>>(image, radius, ring);
-        case PatternCross: return std::make_unique<CrossSums<T>>(image, radius);
-        case PatternX: return std::make_unique<XSums<T>>(image, radius);
+        case PatternCircle: return std::make_unique<CircleSums<T>>(image, radius, ring, start);
+        case PatternCross: return std::make_unique<CrossSums<T>>(image, radius, start);
+        case PatternX: return std::make_unique<XSums<T>>(image, radius, start);
         case PatternHorizontal: return std::make_unique<HorizontalSums<T>>(image, radius);
-        case PatternVertical: return std::make_unique<VerticalSums<T>>(image, radius);
+        case PatternVertical: return std::make_unique<VerticalSums<T>>(image, radius, start);
     }
     not_a_shape();
 }
@@ -630,7 +635,8 @@ std::unique_ptr<ShapeSums> make_sums(const ListImage& image, NeighbourhoodPatter
 }  // namespace
 
 std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, NeighbourhoodPattern pattern,
-                                           std::int32_t radius, std::int32_t largest, SumStorage& storage) {
+                                           std::int32_t radius, std::int32_t largest, SumStorage& storage,
+                                           std::int32_t start) {
     const i64 positions = shape_positions(pattern, radius);
     if (positions == 0) return nullptr;  // selects nothing: the step plans no such key
     if (positions <= 4) {
@@ -641,8 +647,28 @@ std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, Neighbourhood
                 if ((dx != 0 || dy != 0) && info.contains(dx, dy, radius)) offsets.emplace_back(dx, dy);
         return std::make_unique<FewPositionsSums>(image, std::move(offsets));
     }
-    if (narrow_sums(pattern, radius, largest)) return make_sums(image, pattern, radius, storage.narrow);
-    return make_sums(image, pattern, radius, storage.wide);
+    if (narrow_sums(pattern, radius, largest)) return make_sums(image, pattern, radius, storage.narrow, start);
+    return make_sums(image, pattern, radius, storage.wide, start);
+}
+
+std::int64_t sums_bytes(NeighbourhoodPattern pattern, std::int32_t radius, std::int32_t width,
+                        std::int32_t height) {
+    const i64 w = width, h = height, r = radius, pad = std::min(r, w);
+    const i64 diagonal = w + 2 * (h + 2 * std::min(r, w + h) + 2);  // one DiagonalWindow
+    constexpr i64 kSum = 4;
+    switch (pattern) {
+        case PatternSquare: return (4 * w + 4 * pad + 8) * kSum;
+        case PatternDiamond:
+            if (r <= 64) return (2 * r + 4) * (w + 4 * r + 4) * 2 + (3 * (w + 2 * r + 2)) * kSum;
+            return (4 * diagonal + w) * kSum;
+        case PatternCircle:
+            return std::min(2 * r + 1, h) * (w + 2 * pad + 1) * kSum + 2 * w * kSum + std::min(r, h) * 4;
+        case PatternCross: return (2 * w + 2 * pad + 2) * kSum;
+        case PatternX: return 2 * diagonal * kSum;
+        case PatternHorizontal: return (w + 2 * pad + 1) * kSum;
+        case PatternVertical: return w * kSum;
+    }
+    not_a_shape();
 }
 
 }  // namespace cellsim::rows

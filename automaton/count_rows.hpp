@@ -16,14 +16,20 @@
 
 namespace cellsim::rows {
 
-// The u image of one type list over the used part, row-major.
+// The u image of one type list over the used part, row-major. Only rows first .. last - 1 are
+// held (a band of the grid, when memory is short); the others read as `zeros`, a row of 0s. The
+// sums below are exact for every centre row whose shape reaches no row it does not hold.
 struct ListImage {
-    const std::int16_t* u = nullptr;
+    const std::int16_t* u = nullptr;  // row `first`
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    const std::int16_t* zeros = nullptr;
 
     const std::int16_t* row(std::int32_t y) const {
-        return u + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        if (y < first || y >= last) return zeros;
+        return u + static_cast<std::size_t>(y - first) * static_cast<std::size_t>(width);
     }
 };
 
@@ -45,9 +51,17 @@ struct SumStorage {
     std::vector<std::uint16_t> narrow;
 };
 
-// Sums for one shape and radius (radius >= 1) of an image whose values lie within +-largest.
+// Sums for one shape and radius (radius >= 1) of an image whose values lie within +-largest,
+// for centre rows start, start + 1, ...; the image must hold rows start - radius - 2 on (or
+// from 0), and whatever rows below the last centre row the shape reaches.
 std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, NeighbourhoodPattern pattern,
-                                           std::int32_t radius, std::int32_t largest, SumStorage& storage);
+                                           std::int32_t radius, std::int32_t largest, SumStorage& storage,
+                                           std::int32_t start = 0);
+
+// About the most memory make_shape_sums takes for a shape over a width x height image (sums of
+// 32 bits; 16-bit sums take less), in bytes.
+std::int64_t sums_bytes(NeighbourhoodPattern pattern, std::int32_t radius, std::int32_t width,
+                        std::int32_t height);
 
 // The shapes' position counts (shapes.hpp), which the row sums are sized by, known here too.
 using cellsim::shape_positions;

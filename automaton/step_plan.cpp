@@ -1,7 +1,6 @@
 #include "automaton/step_plan.hpp"
 
 #include <algorithm>
-#include <optional>
 
 namespace cellsim::plan {
 namespace {
@@ -54,13 +53,12 @@ private:
                 plan_.conditions.resize(planned.first_condition);
                 return false;
             }
-            const std::optional<PlannedCondition> pc = plan_condition(c);
-            if (pc) {
-                plan_.conditions.push_back(*pc);
+            const Planned pc = plan_condition(c);
+            if (pc.verdict == Verdict::Counts) {
+                plan_.conditions.push_back(pc.condition);
                 continue;
             }
-            // The count is 0 at every cell: the condition holds everywhere or nowhere.
-            if (!(c.min <= 0 && 0 <= c.max)) {
+            if (pc.verdict == Verdict::Never) {
                 plan_.conditions.resize(planned.first_condition);
                 return false;
             }
@@ -71,13 +69,27 @@ private:
         return true;
     }
 
-    // Nothing when the condition's count is 0 everywhere.
-    std::optional<PlannedCondition> plan_condition(const Condition& c) {
-        if (shape_positions(c.pattern, c.radius) == 0) return std::nullopt;
+    // A condition whose range takes in every count it can have holds everywhere, and one whose
+    // range takes in none holds nowhere: neither needs a count row.
+    enum class Verdict { Counts, Always, Never };
+    struct Planned {
+        Verdict verdict = Verdict::Counts;
+        PlannedCondition condition;
+    };
+
+    Planned plan_condition(const Condition& c) {
+        const std::int64_t positions = shape_positions(c.pattern, c.radius);
         TypeList list = resolve_list(a_, c.check_for);
-        if (list.counts_nothing()) return std::nullopt;
+        // Every position counts from 0 to the most any value (or the outside cell) is listed;
+        // counts saturate at INT32_MAX.
+        std::int64_t most = list.outside;
+        for (auto [value, weight] : list.weights) most = std::max<std::int64_t>(most, weight);
+        const std::int64_t highest =
+            most == 0 ? 0 : (positions > INT32_MAX / most ? INT32_MAX : std::min<std::int64_t>(positions * most, INT32_MAX));
+        if (c.min <= 0 && highest <= c.max) return {Verdict::Always, {}};
+        if (c.max < 0 || highest < c.min) return {Verdict::Never, {}};
         const CountKey key{list_index(std::move(list)), c.pattern, c.radius};
-        return PlannedCondition{key_index(key), c.min, c.max};
+        return {Verdict::Counts, PlannedCondition{key_index(key), c.min, c.max}};
     }
 
     std::int32_t list_index(TypeList&& list) {

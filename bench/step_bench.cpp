@@ -135,4 +135,26 @@ void BM_RichRuleFile(benchmark::State& state) {
 BENCHMARK(BM_RichRuleFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+// One circle condition of radius 20,000 on a strip 20 rows high, its used part as wide as the
+// allocation (640) or one column wider (641): the column no cell is stored for reads 0 and
+// should cost about nothing. Compare the two rows' times as a ratio.
+void BM_UsedPartWiderThanTheWindow(benchmark::State& state) {
+    const auto used = static_cast<std::int32_t>(state.range(0));
+    Automaton a(640, 20);
+    a.width = used;
+    a.height = 20;
+    a.type_by_name = {{"dead", 0}, {"alive", 1}};
+    a.cell_types.resize(2);
+    a.cell_types[0].rules = {{"alive", {condition({"alive"}, 100, 4000, 20'000, PatternCircle)}, 100}};
+    std::mt19937 engine(5);
+    for (std::int32_t x = 0; x < 640; ++x)
+        for (std::int32_t y = 0; y < 20; ++y) a.cells.set_cell(x, y, to_cell(engine() % 2));
+    seed_random(1);
+    for (auto _ : state) {
+        a.step();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_UsedPartWiderThanTheWindow)->ArgName("used_width")->Arg(640)->Arg(641)->Unit(benchmark::kMillisecond);
+
 }  // namespace cellsim

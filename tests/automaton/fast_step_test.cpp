@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
+#include "automaton/count_keys.hpp"
 #include "automaton/count_rows.hpp"
 #include "automaton/random.hpp"
 #include "automaton/rule_passes.hpp"
@@ -148,6 +149,60 @@ TEST(FastStep, MatchesTheReferenceOnLargerWorlds) {
     }
 }
 
+// A used part wider or taller than the allocation: positions it holds but no cell is stored for
+// read 0, and are counted without the exact counter when they are few.
+TEST(FastStep, MatchesTheReferenceWhereTheUsedPartOutgrowsTheAllocation) {
+    struct Case {
+        std::int32_t extra_columns, extra_rows;
+    };
+    const Case cases[] = {{1, 0}, {0, 1}, {1, 1}, {7, 3}, {40, 0}, {0, 2'000'000'000}};
+    std::uint32_t seed = 6000;
+    for (const Case& c : cases) {
+        for (const NeighbourhoodPattern pattern : {PatternSquare, PatternDiamond, PatternCircle, PatternCross,
+                                                   PatternX, PatternHorizontal, PatternVertical}) {
+            for (const std::int32_t radius : {1, 3, 20, 20'000}) {
+                Dice d(++seed);
+                Automaton world = testing::whole_window(d.between(8, 30), d.between(5, 20));
+                world.width += c.extra_columns;
+                world.height += c.extra_rows;
+                for (std::int32_t t = 0; t < 3; ++t) world.type_by_name[name_of(t)] = t;
+                world.cell_types.resize(3);
+                for (CellType& type : world.cell_types) {
+                    const std::int32_t min = d.between(0, 4);
+                    type.rules.push_back(Rule{name_of(d.below(3)),
+                                              {Condition{{name_of(d.below(3)), name_of(d.below(3))}, min,
+                                                         min + d.between(0, radius > 3 ? 400 : 6), radius, pattern}},
+                                              d.between(30, 100)});
+                }
+                world.outside_cell = d.pick({-1, 0, 1, 2});
+                for (std::int32_t x = 0; x < world.window_width(); ++x)
+                    for (std::int32_t y = 0; y < world.window_height(); ++y)
+                        world.cells.set_cell(x, y, to_cell(d.below(3)));
+                expect_same_generations(std::move(world), seed, 2,
+                                        "extra " + std::to_string(c.extra_columns) + "x" + std::to_string(c.extra_rows) +
+                                            ", " + std::string(shape(pattern).name) + " of radius " + std::to_string(radius));
+            }
+        }
+    }
+}
+
+// Under a memory budget too small for every key at once, the grid is counted in bands of rows
+// and the keys in groups: from one row and one key at a time up to bands of a few rows.
+TEST(FastStep, MatchesTheReferenceInBandsUnderASmallBudget) {
+    struct Budget {
+        explicit Budget(std::int64_t bytes) { keys::set_memory_budget(bytes); }
+        ~Budget() { keys::set_memory_budget(keys::kDefaultMemoryBudget); }
+    };
+    for (const std::int64_t bytes : {std::int64_t{1}, std::int64_t{20'000}, std::int64_t{200'000}}) {
+        const Budget budget(bytes);
+        for (std::uint32_t seed = 5000; seed < 5300; ++seed) {
+            Dice d(seed);
+            expect_same_generations(random_world(d, seed < 5030 ? 60 : 14), seed, 2,
+                                    "budget " + std::to_string(bytes) + ", world " + std::to_string(seed));
+        }
+    }
+}
+
 // Rule sets whose chances are all certain only move the generator on; over a grid this large a
 // generation moves it by tens of thousands of numbers at once.
 TEST(FastStep, MatchesTheReferenceWhenEveryChanceIsCertain) {
@@ -215,7 +270,7 @@ TEST(FastStep, MatchesTheReferenceForManyRulesAndLongLists) {
         std::int32_t columns;
     };
     const Case cases[] = {
-        {"more rules than a mask holds", Pass::CellByCell, 3, 50, 60, 1, 99, 2, 0, 24},
+        {"more rules than a mask holds", Pass::CellByCell, 3, 80, 90, 1, 99, 2, 0, 24},
         {"rows that draw more than the window", Pass::Masks, 2, 28, 31, 1, 6, 1, 0, 100},
         {"lists of more than four types", Pass::Any, 8, 1, 3, 1, 99, 3, 6, 30},
     };
