@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "../support/rule_builder.hpp"
+#include "tests/support/rule_builder.hpp"
 #include "app/fill.hpp"
 #include "automaton/random.hpp"
 

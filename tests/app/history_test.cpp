@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "../support/rule_builder.hpp"
+#include "tests/support/rule_builder.hpp"
 #include "app/fill.hpp"
 #include "automaton/random.hpp"
 
