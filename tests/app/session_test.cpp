@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "tests/support/rule_builder.hpp"
-#include "automaton/random.hpp"
 
 namespace cellsim {
 namespace {
