@@ -32,8 +32,12 @@ struct Session {
     // Running, rewinding, editing.
     bool running = false;
     Speed speed;
+    // Running as fast as it goes, the background run owns the history and the model between
+    // frames (background_run.hpp): drawing reads neither, only the fields of Session outside
+    // the history and the frame's copy of the model.
     History history;
-    std::int64_t generation = 0;   // as shown: the history's, taken after the ticks of a frame
+    std::int64_t generation = 0;   // as shown: the history's, or while running as fast as it
+                                   // goes the background run's count, taken once a frame
     bool unsaved_changes = false;  // cells painted, erased, cleared or filled since the grid
                                    // was last saved or loaded
     FillSettings fill;

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "../support/rule_builder.hpp"
 #include "app/fill.hpp"
 #include "automaton/random.hpp"
+#include "tests/support/rule_builder.hpp"
 
 namespace cellsim {
 namespace {

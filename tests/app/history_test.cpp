@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "../support/rule_builder.hpp"
 #include "app/fill.hpp"
 #include "automaton/random.hpp"
+#include "tests/support/rule_builder.hpp"
 
 namespace cellsim {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../support/rule_builder.hpp"
+#include "tests/support/rule_builder.hpp"
 
 namespace cellsim {
 namespace {

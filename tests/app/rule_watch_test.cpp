@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "../support/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace cellsim {
 namespace {

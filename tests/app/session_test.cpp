@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "../support/rule_builder.hpp"
-#include "automaton/random.hpp"
+#include "tests/support/rule_builder.hpp"
 
 namespace cellsim {
 namespace {
