@@ -37,7 +37,8 @@ constexpr int exit_rules_unreadable = 255;  // as the program ends on such a fil
 
 constexpr const char* usage_line =
     "usage: cellsim-run [--window WxH] [--seed N] [--grid FILE] [--steps N] [--report FILE]\n"
-    "                   [--save-image FILE] [--save-text FILE] [--quiet] RULES.xml\n";
+    "                   [--save-image FILE] [--save-text FILE] [--random specified|per-cell]\n"
+    "                   [--quiet] RULES.xml\n";
 
 struct Options {
     std::optional<WindowSize> window;
@@ -49,6 +50,7 @@ struct Options {
     std::optional<std::string> save_text;
     bool quiet = false;
     std::string rules;
+    RandomMode random = RandomMode::SpecifiedOrder;
 };
 
 template <typename Number>
@@ -76,6 +78,12 @@ using ParsedOptions = std::variant<Options, std::string>;  // the options, or wh
 bool take_valued(Options& o, std::string_view name, std::string_view value) {
     if (name == "--window") return (o.window = window_size(value)).has_value();
     if (name == "--seed") return (o.seed = whole_number<unsigned>(value)).has_value();
+    if (name == "--random") {
+        if (value == "specified") o.random = RandomMode::SpecifiedOrder;
+        else if (value == "per-cell") o.random = RandomMode::PerCell;
+        else return false;
+        return true;
+    }
     if (name == "--steps") {
         const auto steps = whole_number<std::uint64_t>(value);
         if (steps) o.steps = *steps;
@@ -91,7 +99,7 @@ bool take_valued(Options& o, std::string_view name, std::string_view value) {
 
 bool takes_value(std::string_view name) {
     for (std::string_view known :
-         {"--window", "--seed", "--grid", "--steps", "--report", "--save-image", "--save-text"}) {
+         {"--window", "--seed", "--random", "--grid", "--steps", "--report", "--save-image", "--save-text"}) {
         if (name == known) return true;
     }
     return false;
@@ -220,7 +228,11 @@ int run(const Options& options, Automaton& automaton) {
         }
     }
 
-    seed_random(options.seed.value_or(static_cast<unsigned>(std::time(nullptr))));
+    const unsigned seed = options.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
+    seed_random(seed);
+    automaton.random_mode = options.random;
+    automaton.random_seed = seed;
+    automaton.generation = 0;
     const Generations run = run_generations(automaton, options.steps, options.quiet);
     if (!run.outcome) return failed(run.outcome, exit_file_failed);
     print_summary(automaton, options.steps, run.seconds);
