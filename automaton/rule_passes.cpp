@@ -417,6 +417,11 @@ PerCellPass<N>::PerCellPass(const plan::StepPlan& plan, const CountRows<N>& coun
     scratch_.holds.resize(static_cast<std::size_t>(counts.width));
     first_rules_.assign(256, 0);
     for (std::size_t v = 0; v < plan_.types_held(); ++v) first_rules_[v] = plan_.types[v].first_rule;
+    for (const plan::PlannedRule& r : plan_.rules) {
+        chances_.push_back(r.chance);
+        targets_.push_back(r.target);
+        write_chances_.push_back(r.writes ? r.chance : 0);  // a rule that writes nothing changes nothing
+    }
 }
 
 template <typename N>
@@ -434,19 +439,69 @@ bool PerCellPass<N>::try_rule(std::uint32_t rule, const Row& row, std::int32_t x
     return true;
 }
 
+namespace {
+
+// Word 0 of Philox4x32-10 for the counters (xs[i], y, g, positions[i]): one loop over the row's
+// drawing cells, which the vectoriser takes (a draw alone costs more than a whole cell's counting).
+CELLSIM_VECTOR_CLONES void per_cell_numbers(const PerCellKey& key, std::int32_t y, const std::uint32_t* xs,
+                                            const std::uint32_t* positions, std::uint32_t* numbers,
+                                            std::size_t n) {
+    const PhiloxKey k{static_cast<std::uint32_t>(key.seed), static_cast<std::uint32_t>(key.seed >> 32)};
+    const auto row = static_cast<std::uint32_t>(y);
+    const std::uint32_t generation = key.generation;
+    for (std::size_t i = 0; i < n; ++i)
+        numbers[i] = philox4x32_10({xs[i], row, generation, positions[i]}, k)[0];
+}
+
+}  // namespace
+
 template <typename N>
 void PerCellPass<N>::rows_of_masks(const Row& row) {
     holding_rule_masks<N>(plan_, row, counts_, scratch_);
     const std::uint32_t* masks = scratch_.masks.data();
+    const std::size_t most = static_cast<std::size_t>(row.width) * std::max<std::uint32_t>(plan_.most_rules(), 1);
+    scratch_.drawing.resize(most);
+    scratch_.first_rules.resize(most);
+    scratch_.positions.resize(most);
+    scratch_.numbers.resize(most);
+    std::uint32_t* drawing = scratch_.drawing.data();
+    std::uint32_t* rules = scratch_.first_rules.data();
+    std::uint32_t* positions = scratch_.positions.data();
+    // Every holding rule of every cell, cell after cell and in order within each: a number made
+    // for a rule after the one that fires is wasted, but making them all in one vector loop costs
+    // less than going back for the few that are needed.
+    std::size_t n = 0;
     for (std::int32_t start = 0; start < row.width; start += 64) {
         for (std::uint64_t holding = holding_cells(masks + start, std::min(64, row.width - start)); holding != 0;
              holding &= holding - 1) {
             const std::int32_t x = start + std::countr_zero(holding);
             const std::uint32_t first = first_rules_[static_cast<std::uint8_t>(row.cells[x])];
             for (std::uint32_t left = masks[x]; left != 0; left &= left - 1) {
-                if (try_rule(first + static_cast<std::uint32_t>(std::countr_zero(left)), row, x)) break;
+                const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(left));
+                drawing[n] = static_cast<std::uint32_t>(x);
+                rules[n] = rule;
+                positions[n] = plan_.rules[rule].position;
+                ++n;
             }
         }
+    }
+    per_cell_numbers(key_, row.y, drawing, positions, scratch_.numbers.data(), n);
+    const std::uint32_t* numbers = scratch_.numbers.data();
+    const std::int32_t* chances = chances_.data();
+    const std::int32_t* write_chances = write_chances_.data();
+    const Cell* targets = targets_.data();
+    Cell* result = row.result;
+    // The first rule of a cell that fires decides it; the cell's later rules are passed over.
+    std::uint32_t decided = UINT32_MAX;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t x = drawing[i];
+        const std::uint32_t rule = rules[i];
+        const auto number = static_cast<std::int32_t>(numbers[i] % 100);
+        const bool open = x != decided;
+        const bool fires = open & (number < chances[rule]);
+        const bool changes = open & (number < write_chances[rule]);
+        decided = fires ? x : decided;
+        result[x] = changes ? targets[rule] : result[x];
     }
 }
 

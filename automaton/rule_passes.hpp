@@ -43,6 +43,9 @@ struct CountRows {
 struct Scratch {
     std::vector<std::uint32_t> masks, holds;  // per cell: rules that hold
     std::vector<std::uint8_t> done;           // per cell: a rule has fired
+    // Per-cell random mode: each holding rule of each cell (the cell, the planned rule, its
+    // position in its type) and its number.
+    std::vector<std::uint32_t> drawing, first_rules, positions, numbers;
 };
 
 // One grid row as a pass sees it.
@@ -185,6 +188,9 @@ private:
     PerCellKey key_;
     bool masks_;
     std::vector<std::uint32_t> first_rules_;  // by cell value read as unsigned, as in MaskPass
+    // By rule, as in MaskPass.
+    std::vector<std::int32_t> chances_, write_chances_;
+    std::vector<Cell> targets_;
 };
 
 }  // namespace cellsim::passes
