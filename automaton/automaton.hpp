@@ -87,7 +87,7 @@ public:
     std::int32_t width = 0;            // used part, in cells; set by every rule file
     std::int32_t height = 0;
 
-    // Where the step's numbers come from (per_cell_random.hpp). In the specified order they are
+    // Where the step's numbers come from (per_cell_random.hpp). By default they are
     // the C library's sequence (random.hpp, seeded apart); per cell, they depend on the seed and
     // on the generation, which every step() moves on by one.
     RandomMode random_mode = RandomMode::SpecifiedOrder;

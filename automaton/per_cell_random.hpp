@@ -5,7 +5,7 @@
 // The draw for rule k (its position in its cell type's list, from 0, counting every rule of the
 // type) of the cell at column x, row y, in generation g, under a 64-bit seed s:
 //     word = philox4x32_10(counter {x, y, g, k}, key {s & 0xffffffff, s >> 32})[0]
-// and the rule fires when word % 100 < chance, as in the specified order it fires when
+// and the rule fires when word % 100 < chance, as in visiting order it fires when
 // rand() % 100 < chance: a chance of 100 or more always fires, 0 or less never does (neither
 // needs the word). The other three words of the output are left unused.
 #pragma once

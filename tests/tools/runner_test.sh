@@ -81,7 +81,7 @@ case $case in
     cmp -s "$work/out.txt" "$work/from_image.txt" || fail "the image did not read back the same"
     ;;
   random_mode)
-    # Per cell, a seed gives one grid, another seed another, and neither is the specified order's.
+    # Per cell, a seed gives one grid, another seed another, and neither is the default's.
     for mode_seed_name in "per-cell 1 a" "per-cell 1 b" "per-cell 2 c" "specified 1 d"; do
       set -- $mode_seed_name
       expect 0 "1 generations" -- --random "$1" --seed "$2" --steps 1 --save-text "$work/$3.txt" \
@@ -89,7 +89,7 @@ case $case in
     done
     cmp -s "$work/a.txt" "$work/b.txt" || fail "the same seed gave two grids per cell"
     cmp -s "$work/a.txt" "$work/c.txt" && fail "two seeds gave the same grid per cell"
-    cmp -s "$work/a.txt" "$work/d.txt" && fail "per cell gave the specified order's grid"
+    cmp -s "$work/a.txt" "$work/d.txt" && fail "per cell gave the default's grid"
     ;;
   settings)
     # The window sizes the grid: cells beyond it are not stored and save as 0.
