@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "automaton/per_cell_random.hpp"
 #include "automaton/shapes.hpp"
 
 namespace cellsim {
@@ -85,6 +86,13 @@ public:
     std::int32_t outside_cell = -1;    // what positions beyond the grid read as
     std::int32_t width = 0;            // used part, in cells; set by every rule file
     std::int32_t height = 0;
+
+    // Where the step's numbers come from (per_cell_random.hpp). By default they are
+    // the C library's sequence (random.hpp, seeded apart); per cell, they depend on the seed and
+    // on the generation, which every step() moves on by one.
+    RandomMode random_mode = RandomMode::Sequential;
+    std::uint64_t random_seed = 0;
+    std::uint32_t generation = 0;
 
     std::int32_t window_width() const { return cells.columns(); }
     std::int32_t window_height() const { return cells.rows(); }

@@ -121,6 +121,25 @@ CELLSIM_VECTOR_CLONES void rule_holds(const plan::StepPlan& plan, const plan::Pl
     }
 }
 
+// Bit i of scratch.masks[x]: rule i of the cell's own type holds at x (at most kMaskRules rules
+// a type). Rule by rule over the whole row, in loops without branches.
+template <typename N>
+CELLSIM_VECTOR_CLONES void holding_rule_masks(const plan::StepPlan& plan, const Row& row,
+                                              const CountRows<N>& counts, Scratch& scratch) {
+    std::uint32_t* masks = scratch.masks.data();
+    std::uint32_t* holds = scratch.holds.data();
+    const std::int32_t width = row.width;
+    std::fill(masks, masks + width, 0u);
+    for (std::size_t v = 0; v < plan.types_held(); ++v) {
+        const plan::PlannedType& type = plan.types[v];
+        for (std::uint32_t i = 0; i < type.rule_count; ++i) {
+            rule_holds<N>(plan, plan.rules[type.first_rule + i], static_cast<std::int32_t>(v), row,
+                          counts, holds);
+            for (std::int32_t x = 0; x < width; ++x) masks[x] |= holds[x] << i;
+        }
+    }
+}
+
 }  // namespace
 
 // FusedCertainPass
@@ -284,19 +303,8 @@ MaskPass<N>::MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Sc
 // Bit i of masks[x]: rule i of the cell's own type holds at x. Rule by rule over the whole row,
 // in loops without branches.
 template <typename N>
-CELLSIM_VECTOR_CLONES void MaskPass<N>::find_holding_rules(const Row& row) {
-    std::uint32_t* masks = scratch_.masks.data();
-    std::uint32_t* holds = scratch_.holds.data();
-    const std::int32_t width = row.width;
-    std::fill(masks, masks + width, 0u);
-    for (std::size_t v = 0; v < plan_.types_held(); ++v) {
-        const plan::PlannedType& type = plan_.types[v];
-        for (std::uint32_t i = 0; i < type.rule_count; ++i) {
-            rule_holds<N>(plan_, plan_.rules[type.first_rule + i], static_cast<std::int32_t>(v), row,
-                          counts_, holds);
-            for (std::int32_t x = 0; x < width; ++x) masks[x] |= holds[x] << i;
-        }
-    }
+void MaskPass<N>::find_holding_rules(const Row& row) {
+    holding_rule_masks<N>(plan_, row, counts_, scratch_);
 }
 
 namespace {
@@ -398,6 +406,125 @@ bool CellByCellPass<N>::conditions_hold(const plan::PlannedRule& rule, std::int3
     return true;
 }
 
+// PerCellPass
+
+template <typename N>
+PerCellPass<N>::PerCellPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch,
+                            PerCellKey key)
+    : plan_(plan), counts_(counts), scratch_(scratch), key_(key),
+      masks_(plan.most_rules() <= kMaskRules) {
+    scratch_.masks.resize(static_cast<std::size_t>(counts.width));
+    scratch_.holds.resize(static_cast<std::size_t>(counts.width));
+    first_rules_.assign(256, 0);
+    for (std::size_t v = 0; v < plan_.types_held(); ++v) first_rules_[v] = plan_.types[v].first_rule;
+    for (const plan::PlannedRule& r : plan_.rules) {
+        chances_.push_back(r.chance);
+        targets_.push_back(r.target);
+        write_chances_.push_back(r.writes ? r.chance : 0);  // a rule that writes nothing changes nothing
+    }
+}
+
+template <typename N>
+std::uint64_t PerCellPass<N>::row(const Row& row) {
+    if (masks_) rows_of_masks(row);
+    else cell_by_cell(row);
+    return 0;
+}
+
+template <typename N>
+bool PerCellPass<N>::try_rule(std::uint32_t rule, const Row& row, std::int32_t x) const {
+    const plan::PlannedRule& r = plan_.rules[rule];
+    if (!key_.fires(x, row.y, r.position, r.chance)) return false;
+    if (r.writes) row.result[x] = r.target;
+    return true;
+}
+
+namespace {
+
+// Word 0 of Philox4x32-10 for the counters (xs[i], y, g, positions[i]): one loop over the row's
+// drawing cells, which the vectoriser takes (a draw alone costs more than a whole cell's counting).
+CELLSIM_VECTOR_CLONES void per_cell_numbers(const PerCellKey& key, std::int32_t y, const std::uint32_t* xs,
+                                            const std::uint32_t* positions, std::uint32_t* numbers,
+                                            std::size_t n) {
+    const PhiloxKey k{static_cast<std::uint32_t>(key.seed), static_cast<std::uint32_t>(key.seed >> 32)};
+    const auto row = static_cast<std::uint32_t>(y);
+    const std::uint32_t generation = key.generation;
+    for (std::size_t i = 0; i < n; ++i)
+        numbers[i] = philox4x32_10({xs[i], row, generation, positions[i]}, k)[0];
+}
+
+}  // namespace
+
+template <typename N>
+void PerCellPass<N>::rows_of_masks(const Row& row) {
+    holding_rule_masks<N>(plan_, row, counts_, scratch_);
+    const std::uint32_t* masks = scratch_.masks.data();
+    const std::size_t most = static_cast<std::size_t>(row.width) * std::max<std::uint32_t>(plan_.most_rules(), 1);
+    scratch_.drawing.resize(most);
+    scratch_.first_rules.resize(most);
+    scratch_.positions.resize(most);
+    scratch_.numbers.resize(most);
+    std::uint32_t* drawing = scratch_.drawing.data();
+    std::uint32_t* rules = scratch_.first_rules.data();
+    std::uint32_t* positions = scratch_.positions.data();
+    // Every holding rule of every cell, cell after cell and in order within each: a number made
+    // for a rule after the one that fires is wasted, but making them all in one vector loop costs
+    // less than going back for the few that are needed.
+    std::size_t n = 0;
+    for (std::int32_t start = 0; start < row.width; start += 64) {
+        for (std::uint64_t holding = holding_cells(masks + start, std::min(64, row.width - start)); holding != 0;
+             holding &= holding - 1) {
+            const std::int32_t x = start + std::countr_zero(holding);
+            const std::uint32_t first = first_rules_[static_cast<std::uint8_t>(row.cells[x])];
+            for (std::uint32_t left = masks[x]; left != 0; left &= left - 1) {
+                const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(left));
+                drawing[n] = static_cast<std::uint32_t>(x);
+                rules[n] = rule;
+                positions[n] = plan_.rules[rule].position;
+                ++n;
+            }
+        }
+    }
+    per_cell_numbers(key_, row.y, drawing, positions, scratch_.numbers.data(), n);
+    const std::uint32_t* numbers = scratch_.numbers.data();
+    const std::int32_t* chances = chances_.data();
+    const std::int32_t* write_chances = write_chances_.data();
+    const Cell* targets = targets_.data();
+    Cell* result = row.result;
+    // The first rule of a cell that fires decides it; the cell's later rules are passed over.
+    std::uint32_t decided = UINT32_MAX;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t x = drawing[i];
+        const std::uint32_t rule = rules[i];
+        const auto number = static_cast<std::int32_t>(numbers[i] % 100);
+        const bool open = x != decided;
+        const bool fires = open & (number < chances[rule]);
+        const bool changes = open & (number < write_chances[rule]);
+        decided = fires ? x : decided;
+        result[x] = changes ? targets[rule] : result[x];
+    }
+}
+
+template <typename N>
+void PerCellPass<N>::cell_by_cell(const Row& row) {
+    const auto types = static_cast<std::int32_t>(plan_.types_held());
+    for (std::int32_t x = 0; x < row.width; ++x) {
+        const std::int32_t v = row.cells[x];
+        if (v < 0 || v >= types) continue;  // holds no type index
+        const plan::PlannedType& type = plan_.types[static_cast<std::size_t>(v)];
+        for (std::uint32_t r = 0; r < type.rule_count; ++r) {
+            const plan::PlannedRule& rule = plan_.rules[type.first_rule + r];
+            bool holds = true;
+            for (std::uint32_t i = 0; i < rule.condition_count && holds; ++i) {
+                const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + i];
+                const std::int32_t n = counts_.key(c.key)[x];
+                holds = c.min <= n && n <= c.max;
+            }
+            if (holds && try_rule(type.first_rule + r, row, x)) break;
+        }
+    }
+}
+
 template class FusedCertainPass<std::int16_t>;
 template class FusedCertainPass<std::int32_t>;
 template class CertainRowsPass<std::int16_t>;
@@ -406,5 +533,7 @@ template class MaskPass<std::int16_t>;
 template class MaskPass<std::int32_t>;
 template class CellByCellPass<std::int16_t>;
 template class CellByCellPass<std::int32_t>;
+template class PerCellPass<std::int16_t>;
+template class PerCellPass<std::int32_t>;
 
 }  // namespace cellsim::passes

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
+#include "automaton/per_cell_random.hpp"
 #include "automaton/step_plan.hpp"
 
 namespace cellsim::passes {
@@ -42,6 +43,9 @@ struct CountRows {
 struct Scratch {
     std::vector<std::uint32_t> masks, holds;  // per cell: rules that hold
     std::vector<std::uint8_t> done;           // per cell: a rule has fired
+    // Per-cell random mode: each holding rule of each cell (the cell, the planned rule, its
+    // position in its type) and its number.
+    std::vector<std::uint32_t> drawing, first_rules, positions, numbers;
 };
 
 // One grid row as a pass sees it.
@@ -49,6 +53,7 @@ struct Row {
     const Cell* cells;  // the previous generation's
     Cell* result;       // the new generation's: a copy of cells, unless the pass writes every cell
     std::int32_t width;
+    std::int32_t y = 0;  // the grid row it is
 };
 
 // Every pass reads its counts from one CountRows, which stays where it is for the generation.
@@ -156,6 +161,36 @@ private:
 
     const plan::StepPlan& plan_;
     CountRows<N> counts_;
+};
+
+// The per-cell random mode (per_cell_random.hpp): which rules hold is found over the whole row as
+// in MaskPass where every type has at most kMaskRules rules, else cell by cell; then each holding
+// rule's number is made from the cell's position, in order up to the rule that fires. Takes
+// nothing from the C library's sequence.
+template <typename N>
+class PerCellPass {
+public:
+    static constexpr bool kWritesEveryCell = false;
+
+    PerCellPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch, PerCellKey key);
+
+    std::uint64_t row(const Row& row);
+
+private:
+    void rows_of_masks(const Row& row);
+    void cell_by_cell(const Row& row);
+    // Whether rule fires at x once its conditions hold; writes its target if so.
+    bool try_rule(std::uint32_t rule, const Row& row, std::int32_t x) const;
+
+    const plan::StepPlan& plan_;
+    CountRows<N> counts_;
+    Scratch& scratch_;
+    PerCellKey key_;
+    bool masks_;
+    std::vector<std::uint32_t> first_rules_;  // by cell value read as unsigned, as in MaskPass
+    // By rule, as in MaskPass.
+    std::vector<std::int32_t> chances_, write_chances_;
+    std::vector<Cell> targets_;
 };
 
 }  // namespace cellsim::passes

@@ -57,7 +57,7 @@ Workspace& workspace() {
 
 // The rule passes (rule_passes.hpp), from the one that takes the fewest rule sets to the one
 // that takes any.
-enum class RulePass { FusedCertain, CertainRows, Masks, CellByCell };
+enum class RulePass { FusedCertain, CertainRows, Masks, CellByCell, PerCell };
 
 struct Strategy {
     RulePass pass;
@@ -65,7 +65,7 @@ struct Strategy {
 };
 
 // The one place that decides how a generation runs; the first line that applies wins.
-Strategy choose_strategy(const plan::StepPlan& plan, const keys::CountKeys& keys) {
+Strategy choose_strategy(const plan::StepPlan& plan, const keys::CountKeys& keys, RandomMode mode) {
     // Counts that all fit 16 bits are kept so: the row loops then read half as much.
     const bool narrow = keys.narrow();
     // Every chance certain: the numbers drawn decide nothing, so the rules run over whole rows
@@ -76,6 +76,11 @@ Strategy choose_strategy(const plan::StepPlan& plan, const keys::CountKeys& keys
         const bool fused = narrow ? passes::FusedCertainPass<std::int16_t>::fits(plan)
                                   : passes::FusedCertainPass<std::int32_t>::fits(plan);
         return {fused ? RulePass::FusedCertain : RulePass::CertainRows, narrow};
+    }
+    // Per cell, each number is made where it is needed, whatever the order.
+    switch (mode) {
+        case RandomMode::Sequential: break;
+        case RandomMode::PerCell: return {RulePass::PerCell, narrow};
     }
     // Up to kMaskRules rules per type: which rules hold is found over whole rows, in loops
     // without branches, and numbers are drawn only at the cells where one holds.
@@ -95,7 +100,7 @@ public:
         if (width_ <= 0 || height_ <= 0 || plan_.rules.empty()) return;
         to_row_order(a_.previous_cells, width_, height_, ws_.previous);
         keys::CountKeys keys(a_, plan_, ws_.previous, width_, height_, ws_.keys);
-        const Strategy strategy = choose_strategy(plan_, keys);
+        const Strategy strategy = choose_strategy(plan_, keys, a_.random_mode);
         if (strategy.narrow) visit_rows<std::int16_t>(strategy.pass, keys);
         else visit_rows<std::int32_t>(strategy.pass, keys);
         to_column_order(ws_.next, width_, height_, a_.cells);
@@ -117,6 +122,9 @@ private:
                 return each_row(passes::MaskPass<N>(plan_, counts, scratch), keys, buffer);
             case RulePass::CellByCell:
                 return each_row(passes::CellByCellPass<N>(plan_, counts), keys, buffer);
+            case RulePass::PerCell:
+                return each_row(passes::PerCellPass<N>(plan_, counts, scratch, {a_.random_seed, a_.generation}),
+                                keys, buffer);
         }
     }
 
@@ -131,12 +139,16 @@ private:
         for (std::int32_t y = 0; y < height_; ++y) {
             keys.fill(y, buffer.data());
             const std::size_t at = static_cast<std::size_t>(y) * row_length;
-            const passes::Row row{ws_.previous.data() + at, ws_.next.data() + at, width_};
+            const passes::Row row{ws_.previous.data() + at, ws_.next.data() + at, width_, y};
             drawn += pass.row(row);
         }
         // What the certain passes' cells drew, for the whole generation at once: a long skip of
-        // the generator is a jump, far cheaper than making every number.
-        skip_random(drawn);
+        // the generator is a jump, far cheaper than making every number. Per cell, the sequence
+        // is not used at all.
+        switch (a_.random_mode) {
+            case RandomMode::Sequential: skip_random(drawn); break;
+            case RandomMode::PerCell: break;
+        }
     }
 
     template <typename N>
@@ -156,6 +168,7 @@ private:
 void Automaton::step() {
     snapshot();
     Generation(*this, workspace()).run();
+    ++generation;
 }
 
 }  // namespace cellsim

@@ -30,8 +30,11 @@ public:
     StepPlan build() {
         for (const CellType& type : a_.cell_types) {
             PlannedType planned{static_cast<std::uint32_t>(plan_.rules.size()), 0};
-            for (const Rule& rule : type.rules) {
-                if (add_rule(rule)) ++planned.rule_count;
+            for (std::size_t i = 0; i < type.rules.size(); ++i) {
+                if (add_rule(type.rules[i])) {
+                    plan_.rules.back().position = static_cast<std::uint32_t>(i);
+                    ++planned.rule_count;
+                }
             }
             plan_.types.push_back(planned);
         }

@@ -47,6 +47,7 @@ struct PlannedRule {
     std::int32_t chance = 100;
     bool writes = false;  // false when change_to names no type: the rule fires, the cell stays
     Cell target = 0;
+    std::uint32_t position = 0;  // in its type's list of rules, counting those left out
 };
 
 struct PlannedType {

@@ -99,9 +99,12 @@ void BM_ForestFire(benchmark::State& state) {
 }
 BENCHMARK(BM_ForestFire)->Unit(benchmark::kMillisecond);
 
-// A typical rule file: several types, ordered rules, four conditions, percent chances.
+// A typical rule file: several types, ordered rules, four conditions, percent chances. Argument:
+// the random mode, 0 in sequence, 1 per cell.
 void BM_TypicalRuleFile(benchmark::State& state) {
     Automaton a = soup({"ground", "grass", "sheep", "wolf"}, {30, 50, 15, 5});
+    a.random_mode = state.range(0) == 0 ? RandomMode::Sequential : RandomMode::PerCell;
+    a.random_seed = 1;
     a.outside_cell = 0;
     a.cell_types[0].rules = {{"grass", {condition({"grass"}, 1, 8, 1)}, 30}};
     a.cell_types[1].rules = {
@@ -111,7 +114,7 @@ void BM_TypicalRuleFile(benchmark::State& state) {
     a.cell_types[3].rules = {{"ground", {}, 4}};
     run(state, std::move(a));
 }
-BENCHMARK(BM_TypicalRuleFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypicalRuleFile)->ArgName("per_cell_random")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A heavier one: nine conditions over six distinct counts, three shapes, most cells drawing.
 void BM_RichRuleFile(benchmark::State& state) {

@@ -432,5 +432,93 @@ TEST(FastStep, MatchesTheReferenceWhereCountsOutgrowTheirSums) {
     expect_same_generations(a, 4, 1, "counts beyond 16 bits");
 }
 
+
+// Per-cell random mode: the step against the per-cell reference, which visits column by column
+// where the step goes row by row. Each generation starts from a different state of the C
+// library's sequence: per cell, it must make no difference, and must not be moved.
+void expect_same_per_cell_generations(Automaton world, std::uint64_t seed, int generations,
+                                      const std::string& what) {
+    world.random_mode = RandomMode::PerCell;
+    world.random_seed = seed;
+    world.generation = static_cast<std::uint32_t>(seed % 7);
+    Automaton slow = world;
+    for (int g = 0; g < generations; ++g) {
+        seed_random(static_cast<unsigned>(seed) + static_cast<unsigned>(g));
+        world.step();
+        const int after_step = next_random();
+        seed_random(static_cast<unsigned>(seed) + static_cast<unsigned>(g));
+        const int untouched = next_random();
+        testing::reference_step_per_cell(slow);
+        ASSERT_EQ(first_difference(world, slow), "") << what << ", generation " << g;
+        ASSERT_EQ(world.generation, slow.generation) << what;
+        ASSERT_EQ(after_step, untouched) << what << ", generation " << g << ": drew from rand()";
+    }
+}
+
+TEST(FastStepPerCell, MatchesTheReferenceOnRandomWorlds) {
+    struct Case {
+        std::uint32_t first_world, worlds;
+        std::int32_t largest;
+        int generations;
+    };
+    // Small worlds for every corner of the rule sets, larger ones for rows longer than 64 cells.
+    for (const Case& c : {Case{1, 1500, 14, 3}, Case{1000, 30, 90, 2}}) {
+        for (std::uint32_t seed = c.first_world; seed < c.first_world + c.worlds; ++seed) {
+            Dice d(seed);
+            // Seeds beyond 32 bits, so that both words of the key matter.
+            const std::uint64_t key = seed % 2 ? seed : (std::uint64_t{seed} << 32) | 0x9e37u;
+            expect_same_per_cell_generations(random_world(d, c.largest), key, c.generations,
+                                             "world " + std::to_string(seed));
+        }
+    }
+}
+
+// A type of more rules than a mask holds takes the cell-by-cell way.
+TEST(FastStepPerCell, MatchesTheReferenceWithManyRulesToAType) {
+    for (std::uint32_t seed = 4000; seed < 4020; ++seed) {
+        Dice d(seed);
+        Automaton world = testing::whole_window(40, 30);
+        const std::int32_t types = 3;
+        for (std::int32_t t = 0; t < types; ++t) world.type_by_name[name_of(t)] = t;
+        world.cell_types.resize(types);
+        for (CellType& type : world.cell_types) {
+            for (std::int32_t i = d.between(20, 40); i > 0; --i) {
+                Rule r{name_of(d.below(types)), {}, d.between(-2, 101)};
+                if (!d.one_in(3)) r.conditions.push_back(random_condition(d, types, 6));
+                type.rules.push_back(std::move(r));
+            }
+        }
+        for (std::int32_t x = 0; x < 40; ++x)
+            for (std::int32_t y = 0; y < 30; ++y) world.cells.set_cell(x, y, to_cell(d.below(types)));
+        expect_same_per_cell_generations(std::move(world), seed, 3, "world " + std::to_string(seed));
+    }
+}
+
+// The draws are a function of (seed, generation, cell, rule): another seed or generation gives
+// other draws, so a grid of coin flips comes out different.
+TEST(FastStepPerCell, DependsOnTheSeedAndTheGeneration) {
+    auto coin_flips = [](std::uint64_t seed, std::uint32_t generation) {
+        Automaton a = testing::whole_window(64, 64);
+        a.type_by_name = {{"a", 0}, {"b", 1}};
+        a.cell_types.resize(2);
+        a.cell_types[0].rules = {Rule{"b", {}, 50}};
+        a.random_mode = RandomMode::PerCell;
+        a.random_seed = seed;
+        a.generation = generation;
+        a.step();
+        return a;
+    };
+    const Automaton base = coin_flips(1, 0);
+    std::int32_t flipped = 0;
+    for (std::int32_t x = 0; x < 64; ++x)
+        for (std::int32_t y = 0; y < 64; ++y) flipped += base.cells.get_cell(x, y);
+    EXPECT_GT(flipped, 4096 * 45 / 100);
+    EXPECT_LT(flipped, 4096 * 55 / 100);
+    EXPECT_EQ(first_difference(coin_flips(1, 0), base), "");
+    EXPECT_NE(first_difference(coin_flips(2, 0), base), "");
+    EXPECT_NE(first_difference(coin_flips(std::uint64_t{1} | (std::uint64_t{1} << 32), 0), base), "");
+    EXPECT_NE(first_difference(coin_flips(1, 1), base), "");
+}
+
 }  // namespace
 }  // namespace cellsim

@@ -1,6 +1,8 @@
 #include "tests/support/reference_step.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "automaton/random.hpp"
 
@@ -30,6 +32,33 @@ void reference_step(Automaton& a) {
             }
         }
     }
+}
+
+void reference_step_per_cell(Automaton& a) {
+    a.snapshot();
+    const PerCellKey key{a.random_seed, a.generation};
+    const auto type_count = static_cast<std::int32_t>(a.cell_types.size());
+    const std::int32_t columns = std::min(a.width, a.cells.columns());
+    const std::int32_t rows = std::min(a.height, a.cells.rows());
+    for (std::int32_t x = 0; x < columns; ++x) {
+        for (std::int32_t y = 0; y < rows; ++y) {
+            const Cell v = a.cells.get_cell(x, y);
+            if (v < 0 || v >= type_count) continue;  // holds no type index
+            const std::vector<Rule>& rules = a.cell_types[static_cast<std::size_t>(v)].rules;
+            for (std::size_t k = 0; k < rules.size(); ++k) {
+                const Rule& rule = rules[k];
+                const bool holds = std::all_of(
+                    rule.conditions.begin(), rule.conditions.end(),
+                    [&](const Condition& c) { return a.condition_holds(c, x, y); });
+                if (!holds) continue;
+                if (!key.fires(x, y, static_cast<std::uint32_t>(k), rule.chance)) continue;
+                if (auto it = a.type_by_name.find(rule.change_to); it != a.type_by_name.end())
+                    a.cells.set_cell(x, y, to_cell(it->second));
+                break;
+            }
+        }
+    }
+    ++a.generation;
 }
 
 }  // namespace cellsim::testing

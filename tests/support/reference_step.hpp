@@ -8,4 +8,9 @@ namespace cellsim::testing {
 
 void reference_step(Automaton& a);
 
+// The same in the per-cell random mode: rule k of the cell at (x, y) fires when its conditions
+// hold and PerCellKey{a.random_seed, a.generation}.fires(x, y, k, chance); the generation then
+// moves on by one, as step() moves it.
+void reference_step_per_cell(Automaton& a);
+
 }  // namespace cellsim::testing

@@ -47,6 +47,7 @@ case $case in
     expect 2 "bad value for --window: 640x32768" -- --window 640x32768 "$fixtures/life.xml"
     expect 2 "bad value for --steps: -1" -- --steps -1 "$fixtures/life.xml"
     expect 2 "bad value for --seed: x" -- --seed=x "$fixtures/life.xml"
+    expect 2 "bad value for --random: serial" -- --random serial "$fixtures/life.xml"
     expect 2 "--grid needs a value" -- "$fixtures/life.xml" --grid
     expect 2 "give exactly one rule file" -- "$fixtures/life.xml" "$fixtures/life.xml"
     expect 2 "unknown option --stat (did you mean --stats?)" -- --stat a.csv "$fixtures/life.xml"
@@ -219,6 +220,17 @@ case $case in
     cmp -s "$work/out.txt" "$work/again.txt" || fail "the text grid did not read back the same"
     expect 0 "" -- --grid "$work/out.bmp" --save-text "$work/from_image.txt" "$fixtures/life.xml"
     cmp -s "$work/out.txt" "$work/from_image.txt" || fail "the image did not read back the same"
+    ;;
+  random_mode)
+    # Per cell, a seed gives one grid, another seed another, and neither is the default's.
+    for mode_seed_name in "per-cell 1 a" "per-cell 1 b" "per-cell 2 c" "sequential 1 d"; do
+      set -- $mode_seed_name
+      expect 0 "" -- --random "$1" --seed "$2" --steps 1 --save-text "$work/$3.txt" \
+        --quiet "$fixtures/coin.xml"
+    done
+    cmp -s "$work/a.txt" "$work/b.txt" || fail "the same seed gave two grids per cell"
+    cmp -s "$work/a.txt" "$work/c.txt" && fail "two seeds gave the same grid per cell"
+    cmp -s "$work/a.txt" "$work/d.txt" && fail "per cell gave the default's grid"
     ;;
   settings)
     # The window sizes the grid: cells beyond it are not stored and save as 0.

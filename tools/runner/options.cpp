@@ -72,6 +72,13 @@ std::string take_fill(Options& o, std::string_view text) {
     return {};
 }
 
+std::string take_random(Options& o, std::string_view text) {
+    if (text == "sequential") o.random = RandomMode::Sequential;
+    else if (text == "per-cell") o.random = RandomMode::PerCell;
+    else return "sequential or per-cell";
+    return {};
+}
+
 // The table. Every option the runner knows is one row; --help prints them group by group in
 // this order, and the parser reads nothing else.
 const std::array kOptions{
@@ -105,10 +112,20 @@ const std::array kOptions{
         .excludes = "--grid"},
     OptionRow{
         .name = "--seed", .value = "N", .group = Group::Start, .role = Role::Setting,
-        .help = "Seeds the step's random numbers (the C library's rand() sequence) and --fill, "
+        .help = "Seeds the step's random numbers (see --random) and --fill, "
                 "0 to 4294967295. Default: the clock. With --runs, the first run's seed.",
         .example = "--seed 42",
         .take = [](Options& o, std::string_view v) { return optional_number_into(o.seed, v, 0u); }},
+    OptionRow{
+        .name = "--random", .value = "sequential|per-cell", .group = Group::Start,
+        .role = Role::Setting,
+        .help = "Where the step's random numbers come from. sequential (the default): the C "
+                "library's rand() sequence after srand(seed), drawn cell after cell along each row "
+                "from the top, so a cell's draws depend on the cells drawn before it. per-cell: "
+                "each draw is Philox4x32-10 keyed by the seed, the generation, the cell and the "
+                "rule, the same in whatever order or on however many threads the cells are visited.",
+        .example = "--random per-cell --seed 7",
+        .take = take_random},
     OptionRow{
         .name = "--steps", .value = "N", .group = Group::Run, .role = Role::Setting,
         .help = "The number of generations to run (default 0).",

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "automaton/per_cell_random.hpp"
 #include "files/settings.hpp"
 #include "tools/runner/fill.hpp"
 
@@ -29,6 +30,7 @@ struct Options {
     bool quiet = false;
     std::optional<WindowSize> window;
     std::optional<unsigned> seed;
+    RandomMode random = RandomMode::Sequential;
     std::optional<std::string> grid;
     std::optional<std::vector<FillShare>> fill;
     std::uint64_t steps = 0;

@@ -149,6 +149,9 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
     seed_random(seed);
+    a.random_mode = options.random;
+    a.random_seed = seed;
+    a.generation = 0;
 
     const bool counting = series != nullptr || options.stats || options.plot;
     Series samples(a.cell_types.size());
