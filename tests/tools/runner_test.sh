@@ -225,8 +225,8 @@ case $case in
     # Per cell, a seed gives one grid, another seed another, and neither is the default's.
     for mode_seed_name in "per-cell 1 a" "per-cell 1 b" "per-cell 2 c" "sequential 1 d"; do
       set -- $mode_seed_name
-      expect 0 "" -- --random "$1" --seed "$2" --steps 1 --save-text "$work/$3.txt" \
-        --quiet "$fixtures/coin.xml"
+      expect 0 "1 generation of" -- --random "$1" --seed "$2" --steps 1 --save-text "$work/$3.txt" \
+        "$fixtures/coin.xml"
     done
     cmp -s "$work/a.txt" "$work/b.txt" || fail "the same seed gave two grids per cell"
     cmp -s "$work/a.txt" "$work/c.txt" && fail "two seeds gave the same grid per cell"
