@@ -12,6 +12,7 @@
 #include "files/image_save.hpp"
 #include "files/png.hpp"
 #include "files/text_grid.hpp"
+#include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
 
@@ -105,7 +106,9 @@ std::optional<std::string> choose_file(const char* title, const char* filter) {
 }
 
 Outcome load_rules_and_report(Automaton& automaton, const std::string& path) {
-    const Outcome loaded = load_rule_set(automaton, path, kReportPath);
+    std::vector<RuleWarning> warnings;
+    const Outcome loaded = load_checked_rule_set(automaton, path, kReportPath, warnings);
+    print_warnings(path, warnings);
     if (!loaded) {
         show_error_box(loaded.out_of_memory ? kNoMemoryTitle : kParseErrorTitle,
                        loaded.message + (loaded.out_of_memory ? "\n" : ""));

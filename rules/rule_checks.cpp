@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <utility>
 
+#include "rules/rule_report.hpp"
 #include "rules/xml_reader.hpp"
 
 namespace cellsim {
@@ -277,6 +279,18 @@ Outcome load_checked_rules(Automaton& automaton, const std::string& path, std::v
     Outcome loaded = load_rules(automaton, path, places);
     if (loaded) warnings = check_rules(automaton, places);
     return loaded;
+}
+
+Outcome load_checked_rule_set(Automaton& automaton, const std::string& rules_path,
+                              const std::string& report_path, std::vector<RuleWarning>& warnings) {
+    Outcome loaded = load_checked_rules(automaton, rules_path, warnings);
+    // The report is a courtesy, as in load_rule_set: a report that cannot be written stops nothing.
+    if (loaded && !report_path.empty()) write_rule_report(automaton, report_path);
+    return loaded;
+}
+
+void print_warnings(std::string_view path, const std::vector<RuleWarning>& warnings) {
+    for (const RuleWarning& w : warnings) std::fprintf(stderr, "%s\n", warning_message(path, w).c_str());
 }
 
 }  // namespace cellsim

@@ -37,6 +37,14 @@ std::string warning_message(std::string_view path, const RuleWarning& warning);
 Outcome load_checked_rules(Automaton& automaton, const std::string& path,
                            std::vector<RuleWarning>& warnings);
 
+// load_rule_set (the load, then the rule report) with the checks of what it loaded, as every
+// front end loads a rule file.
+Outcome load_checked_rule_set(Automaton& automaton, const std::string& rules_path,
+                              const std::string& report_path, std::vector<RuleWarning>& warnings);
+
+// Each warning on stderr as warning_message() writes it.
+void print_warnings(std::string_view path, const std::vector<RuleWarning>& warnings);
+
 // The largest count a condition can reach: its shape's positions times the check_for names that
 // name a type (a name listed twice counts twice), as far as a count goes (INT32_MAX).
 std::int32_t highest_count(const Automaton& automaton, const Condition& condition);

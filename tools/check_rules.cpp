@@ -46,7 +46,7 @@ int run_checks(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "%s\n", loaded.message.c_str());
         return exit_rules_unreadable;
     }
-    for (const RuleWarning& w : warnings) std::fprintf(stderr, "%s\n", warning_message(path, w).c_str());
+    print_warnings(path, warnings);
     std::fprintf(stderr, "%s: %zu warning%s\n", path.c_str(), warnings.size(), warnings.size() == 1 ? "" : "s");
     return strict && !warnings.empty() ? exit_warnings : exit_ok;
 }

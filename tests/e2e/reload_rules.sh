@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # R reads another rule file: new colours and grid size for the same cells, a new report. A rule
-# file that cannot be read shows the error box and the program goes on as it was.
+# file that cannot be read shows the error box and the program goes on as it was; one that loads
+# with a warning of the rule checks is loaded, the warning on stderr.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/tests/e2e/fixtures/three.xml" "$SRC/tests/e2e/fixtures/other.xml" \
-    "$SRC/tests/e2e/fixtures/broken.xml" "$WORK/"
+    "$SRC/tests/e2e/fixtures/broken.xml" "$SRC/tests/e2e/fixtures/typo.xml" "$WORK/"
 start_with_rules three.xml        # red 0, green 1, blue 2; 32x20 cells of 20x24 pixels; all red
 click 1 30 36                     # cell (1,1): green (1)
 
@@ -28,6 +29,15 @@ expect_pixel "$OUT/kept.rgb" 60 72 255 255 255 "the rule set and grid stay as th
 expect_pixel "$OUT/kept.rgb" 20 24 255 255 0
 cmp -s "$WORK/debug.txt" "$OUT/report" || fail "debug.txt changed after the failed load"
 grep -q "XML Parsing error inside file" "$OUT/app.log" || fail "the text is not on stderr"
+
+# A file that loads but is almost surely wrong: it loads, and the warning goes to stderr.
+grep -q "warning" "$OUT/app.log" && fail "sound rule files warned: $(cat "$OUT/app.log")"
+press r
+answer_dialog typo.xml
+sleep 0.3
+grep -q 'typo.xml:7: warning: rule 1 of "red": change_to "Green" names no cell type' "$OUT/app.log" ||
+    fail "no warning on stderr: $(cat "$OUT/app.log")"
+[ "$(head -1 "$WORK/debug.txt")" = "Size: 32x20" ] || fail "the file with a warning was not loaded"
 
 press Escape
 wait_question; press q            # cells were painted: Esc asks first; Quit

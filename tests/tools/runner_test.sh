@@ -193,6 +193,19 @@ case $case in
       --save-text "$work/g.txt" "$forest"
     cmp -s "$work/g_2.txt" "$work/g.txt" || fail "a run from a grid file differs in the ensemble"
     ;;
+  warnings)
+    # Every run tells the rule checks' warnings once, before it starts, also quietly or as an ensemble.
+    printf '%s\n' '<automaton>' '<cell_type><name>dead</name>' \
+      '<rule><change_to>Live</change_to></rule></cell_type>' '</automaton>' >"$work/typo.xml"
+    line="$work/typo.xml:3: warning: rule 1 of \"dead\": change_to \"Live\" names no cell type; when the rule fires the cell stays as it is"
+    for extra_args in "" "--quiet" "--runs 2 --seed 1"; do
+      expect 0 "" -- --window 4x4 --steps 2 $extra_args "$work/typo.xml"
+      [ "$(grep -cxF "$line" "$work/err")" = 1 ] ||
+        fail "$extra_args: the warning not told once: $(cat "$work/err")"
+    done
+    expect 0 "" -- --window 4x4 --steps 2 "$fixtures/life.xml"
+    grep -q "warning" "$work/err" && fail "a sound rule file warned: $(cat "$work/err")"
+    ;;
   exit_codes)
     expect 255 "" -- "$fixtures/broken.xml"
     [ -s "$work/err" ] || fail "an unreadable rule file gave no message"

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "automaton/generation.hpp"
 #include "automaton/random.hpp"
 #include "files/settings.hpp"
 #include "files/text_grid.hpp"
+#include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
 #include "tools/runner/outputs.hpp"
@@ -86,10 +88,13 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     }
     Start& start = *made;
     Automaton& a = start.automaton;
-    if (const Outcome loaded = load_rules(a, options.rules); !loaded) {
+    std::vector<RuleWarning> warnings;
+    if (const Outcome loaded = load_checked_rules(a, options.rules, warnings); !loaded) {
         return Finish::failure(loaded.out_of_memory ? exit_no_memory : exit_rules_unreadable,
                                loaded.message);
     }
+    // Told even with --quiet, as errors are: a warning is about the run the user asked for.
+    print_warnings(options.rules, warnings);
     if (options.report) {
         if (const Outcome written = write_rule_report(a, *options.report); !written) {
             return Finish::failure(exit_file_failed, written.message.empty()
