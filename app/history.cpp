@@ -5,20 +5,6 @@
 
 namespace cellsim {
 
-RuleSnapshot RuleSnapshot::of(const Automaton& automaton) {
-    return {automaton.cell_types,   automaton.type_by_name, automaton.default_cell,
-            automaton.outside_cell, automaton.width,        automaton.height};
-}
-
-void RuleSnapshot::swap_with(Automaton& automaton) {
-    std::swap(cell_types, automaton.cell_types);
-    std::swap(type_by_name, automaton.type_by_name);
-    std::swap(default_cell, automaton.default_cell);
-    std::swap(outside_cell, automaton.outside_cell);
-    std::swap(width, automaton.width);
-    std::swap(height, automaton.height);
-}
-
 namespace {
 
 // The grid's cells in storage order (column by column); nothing for an empty grid.
@@ -36,8 +22,8 @@ constexpr std::size_t kJoinGap = 4;
 
 // Runs a function with another rule set standing in the automaton's place.
 template <typename F>
-void with_rules(Automaton& automaton, const RuleSnapshot& rules, F&& f) {
-    RuleSnapshot swapped = rules;
+void with_rules(Automaton& automaton, const RuleSet& rules, F&& f) {
+    RuleSet swapped = rules;
     swapped.swap_with(automaton);
     f();
     swapped.swap_with(automaton);
@@ -156,12 +142,12 @@ void History::trim() {
 void History::step(Automaton& automaton) {
     end_stroke();
     drop_redo();
-    if (!rules_) rules_ = std::make_shared<const RuleSnapshot>(RuleSnapshot::of(automaton));
+    if (!rules_) rules_ = std::make_shared<const RuleSet>(RuleSet::of(automaton));
     step_recorded(automaton, rules_);
 }
 
 History::Run& History::open_run(Automaton& automaton,
-                                const std::shared_ptr<const RuleSnapshot>& rules) {
+                                const std::shared_ptr<const RuleSet>& rules) {
     if (!undo_.empty()) {
         if (Run* run = std::get_if<Run>(&undo_.back().data); run && !run->closed && run->rules == rules)
             return *run;
@@ -180,7 +166,7 @@ History::Run& History::open_run(Automaton& automaton,
 }
 
 void History::step_recorded(Automaton& automaton,
-                            const std::shared_ptr<const RuleSnapshot>& rules) {
+                            const std::shared_ptr<const RuleSet>& rules) {
     Run& run = open_run(automaton, rules);
     Entry& entry = undo_.back();
     const auto start = std::chrono::steady_clock::now();
@@ -265,7 +251,7 @@ void History::undo_generation(Automaton& automaton) {
             for (std::int64_t i = 0; i < kept; ++i) automaton.step();
         });
     }
-    const std::shared_ptr<const RuleSnapshot> rules = run.rules;
+    const std::shared_ptr<const RuleSet> rules = run.rules;
     account(entry, -1);
     run.count = kept;
     run.cost -= run.cost / (kept + 1);
@@ -312,7 +298,7 @@ std::optional<ChangeKind> History::redo(Automaton& automaton) {
 void History::redo_generation(Automaton& automaton) {
     Entry& entry = redo_.back();
     Generations& g = std::get<Generations>(entry.data);
-    const std::shared_ptr<const RuleSnapshot> rules = g.rules;
+    const std::shared_ptr<const RuleSet> rules = g.rules;
     account(entry, -1);
     if (--g.count == 0) {
         redo_.pop_back();

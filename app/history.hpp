@@ -23,6 +23,7 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/random.hpp"
+#include "automaton/rule_set.hpp"
 
 namespace cellsim {
 
@@ -34,19 +35,6 @@ struct HistoryLimits {
 };
 
 enum class ChangeKind { Generation, Stroke, Clear, Fill, Load };
-
-// The part of an automaton a rule file sets: what a generation needs besides the cells.
-struct RuleSnapshot {
-    std::vector<CellType> cell_types;
-    std::map<std::string, std::int32_t> type_by_name;
-    std::int32_t default_cell = 0;
-    std::int32_t outside_cell = -1;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    static RuleSnapshot of(const Automaton& automaton);
-    void swap_with(Automaton& automaton);
-};
 
 // Cells a change set, with their values before and after, as runs along the grid's storage.
 class GridDiff {
@@ -114,7 +102,7 @@ public:
 private:
     // Generations from one start: the cells they change and the generator, then a count.
     struct Run {
-        std::shared_ptr<const RuleSnapshot> rules;
+        std::shared_ptr<const RuleSet> rules;
         std::unique_ptr<RandomSnapshot> random;  // 4 KiB: kept out of the entries' own storage
         std::int32_t columns = 0, rows = 0;  // the used part as far as it is stored
         std::vector<Cell> cells;             // that part before the first generation, by column
@@ -124,7 +112,7 @@ private:
     };
     // Generations taken back, to be made again with the rule set they were made with.
     struct Generations {
-        std::shared_ptr<const RuleSnapshot> rules;
+        std::shared_ptr<const RuleSet> rules;
         std::int64_t count = 0;
     };
     struct Entry {
@@ -135,8 +123,8 @@ private:
         std::int64_t changes() const;
     };
 
-    void step_recorded(Automaton& automaton, const std::shared_ptr<const RuleSnapshot>& rules);
-    Run& open_run(Automaton& automaton, const std::shared_ptr<const RuleSnapshot>& rules);
+    void step_recorded(Automaton& automaton, const std::shared_ptr<const RuleSet>& rules);
+    Run& open_run(Automaton& automaton, const std::shared_ptr<const RuleSet>& rules);
     void undo_generation(Automaton& automaton);
     void redo_generation(Automaton& automaton);
     void push_undo(Entry entry);
@@ -147,7 +135,7 @@ private:
 
     HistoryLimits limits_;
     std::deque<Entry> undo_, redo_;  // the newest at the back of each
-    std::shared_ptr<const RuleSnapshot> rules_;  // the automaton's rule set, once copied
+    std::shared_ptr<const RuleSet> rules_;  // the automaton's rule set, once copied
     std::unordered_map<std::size_t, std::pair<Cell, Cell>> stroke_;  // index -> before, after
     std::int64_t generation_ = 0;
     std::size_t bytes_ = 0;

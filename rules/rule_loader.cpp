@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "automaton/rule_set.hpp"
 #include "rules/rule_report.hpp"
 #include "rules/xml_reader.hpp"
 
@@ -94,21 +95,6 @@ CellType read_cell_type(XmlElement element, TypePlaces* places) {
     return type;
 }
 
-// Everything a rule file sets, read apart from the automaton so that a load that runs out of
-// memory half way leaves the automaton as it was.
-struct RuleSet {
-    std::vector<CellType> cell_types;
-    std::map<std::string, std::int32_t> type_by_name;
-    std::int32_t default_cell = 0;
-    std::int32_t outside_cell = -1;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    bool is_type_index(std::int32_t value) const {
-        return value >= 0 && static_cast<std::size_t>(value) < cell_types.size();
-    }
-};
-
 // The names of default_cell and outside_cell become indices once every type is known. A name no
 // type bears still leaves values the rest of the program can use: blank cells need a type to
 // draw and save, so default_cell falls back to type 0; outside_cell becomes -1, which matches no
@@ -157,15 +143,6 @@ RuleSet read_rule_set(const Automaton& automaton, XmlElement root, RuleFilePlace
     return set;
 }
 
-// Moves only: nothing here can fail.
-void install(Automaton& automaton, RuleSet&& set) noexcept {
-    automaton.cell_types = std::move(set.cell_types);
-    automaton.type_by_name = std::move(set.type_by_name);
-    automaton.default_cell = set.default_cell;
-    automaton.outside_cell = set.outside_cell;
-    automaton.width = set.width;
-    automaton.height = set.height;
-}
 
 Outcome no_memory_for(const std::string& path) {
     return Outcome::no_memory("Not enough memory to read the rule file '" + path + "'.");
@@ -194,7 +171,8 @@ Outcome read_parsed(Automaton& automaton, const XmlDocument& document, const Xml
                     const std::string& path, RuleFilePlaces* places) {
     if (!result) return Outcome::failure(result.message(path));
     try {
-        install(automaton, read_rule_set(automaton, document.root(), places));
+        // Read apart from the automaton, so that running out of memory half way changes nothing.
+        read_rule_set(automaton, document.root(), places).swap_with(automaton);
     } catch (const std::bad_alloc&) {
         return no_memory_for(path);
     }
