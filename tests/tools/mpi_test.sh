@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# cellsim-run-mpi under mpirun against cellsim-run in one process.
+#   mpi_test.sh CELLSIM_RUN_MPI CELLSIM_RUN MPIRUN PROJECT_DIR CASE
+# A case of the table below runs one rule set on 1, 2, 3 and 4 ranks: the text grid, the
+# statistics and the picture must equal the single process's --random per-cell run byte for
+# byte. The other cases are the refusals and a rank that runs out of memory.
+set -u
+mpi=$1 run=$2 mpirun=$3 project=$4 case=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+skip() { echo "SKIP: $*"; exit 77; }
+
+# Loopback only, more ranks than cores allowed.
+launch=("$mpirun" --oversubscribe --mca btl self,vader,tcp --mca btl_tcp_if_include lo
+        --mca oob_tcp_if_include lo)
+
+# ranks N ARGS...: cellsim-run-mpi on N ranks; its exit code, stderr in $work/err.
+ranks() {
+  local n=$1; shift
+  timeout 120 "${launch[@]}" -np "$n" "$mpi" "$@" >"$work/out" 2>"$work/err"
+}
+
+# same RULES ARGS...: one process, then 1 to 4 ranks, compared.
+same() {
+  local rules=$1; shift
+  local outputs=(--save-text "$work/one.txt" --stats "$work/one.csv" --save-image "$work/one.png")
+  timeout 60 "$run" --quiet --random per-cell --seed 7 "$@" "${outputs[@]}" "$rules" 2>"$work/err" ||
+    { fail "cellsim-run $* $rules exited $?: $(cat "$work/err")"; return; }
+  for n in 1 2 3 4; do
+    rm -f "$work"/many.*
+    ranks "$n" --quiet --random per-cell --seed 7 "$@" --save-text "$work/many.txt" \
+      --stats "$work/many.csv" --save-image "$work/many.png" "$rules" ||
+      { fail "$n ranks, $* $rules: exit $?: $(cat "$work/err")"; continue; }
+    for ext in txt csv png; do
+      cmp -s "$work/one.$ext" "$work/many.$ext" || fail "$n ranks, $* $(basename "$rules"): the .$ext differs"
+    done
+  done
+}
+
+# expect CODE TEXT N ARGS...: N ranks exit with CODE and say TEXT.
+expect() {
+  local code=$1 text=$2 n=$3; shift 3
+  ranks "$n" "$@"
+  local got=$?
+  [ "$got" -eq "$code" ] || fail "$n ranks, $*: exit $got, expected $code: $(cat "$work/err")"
+  [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "$n ranks, $*: said '$(cat "$work/err")', expected '$text'"
+}
+
+examples=$project/examples
+edges=$project/tests/fixtures/mpi/edges.xml
+case $case in
+  # The table: rule sets of radius 1 to 6 in every shape, chances or none, starts from a fill or a
+  # grid file, used parts inside the window, wider and higher than it, and with rows to spare.
+  edges_inside) same "$edges" --window 60x60 --fill a=0.5,b=0.3,c=0.1 --steps 30 ;;
+  edges_beyond) same "$edges" --window 30x33 --fill a=0.4,b=0.4 --steps 30 ;;
+  forest_fire)  same "$examples/forest_fire.xml" --window 80x61 --fill tree=0.55,fire=0.01 --steps 40 --every 3 ;;
+  bosco)        same "$examples/bosco.xml" --window 70x47 --fill alive=0.4 --steps 25 ;;
+  cyclic)       same "$examples/cyclic.xml" --window 50x31 --fill 1=0.25,2=0.25,3=0.25 --steps 30 ;;
+  shapes)       same "$examples/shapes.xml" --window 80x60 --grid "$examples/shapes.txt" --steps 3 ;;
+  refusals)
+    expect 2 "2 ranks need --random per-cell" 2 --steps 1 "$edges"
+    expect 0 "" 1 --quiet --steps 2 "$edges"  # one process follows the sequential numbers
+    # The radius of 3 against bands of 11 / 4 = 2 rows.
+    expect 2 "the rule set reads 3 rows away (its largest radius), deeper than the bands of 2 rows that 4 ranks make of the grid's 11 rows; run it on at most 3 ranks" \
+      4 --random per-cell --window 45x11 --steps 1 "$edges"
+    expect 0 "" 3 --quiet --random per-cell --window 45x11 --steps 1 "$edges"
+    expect 2 "--runs and --jobs are cellsim-run's" 2 --random per-cell --runs 2 --save-text "$work/x_{seed}.txt" "$edges"
+    expect 2 "only .png pictures are written across ranks" 2 --random per-cell --save-image "$work/x.bmp" "$edges"
+    expect 2 "--window 0x5: WxH" 2 --random per-cell --window 0x5 "$edges"
+    ;;
+  memory)
+    # Rank 1 under a memory limit that its band does not fit: every rank stops, the message
+    # names the rank, exit code 4, and the file the run would have replaced is as it was.
+    [ "${CELLSIM_SANITIZE:-OFF}" = ON ] && skip "no memory limit under AddressSanitizer"
+    # Open MPI starts in about 70 MB of address space; the band takes 100 MB more.
+    limit_kib=100000
+    sed 's/<width>45</<width>10000</; s/<height>40</<height>10000</' "$edges" >"$work/large.xml"
+    echo "old grid" >"$work/end.txt"
+    args=(--random per-cell --window 10000x10000 --steps 1 --save-text "$work/end.txt" "$work/large.xml")
+    timeout 120 "${launch[@]}" -np 1 "$mpi" "${args[@]}" : \
+      -np 1 bash -c "ulimit -v $limit_kib; exec \"\$0\" \"\$@\"" "$mpi" "${args[@]}" >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" -eq 4 ] || fail "a rank out of memory: exit $got, expected 4: $(cat "$work/err")"
+    grep -qF "rank 1: not enough memory for a band of 10000 x 5004 cells (rows 5000 to 9999 and their halos)" "$work/err" ||
+      fail "a rank out of memory said '$(cat "$work/err")'"
+    [ "$(cat "$work/end.txt")" = "old grid" ] || fail "the old file was replaced"
+    ls -A "$work" | grep -q '\.tmp' && fail "a temporary file was left: $(ls -A "$work")"
+    ;;
+  *)
+    fail "unknown case $case"
+    ;;
+esac
+[ "$failures" -eq 0 ] || exit 1
+echo "mpi $case: ok"
