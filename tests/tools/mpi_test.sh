@@ -26,15 +26,16 @@ ranks() {
 # same RULES ARGS...: one process, then 1 to 4 ranks, compared.
 same() {
   local rules=$1; shift
-  local outputs=(--save-text "$work/one.txt" --stats "$work/one.csv" --save-image "$work/one.png")
+  local outputs=(--save-text "$work/one.txt" --stats "$work/one.csv" --plot "$work/one.svg"
+                 --save-image "$work/one.png")
   timeout 60 "$run" --quiet --random per-cell --seed 7 "$@" "${outputs[@]}" "$rules" 2>"$work/err" ||
     { fail "cellsim-run $* $rules exited $?: $(cat "$work/err")"; return; }
   for n in 1 2 3 4; do
     rm -f "$work"/many.*
     ranks "$n" --quiet --random per-cell --seed 7 "$@" --save-text "$work/many.txt" \
-      --stats "$work/many.csv" --save-image "$work/many.png" "$rules" ||
+      --stats "$work/many.csv" --plot "$work/many.svg" --save-image "$work/many.png" "$rules" ||
       { fail "$n ranks, $* $rules: exit $?: $(cat "$work/err")"; continue; }
-    for ext in txt csv png; do
+    for ext in txt csv svg png; do
       cmp -s "$work/one.$ext" "$work/many.$ext" || fail "$n ranks, $* $(basename "$rules"): the .$ext differs"
     done
   done
@@ -60,6 +61,24 @@ case $case in
   bosco)        same "$examples/bosco.xml" --window 70x47 --fill alive=0.4 --steps 25 ;;
   cyclic)       same "$examples/cyclic.xml" --window 50x31 --fill 1=0.25,2=0.25,3=0.25 --steps 30 ;;
   shapes)       same "$examples/shapes.xml" --window 80x60 --grid "$examples/shapes.txt" --steps 3 ;;
+  wide)
+    # Wider than one process's window can be (32767): the same on 2 and 3 ranks as on one.
+    sed 's/<width>45</<width>40000</; s/<height>40</<height>12</' "$edges" >"$work/wide.xml"
+    for n in 1 2 3; do
+      ranks "$n" --quiet --random per-cell --seed 3 --window 40000x12 --fill a=0.5,b=0.3 --steps 5 \
+        --save-text "$work/wide_$n.txt" --stats "$work/wide_$n.csv" "$work/wide.xml" ||
+        fail "$n ranks on a grid 40000 cells wide: exit $?: $(cat "$work/err")"
+    done
+    [ "$(head -n 1 "$work/wide_1.txt")" = "40000 12" ] || fail "the wide grid's header: $(head -c 40 "$work/wide_1.txt")"
+    [ "$(awk 'NR == 2 { print NF }' "$work/wide_1.txt")" = 40000 ] || fail "the wide grid's rows are not 40000 cells"
+    for n in 2 3; do
+      cmp -s "$work/wide_1.txt" "$work/wide_$n.txt" || fail "$n ranks on the wide grid: the text grid differs"
+      cmp -s "$work/wide_1.csv" "$work/wide_$n.csv" || fail "$n ranks on the wide grid: the statistics differ"
+    done
+    # A picture is still at most 32768 pixels a side: refused before the first generation.
+    expect 2 "an image of 40000 x 12 pixels cannot be made (at most 32768 a side)" 2 --random per-cell \
+      --window 40000x12 --steps 1 --save-image "$work/wide.png" "$work/wide.xml"
+    ;;
   refusals)
     expect 2 "2 ranks need --random per-cell" 2 --steps 1 "$edges"
     expect 0 "" 1 --quiet --steps 2 "$edges"  # one process follows the sequential numbers

@@ -24,6 +24,7 @@
 #include "automaton/generation.hpp"
 #include "automaton/random.hpp"
 #include "files/atomic_file.hpp"
+#include "files/grid_pixels.hpp"
 #include "files/png.hpp"
 #include "files/rle.hpp"
 #include "files/settings.hpp"
@@ -588,6 +589,16 @@ int run(const World& world, std::vector<std::string_view> args) {
                              std::to_string(visited_rows) + " rows; run it on at most " +
                              runner::counted(static_cast<std::uint64_t>(std::max(1, visited_rows / std::max(radius, 1))), "rank"));
         return exit_usage;
+    }
+    if (options.save_image) {
+        // Gathered on rank 0 only at the end: a picture that cannot be made is refused now.
+        const std::int64_t wide = std::int64_t{columns} * options.scale, high = std::int64_t{visited_rows} * options.scale;
+        if (wide < 1 || high < 1 || wide > max_image_side || high > max_image_side) {
+            tell_root(world, "--save-image " + *options.save_image + ": an image of " + std::to_string(wide) + " x " +
+                                 std::to_string(high) + " pixels cannot be made (at most " +
+                                 std::to_string(max_image_side) + " a side)");
+            return exit_usage;
+        }
     }
     const Band band = band_of(world.rank, world.ranks, visited_rows, rules.height, radius);
     const Part part(world, band, columns);
