@@ -581,7 +581,13 @@ int run(const World& world, std::vector<std::string_view> args) {
     // One rank holds the whole grid and needs no halo, whatever the radius.
     const std::int32_t radius = world.ranks > 1 ? largest_radius(rules) : 0;
     const std::int32_t shallowest = visited_rows / world.ranks;
-    if (world.ranks > 1 && shallowest < std::max(radius, 1)) {
+    if (world.ranks > 1 && shallowest == 0) {
+        tell_root(world, std::to_string(world.ranks) + " ranks are more than the grid's " +
+                             runner::counted(static_cast<std::uint64_t>(visited_rows), "row") +
+                             ": every rank needs a row of its own");
+        return exit_usage;
+    }
+    if (world.ranks > 1 && shallowest < radius) {
         tell_root(world, "the rule set reads " + runner::counted(static_cast<std::uint64_t>(radius), "row") +
                              " away (its largest radius), deeper than the bands of " +
                              runner::counted(static_cast<std::uint64_t>(shallowest), "row") + " that " +
