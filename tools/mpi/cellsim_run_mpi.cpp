@@ -93,8 +93,10 @@ int settle(const World& world, int code, const std::string& message) {
     int root_code = code;
     MPI_Bcast(&root_code, 1, MPI_INT, 0, MPI_COMM_WORLD);
     if (code != exit_ok && (world.root() || root_code == exit_ok)) {
-        if (world.ranks > 1) tell_rank(world, message);
-        else tell_root(world, message);
+        if (world.ranks > 1)
+            tell_rank(world, message);
+        else
+            tell_root(world, message);
     }
     return agree(code);
 }
@@ -140,7 +142,8 @@ WindowArgument take_window(std::vector<std::string_view>& args) {
         }
         const std::size_t x = value->find('x');
         const auto width = side_from(value->substr(0, x));
-        const auto height = x == std::string_view::npos ? std::nullopt : side_from(value->substr(x + 1));
+        const auto height =
+            x == std::string_view::npos ? std::nullopt : side_from(value->substr(x + 1));
         if (!width || !height) {
             found.problem = "--window " + std::string(*value) + ": WxH, each from 1 to 2147483647";
             return found;
@@ -163,15 +166,19 @@ bool ends_with_lower(const std::string& path, std::string_view ending) {
 
 // Options of cellsim-run that one split grid cannot honour; what to say, or empty.
 std::string refused_option(const Options& o) {
-    if (o.runs != 1 || o.jobs) return "--runs and --jobs are cellsim-run's: each run there is one process, here one run is many";
-    if (o.combined_stats) return "--combined-stats belongs to --runs, which cellsim-run-mpi does not take";
+    if (o.runs != 1 || o.jobs)
+        return "--runs and --jobs are cellsim-run's: each run there is one process, here one run "
+               "is many";
+    if (o.combined_stats)
+        return "--combined-stats belongs to --runs, which cellsim-run-mpi does not take";
     if (o.frames) return "--frames is not supported across ranks; use cellsim-run";
     if (o.gif) return "--gif is not supported across ranks; use cellsim-run";
     if (o.save_rle) return "--save-rle is not supported across ranks; use --save-text";
     if (o.save_image && !ends_with_lower(*o.save_image, ".png")) {
         return "--save-image " + *o.save_image + ": only .png pictures are written across ranks";
     }
-    if (o.grid && !(o.grid->ends_with(".txt") || o.grid->ends_with(".png") || o.grid->ends_with(".rle"))) {
+    if (o.grid &&
+        !(o.grid->ends_with(".txt") || o.grid->ends_with(".png") || o.grid->ends_with(".rle"))) {
         return "--grid " + *o.grid + ": across ranks a start grid is a .txt, .png or .rle file";
     }
     return {};
@@ -197,7 +204,7 @@ void copy_rule_set(const Automaton& from, Automaton& to) {
 // Rows of a column-major grid as one MPI datatype: `rows` rows of `columns` columns, each
 // column `stride` cells long. Freed with the object.
 class RowBlock {
-public:
+  public:
     RowBlock(std::int32_t columns, std::int32_t rows, std::int32_t stride) {
         MPI_Type_vector(columns, rows, stride, MPI_SIGNED_CHAR, &type_);
         MPI_Type_commit(&type_);
@@ -207,13 +214,13 @@ public:
     RowBlock& operator=(const RowBlock&) = delete;
     MPI_Datatype type() const { return type_; }
 
-private:
+  private:
     MPI_Datatype type_ = MPI_DATATYPE_NULL;
 };
 
 // One rank's part of the run.
 class Part {
-public:
+  public:
     Part(const World& world, const Band& band, std::int32_t columns)
         : world_(world), band_(band), columns_(columns) {
         const std::int32_t depth = std::max(band_.halo_above, band_.halo_below);
@@ -240,8 +247,9 @@ public:
         // Downwards: the band's last rows to the rank below, the rank above's into the top halo.
         Cell* send_down = down != MPI_PROC_NULL ? base + (end - depth) : base;
         Cell* into_top = up != MPI_PROC_NULL ? base + (top - depth) : base;
-        MPI_Sendrecv(send_down, down != MPI_PROC_NULL ? 1 : 0, block.type(), down, kBandTag, into_top,
-                     up != MPI_PROC_NULL ? 1 : 0, block.type(), up, kBandTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        MPI_Sendrecv(send_down, down != MPI_PROC_NULL ? 1 : 0, block.type(), down, kBandTag,
+                     into_top, up != MPI_PROC_NULL ? 1 : 0, block.type(), up, kBandTag,
+                     MPI_COMM_WORLD, MPI_STATUS_IGNORE);
         // Upwards: the band's first rows to the rank above, the rank below's into the bottom halo.
         Cell* send_up = up != MPI_PROC_NULL ? base + top : base;
         Cell* into_bottom = down != MPI_PROC_NULL ? base + end : base;
@@ -255,7 +263,8 @@ public:
     std::array<std::int64_t, 256> population(const Automaton& a) const {
         std::array<std::array<std::int64_t, 256>, 2> tables{};
         for (std::int32_t x = 0; x < columns_; ++x) {
-            const auto* cell = reinterpret_cast<const std::uint8_t*>(a.cells.column(x) + band_.above);
+            const auto* cell =
+                reinterpret_cast<const std::uint8_t*>(a.cells.column(x) + band_.above);
             std::int32_t y = 0;
             for (; y + 2 <= band_.rows; y += 2) {
                 ++tables[0][cell[y]];
@@ -269,10 +278,10 @@ public:
         return all;
     }
 
-private:
+  private:
     const World& world_;
     Band band_;
-    std::int32_t columns_;  // the columns a generation visits
+    std::int32_t columns_;          // the columns a generation visits
     std::optional<RowBlock> halo_;  // the halo's rows, as sent and received
 };
 
@@ -329,7 +338,8 @@ Outcome set_start(Automaton& a, const Part& part, const Options& options,
         for (const runner::TypeShare& share : shares) running.push_back(total += share.fraction);
         const Cell rest = to_cell(a.default_cell);
         std::mt19937_64 generator(seed);
-        generator.discard(static_cast<unsigned long long>(band.first) * static_cast<unsigned long long>(columns));
+        generator.discard(static_cast<unsigned long long>(band.first) *
+                          static_cast<unsigned long long>(columns));
         for (std::int32_t y = band.first; y < band.first + band.rows; ++y) {
             for (std::int32_t x = 0; x < columns; ++x) {
                 const double u = static_cast<double>(generator() >> 11) * 0x1.0p-53;
@@ -354,9 +364,10 @@ int save_text(Automaton& a, const Automaton& rules, const Part& part, const Worl
               const std::string& path, std::int32_t window_width, std::int32_t window_height) {
     const Band& band = part.band();
     const std::int32_t columns = std::max(0, rules.width), rows = std::max(0, rules.height);
-    if (columns > std::max(kSavedSide, window_width) || rows > std::max(kSavedSide, window_height)) {
-        tell_root(world, "FILE NOT SAVED: " + path + " (a grid of " + std::to_string(columns) + " x " +
-                             std::to_string(rows) + " cells is too large to save)");
+    if (columns > std::max(kSavedSide, window_width) ||
+        rows > std::max(kSavedSide, window_height)) {
+        tell_root(world, "FILE NOT SAVED: " + path + " (a grid of " + std::to_string(columns) +
+                             " x " + std::to_string(rows) + " cells is too large to save)");
         return exit_file_failed;
     }
     std::optional<FileReplacement> out;
@@ -391,7 +402,8 @@ int save_text(Automaton& a, const Automaton& rules, const Part& part, const Worl
     };
     if (!world.root()) {
         each_piece([](const std::string& piece) {
-            MPI_Send(piece.data(), static_cast<int>(piece.size()), MPI_CHAR, 0, kTextTag, MPI_COMM_WORLD);
+            MPI_Send(piece.data(), static_cast<int>(piece.size()), MPI_CHAR, 0, kTextTag,
+                     MPI_COMM_WORLD);
         });
         MPI_Send(nullptr, 0, MPI_CHAR, 0, kTextTag, MPI_COMM_WORLD);  // the band's end
         int code = exit_ok;
@@ -410,7 +422,8 @@ int save_text(Automaton& a, const Automaton& rules, const Part& part, const Worl
             int size = 0;
             MPI_Get_count(&status, MPI_CHAR, &size);
             piece.resize(static_cast<std::size_t>(size));
-            MPI_Recv(piece.data(), size, MPI_CHAR, from, kTextTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            MPI_Recv(piece.data(), size, MPI_CHAR, from, kTextTag, MPI_COMM_WORLD,
+                     MPI_STATUS_IGNORE);
             if (size == 0) break;
             written = written && out->write(piece);
         }
@@ -467,8 +480,8 @@ int save_image(Automaton& a, const Automaton& rules, const Part& part, const Wor
         const Band theirs = band_of(from, world.ranks, visited_rows, rules.height, 0);
         if (columns == 0 || theirs.rows == 0) continue;
         const RowBlock block(columns, theirs.rows, visited_rows);
-        MPI_Recv(whole->cells.column(0) + theirs.first, 1, block.type(), from, kBandTag, MPI_COMM_WORLD,
-                 MPI_STATUS_IGNORE);
+        MPI_Recv(whole->cells.column(0) + theirs.first, 1, block.type(), from, kBandTag,
+                 MPI_COMM_WORLD, MPI_STATUS_IGNORE);
     }
     int code = exit_ok;
     if (const Outcome saved = runner::save_picture(*whole, path, scale); !saved) {
@@ -479,7 +492,8 @@ int save_image(Automaton& a, const Automaton& rules, const Part& part, const Wor
     return code;
 }
 
-std::string summary_line(std::int64_t cells, std::uint64_t steps, double seconds, unsigned seed, int ranks) {
+std::string summary_line(std::int64_t cells, std::uint64_t steps, double seconds, unsigned seed,
+                         int ranks) {
     const double cell_generations = static_cast<double>(cells) * static_cast<double>(steps);
     char time[96];
     std::snprintf(time, sizeof time, " in %.3f s (seed %u, %s): ", seconds, seed,
@@ -488,7 +502,8 @@ std::string summary_line(std::int64_t cells, std::uint64_t steps, double seconds
                        runner::counted(static_cast<std::uint64_t>(cells), "cell") + time;
     if (cell_generations > 0) {
         char rate[64];
-        std::snprintf(rate, sizeof rate, "%.2f ns per cell-generation", seconds * 1e9 / cell_generations);
+        std::snprintf(rate, sizeof rate, "%.2f ns per cell-generation",
+                      seconds * 1e9 / cell_generations);
         line += rate;
     } else {
         line += "no cell-generations";
@@ -507,12 +522,14 @@ int run(const World& world, std::vector<std::string_view> args) {
     const runner::ParsedOptions parsed =
         window_argument.problem.empty() ? runner::parse_options(args) : window_argument.problem;
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
-        if (world.root()) std::fprintf(stderr, "%s: %s\n%s", kProgram, problem->c_str(), usage().c_str());
+        if (world.root())
+            std::fprintf(stderr, "%s: %s\n%s", kProgram, problem->c_str(), usage().c_str());
         return exit_usage;
     }
     const Options& options = std::get<Options>(parsed);
     if (options.help || options.version) {
-        if (world.root()) std::fputs((options.help ? usage() : runner::version_text()).c_str(), stdout);
+        if (world.root())
+            std::fputs((options.help ? usage() : runner::version_text()).c_str(), stdout);
         return exit_ok;
     }
     if (const std::string refused = refused_option(options); !refused.empty()) {
@@ -520,9 +537,10 @@ int run(const World& world, std::vector<std::string_view> args) {
         return exit_usage;
     }
     if (world.ranks > 1 && options.random != RandomMode::PerCell) {
-        tell_root(world, std::to_string(world.ranks) +
-                             " ranks need --random per-cell: in the sequential mode every cell's numbers "
-                             "depend on all cells drawn before it, which only one process can follow");
+        tell_root(world,
+                  std::to_string(world.ranks) +
+                      " ranks need --random per-cell: in the sequential mode every cell's numbers "
+                      "depend on all cells drawn before it, which only one process can follow");
         return exit_usage;
     }
 
@@ -553,13 +571,16 @@ int run(const World& world, std::vector<std::string_view> args) {
     // The rule set, on every rank from the same file; only its size is known before it.
     Automaton rules(0, 0);
     const Outcome loaded = load_rules(rules, options.rules);
-    const int load_code = loaded ? exit_ok : loaded.out_of_memory ? exit_no_memory : exit_rules_unreadable;
+    const int load_code = loaded                 ? exit_ok
+                          : loaded.out_of_memory ? exit_no_memory
+                                                 : exit_rules_unreadable;
     if (const int code = settle(world, load_code, loaded.message); code != exit_ok) return code;
     if (options.report) {
         int code = exit_ok;
         if (world.root()) {
             if (const Outcome written = write_rule_report(rules, *options.report); !written) {
-                tell_root(world, written.message.empty() ? "FILE NOT SAVED: " + *options.report : written.message);
+                tell_root(world, written.message.empty() ? "FILE NOT SAVED: " + *options.report
+                                                         : written.message);
                 code = exit_file_failed;
             }
         }
@@ -588,20 +609,25 @@ int run(const World& world, std::vector<std::string_view> args) {
         return exit_usage;
     }
     if (world.ranks > 1 && shallowest < radius) {
-        tell_root(world, "the rule set reads " + runner::counted(static_cast<std::uint64_t>(radius), "row") +
+        tell_root(world, "the rule set reads " +
+                             runner::counted(static_cast<std::uint64_t>(radius), "row") +
                              " away (its largest radius), deeper than the bands of " +
-                             runner::counted(static_cast<std::uint64_t>(shallowest), "row") + " that " +
-                             std::to_string(world.ranks) + " ranks make of the grid's " +
+                             runner::counted(static_cast<std::uint64_t>(shallowest), "row") +
+                             " that " + std::to_string(world.ranks) + " ranks make of the grid's " +
                              std::to_string(visited_rows) + " rows; run it on at most " +
-                             runner::counted(static_cast<std::uint64_t>(std::max(1, visited_rows / std::max(radius, 1))), "rank"));
+                             runner::counted(static_cast<std::uint64_t>(
+                                                 std::max(1, visited_rows / std::max(radius, 1))),
+                                             "rank"));
         return exit_usage;
     }
     if (options.save_image) {
         // Gathered on rank 0 only at the end: a picture that cannot be made is refused now.
-        const std::int64_t wide = std::int64_t{columns} * options.scale, high = std::int64_t{visited_rows} * options.scale;
+        const std::int64_t wide = std::int64_t{columns} * options.scale,
+                           high = std::int64_t{visited_rows} * options.scale;
         if (wide < 1 || high < 1 || wide > max_image_side || high > max_image_side) {
-            tell_root(world, "--save-image " + *options.save_image + ": an image of " + std::to_string(wide) + " x " +
-                                 std::to_string(high) + " pixels cannot be made (at most " +
+            tell_root(world, "--save-image " + *options.save_image + ": an image of " +
+                                 std::to_string(wide) + " x " + std::to_string(high) +
+                                 " pixels cannot be made (at most " +
                                  std::to_string(max_image_side) + " a side)");
             return exit_usage;
         }
@@ -614,17 +640,20 @@ int run(const World& world, std::vector<std::string_view> args) {
         made.emplace(columns, band.local_rows);
     } catch (const std::bad_alloc&) {
     }
-    const std::string no_band = "not enough memory for a band of " + std::to_string(columns) + " x " +
-                                std::to_string(band.local_rows) + " cells (rows " + std::to_string(band.first) +
-                                " to " + std::to_string(band.first + band.rows - 1) + " and their halos)";
-    if (const int code = settle(world, made ? exit_ok : exit_no_memory, no_band); code != exit_ok) return code;
+    const std::string no_band = "not enough memory for a band of " + std::to_string(columns) +
+                                " x " + std::to_string(band.local_rows) + " cells (rows " +
+                                std::to_string(band.first) + " to " +
+                                std::to_string(band.first + band.rows - 1) + " and their halos)";
+    if (const int code = settle(world, made ? exit_ok : exit_no_memory, no_band); code != exit_ok)
+        return code;
     Automaton& a = *made;
     copy_rule_set(rules, a);
     a.height = band.local_height;
     a.first_row = band.first_local_row();
 
     const Outcome started = set_start(a, part, options, shares, seed);
-    if (const int code = settle(world, code_of(started), started.message); code != exit_ok) return code;
+    if (const int code = settle(world, code_of(started), started.message); code != exit_ok)
+        return code;
 
     seed_random(seed);
     a.random_mode = options.random;
@@ -639,13 +668,18 @@ int run(const World& world, std::vector<std::string_view> args) {
     };
     using Clock = std::chrono::steady_clock;
     const auto began = Clock::now();
-    const auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(Clock::now() - began).count();
+    };
     {
-        runner::Progress progress(world.root() && !options.quiet && isatty(STDERR_FILENO), [&](std::uint64_t done, double s) {
-            char rate[64];
-            std::snprintf(rate, sizeof rate, ", %.1f generations/s", s > 0 ? static_cast<double>(done) / s : 0.0);
-            return "generation " + std::to_string(done) + " of " + std::to_string(options.steps) + rate;
-        });
+        runner::Progress progress(world.root() && !options.quiet && isatty(STDERR_FILENO),
+                                  [&](std::uint64_t done, double s) {
+                                      char rate[64];
+                                      std::snprintf(rate, sizeof rate, ", %.1f generations/s",
+                                                    s > 0 ? static_cast<double>(done) / s : 0.0);
+                                      return "generation " + std::to_string(done) + " of " +
+                                             std::to_string(options.steps) + rate;
+                                  });
         if (counting) sample(0);
         for (std::uint64_t k = 1; k <= options.steps; ++k) {
             part.exchange_halos(a);
@@ -675,11 +709,14 @@ int run(const World& world, std::vector<std::string_view> args) {
             }
         }
     }
-    if (options.save_image) keep(save_image(a, rules, part, world, *options.save_image, options.scale, visited_rows));
-    if (options.save_text) keep(save_text(a, rules, part, world, *options.save_text, window_width, window_height));
+    if (options.save_image)
+        keep(save_image(a, rules, part, world, *options.save_image, options.scale, visited_rows));
+    if (options.save_text)
+        keep(save_text(a, rules, part, world, *options.save_text, window_width, window_height));
     code = agree(code);
     if (code == exit_ok && world.root() && !options.quiet) {
-        const std::string line = summary_line(std::int64_t{columns} * visited_rows, options.steps, took, seed, world.ranks);
+        const std::string line = summary_line(std::int64_t{columns} * visited_rows, options.steps,
+                                              took, seed, world.ranks);
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     return code;
