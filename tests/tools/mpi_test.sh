@@ -110,6 +110,30 @@ case $case in
     [ "$(cat "$work/end.txt")" = "old grid" ] || fail "the old file was replaced"
     ls -A "$work" | grep -q '\.tmp' && fail "a temporary file was left: $(ls -A "$work")"
     ;;
+  full_disk)
+    # Rank 0 cannot write the text grid the others send it: every rank stops with exit code 1,
+    # and the old file stays byte for byte. The disk is a small tmpfs in a mount namespace of
+    # this script's own.
+    if [ "${CELLSIM_IN_NAMESPACE:-}" != 1 ]; then
+      if unshare -m true 2>/dev/null; then namespace=(unshare -m)
+      elif unshare -rm true 2>/dev/null; then namespace=(unshare -rm)
+      else skip "no mount namespace of its own (neither root nor user namespaces)"; fi
+      CELLSIM_IN_NAMESPACE=1 exec "${namespace[@]}" --propagation private bash "$0" "$@"
+    fi
+    mkdir "$work/disk"
+    mount -t tmpfs -o size=1m tmpfs "$work/disk" 2>/dev/null || skip "no tmpfs can be mounted"
+    trap 'umount -l "$work/disk"; rm -rf "$work"' EXIT
+    disk=$work/disk
+    echo "old grid" >"$disk/grid.txt"
+    sed 's/<width>45</<width>300</; s/<height>40</<height>300</' "$edges" >"$work/large.xml"
+    # All but 16 KB taken: the grid's 180 KB of text need more.
+    dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null
+    truncate -s -16k "$disk/filler"
+    expect 1 "FILE NOT SAVED: $disk/grid.txt (No space left on device)" 3 --random per-cell \
+      --window 300x300 --fill a=0.5,b=0.5 --steps 2 --save-text "$disk/grid.txt" "$work/large.xml"
+    [ "$(cat "$disk/grid.txt")" = "old grid" ] || fail "the old file was replaced"
+    ls -A "$disk" | grep -q '\.tmp' && fail "a temporary file was left: $(ls -A "$disk")"
+    ;;
   *)
     fail "unknown case $case"
     ;;
