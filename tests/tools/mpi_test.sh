@@ -81,7 +81,10 @@ case $case in
     ;;
   refusals)
     expect 2 "2 ranks need --random per-cell" 2 --steps 1 "$edges"
-    expect 0 "" 1 --quiet --steps 2 "$edges"  # one process follows the sequential numbers
+    # One rank follows the sequential numbers as cellsim-run does.
+    "$run" --quiet --seed 5 --window 50x50 --fill a=0.5,b=0.3 --steps 20 --save-text "$work/seq_one.txt" "$edges"
+    expect 0 "" 1 --quiet --seed 5 --window 50x50 --fill a=0.5,b=0.3 --steps 20 --save-text "$work/seq_mpi.txt" "$edges"
+    cmp -s "$work/seq_one.txt" "$work/seq_mpi.txt" || fail "one rank in the sequential mode differs from cellsim-run"
     # The radius of 3 against bands of 11 / 4 = 2 rows.
     expect 2 "the rule set reads 3 rows away (its largest radius), deeper than the bands of 2 rows that 4 ranks make of the grid's 11 rows; run it on at most 3 ranks" \
       4 --random per-cell --window 45x11 --steps 1 "$edges"
