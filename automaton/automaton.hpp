@@ -93,6 +93,10 @@ public:
     RandomMode random_mode = RandomMode::Sequential;
     std::uint64_t random_seed = 0;
     std::uint32_t generation = 0;
+    // The row of the whole grid that row 0 here stands for, so that per-cell draws are keyed
+    // by the cell's place in the whole grid: 0, except in cellsim-run-mpi, where each process
+    // holds one band of rows of a grid split between processes.
+    std::int32_t first_row = 0;
 
     std::int32_t window_width() const { return cells.columns(); }
     std::int32_t window_height() const { return cells.rows(); }

@@ -139,7 +139,7 @@ private:
         for (std::int32_t y = 0; y < height_; ++y) {
             keys.fill(y, buffer.data());
             const std::size_t at = static_cast<std::size_t>(y) * row_length;
-            const passes::Row row{ws_.previous.data() + at, ws_.next.data() + at, width_, y};
+            const passes::Row row{ws_.previous.data() + at, ws_.next.data() + at, width_, a_.first_row + y};
             drawn += pass.row(row);
         }
         // What the certain passes' cells drew, for the whole generation at once: a long skip of

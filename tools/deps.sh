@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xfonts-base xauth xdotool x11-utils x11-apps imagemagick procps
   golly
+  libopenmpi-dev openmpi-bin time
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# cellsim-run-mpi under mpirun against cellsim-run in one process.
+#   mpi_test.sh CELLSIM_RUN_MPI CELLSIM_RUN MPIRUN PROJECT_DIR CASE
+# A case of the table below runs one rule set on 1, 2, 3 and 4 ranks: the text grid, the
+# statistics and the picture must equal the single process's --random per-cell run byte for
+# byte. The other cases are the refusals and a rank that runs out of memory.
+set -u
+mpi=$1 run=$2 mpirun=$3 project=$4 case=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+skip() { echo "SKIP: $*"; exit 77; }
+
+# Loopback only, more ranks than cores allowed.
+launch=("$mpirun" --oversubscribe --mca btl self,vader,tcp --mca btl_tcp_if_include lo
+        --mca oob_tcp_if_include lo)
+
+# ranks N ARGS...: cellsim-run-mpi on N ranks; its exit code, stderr in $work/err.
+ranks() {
+  local n=$1; shift
+  timeout 120 "${launch[@]}" -np "$n" "$mpi" "$@" >"$work/out" 2>"$work/err"
+}
+
+# same RULES ARGS...: one process, then 1 to 4 ranks, compared.
+same() {
+  local rules=$1; shift
+  local outputs=(--save-text "$work/one.txt" --stats "$work/one.csv" --plot "$work/one.svg"
+                 --save-image "$work/one.png")
+  timeout 60 "$run" --quiet --random per-cell --seed 7 "$@" "${outputs[@]}" "$rules" 2>"$work/err" ||
+    { fail "cellsim-run $* $rules exited $?: $(cat "$work/err")"; return; }
+  for n in 1 2 3 4; do
+    rm -f "$work"/many.*
+    ranks "$n" --quiet --random per-cell --seed 7 "$@" --save-text "$work/many.txt" \
+      --stats "$work/many.csv" --plot "$work/many.svg" --save-image "$work/many.png" "$rules" ||
+      { fail "$n ranks, $* $rules: exit $?: $(cat "$work/err")"; continue; }
+    for ext in txt csv svg png; do
+      cmp -s "$work/one.$ext" "$work/many.$ext" || fail "$n ranks, $* $(basename "$rules"): the .$ext differs"
+    done
+  done
+}
+
+# expect CODE TEXT N ARGS...: N ranks exit with CODE and say TEXT.
+expect() {
+  local code=$1 text=$2 n=$3; shift 3
+  ranks "$n" "$@"
+  local got=$?
+  [ "$got" -eq "$code" ] || fail "$n ranks, $*: exit $got, expected $code: $(cat "$work/err")"
+  [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "$n ranks, $*: said '$(cat "$work/err")', expected '$text'"
+}
+
+examples=$project/examples
+edges=$project/tests/fixtures/mpi/edges.xml
+case $case in
+  # The table: rule sets of radius 1 to 6 in every shape, chances or none, starts from a fill or a
+  # grid file, used parts inside the window, wider and higher than it, and with rows to spare.
+  edges_inside) same "$edges" --window 60x60 --fill a=0.5,b=0.3,c=0.1 --steps 30 ;;
+  edges_beyond) same "$edges" --window 30x33 --fill a=0.4,b=0.4 --steps 30 ;;
+  forest_fire)  same "$examples/forest_fire.xml" --window 80x61 --fill tree=0.55,fire=0.01 --steps 40 --every 3 ;;
+  bosco)        same "$examples/bosco.xml" --window 70x47 --fill alive=0.4 --steps 25 ;;
+  cyclic)       same "$examples/cyclic.xml" --window 50x31 --fill 1=0.25,2=0.25,3=0.25 --steps 30 ;;
+  shapes)       same "$examples/shapes.xml" --window 80x60 --grid "$examples/shapes.txt" --steps 3 ;;
+  wide)
+    # Wider than one process's window can be (32767): the same on 2 and 3 ranks as on one.
+    sed 's/<width>45</<width>40000</; s/<height>40</<height>12</' "$edges" >"$work/wide.xml"
+    for n in 1 2 3; do
+      ranks "$n" --quiet --random per-cell --seed 3 --window 40000x12 --fill a=0.5,b=0.3 --steps 5 \
+        --save-text "$work/wide_$n.txt" --stats "$work/wide_$n.csv" "$work/wide.xml" ||
+        fail "$n ranks on a grid 40000 cells wide: exit $?: $(cat "$work/err")"
+    done
+    [ "$(head -n 1 "$work/wide_1.txt")" = "40000 12" ] || fail "the wide grid's header: $(head -c 40 "$work/wide_1.txt")"
+    [ "$(awk 'NR == 2 { print NF }' "$work/wide_1.txt")" = 40000 ] || fail "the wide grid's rows are not 40000 cells"
+    for n in 2 3; do
+      cmp -s "$work/wide_1.txt" "$work/wide_$n.txt" || fail "$n ranks on the wide grid: the text grid differs"
+      cmp -s "$work/wide_1.csv" "$work/wide_$n.csv" || fail "$n ranks on the wide grid: the statistics differ"
+    done
+    # A picture is still at most 32768 pixels a side: refused before the first generation.
+    expect 2 "an image of 40000 x 12 pixels cannot be made (at most 32768 a side)" 2 --random per-cell \
+      --window 40000x12 --steps 1 --save-image "$work/wide.png" "$work/wide.xml"
+    ;;
+  refusals)
+    expect 2 "2 ranks need --random per-cell" 2 --steps 1 "$edges"
+    # One rank follows the sequential numbers as cellsim-run does.
+    "$run" --quiet --seed 5 --window 50x50 --fill a=0.5,b=0.3 --steps 20 --save-text "$work/seq_one.txt" "$edges"
+    expect 0 "" 1 --quiet --seed 5 --window 50x50 --fill a=0.5,b=0.3 --steps 20 --save-text "$work/seq_mpi.txt" "$edges"
+    cmp -s "$work/seq_one.txt" "$work/seq_mpi.txt" || fail "one rank in the sequential mode differs from cellsim-run"
+    # The radius of 3 against bands of 11 / 4 = 2 rows.
+    expect 2 "the rule set reads 3 rows away (its largest radius), deeper than the bands of 2 rows that 4 ranks make of the grid's 11 rows; run it on at most 3 ranks" \
+      4 --random per-cell --window 45x11 --steps 1 "$edges"
+    expect 0 "" 3 --quiet --random per-cell --window 45x11 --steps 1 "$edges"
+    expect 2 "4 ranks are more than the grid's 3 rows: every rank needs a row of its own" 4 \
+      --random per-cell --window 45x3 --steps 1 "$edges"
+    expect 2 "--runs and --jobs are cellsim-run's" 2 --random per-cell --runs 2 --save-text "$work/x_{seed}.txt" "$edges"
+    expect 2 "only .png pictures are written across ranks" 2 --random per-cell --save-image "$work/x.bmp" "$edges"
+    expect 2 "--window 0x5: WxH" 2 --random per-cell --window 0x5 "$edges"
+    ;;
+  memory)
+    # Rank 1 under a memory limit that its band does not fit: every rank stops, the message
+    # names the rank, exit code 4, and the file the run would have replaced is as it was.
+    [ "${CELLSIM_SANITIZE:-OFF}" = ON ] && skip "no memory limit under AddressSanitizer"
+    # Open MPI starts in about 70 MB of address space; the band takes 100 MB more.
+    limit_kib=100000
+    sed 's/<width>45</<width>10000</; s/<height>40</<height>10000</' "$edges" >"$work/large.xml"
+    echo "old grid" >"$work/end.txt"
+    args=(--random per-cell --window 10000x10000 --steps 1 --save-text "$work/end.txt" "$work/large.xml")
+    timeout 120 "${launch[@]}" -np 1 "$mpi" "${args[@]}" : \
+      -np 1 bash -c "ulimit -v $limit_kib; exec \"\$0\" \"\$@\"" "$mpi" "${args[@]}" >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" -eq 4 ] || fail "a rank out of memory: exit $got, expected 4: $(cat "$work/err")"
+    grep -qF "rank 1: not enough memory for a band of 10000 x 5004 cells (rows 5000 to 9999 and their halos)" "$work/err" ||
+      fail "a rank out of memory said '$(cat "$work/err")'"
+    [ "$(cat "$work/end.txt")" = "old grid" ] || fail "the old file was replaced"
+    ls -A "$work" | grep -q '\.tmp' && fail "a temporary file was left: $(ls -A "$work")"
+    ;;
+  full_disk)
+    # Rank 0 cannot write the text grid the others send it: every rank stops with exit code 1,
+    # and the old file stays byte for byte. The disk is a small tmpfs in a mount namespace of
+    # this script's own.
+    if [ "${CELLSIM_IN_NAMESPACE:-}" != 1 ]; then
+      if unshare -m true 2>/dev/null; then namespace=(unshare -m)
+      elif unshare -rm true 2>/dev/null; then namespace=(unshare -rm)
+      else skip "no mount namespace of its own (neither root nor user namespaces)"; fi
+      CELLSIM_IN_NAMESPACE=1 exec "${namespace[@]}" --propagation private bash "$0" "$@"
+    fi
+    mkdir "$work/disk"
+    mount -t tmpfs -o size=1m tmpfs "$work/disk" 2>/dev/null || skip "no tmpfs can be mounted"
+    trap 'umount -l "$work/disk"; rm -rf "$work"' EXIT
+    disk=$work/disk
+    echo "old grid" >"$disk/grid.txt"
+    sed 's/<width>45</<width>300</; s/<height>40</<height>300</' "$edges" >"$work/large.xml"
+    # All but 16 KB taken: the grid's 180 KB of text need more.
+    dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null
+    truncate -s -16k "$disk/filler"
+    expect 1 "FILE NOT SAVED: $disk/grid.txt (No space left on device)" 3 --random per-cell \
+      --window 300x300 --fill a=0.5,b=0.5 --steps 2 --save-text "$disk/grid.txt" "$work/large.xml"
+    [ "$(cat "$disk/grid.txt")" = "old grid" ] || fail "the old file was replaced"
+    ls -A "$disk" | grep -q '\.tmp' && fail "a temporary file was left: $(ls -A "$disk")"
+    ;;
+  *)
+    fail "unknown case $case"
+    ;;
+esac
+[ "$failures" -eq 0 ] || exit 1
+echo "mpi $case: ok"
