@@ -15,6 +15,7 @@
 #include "files/text_grid.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
+#include "tools/runner/ensemble.hpp"
 #include "tools/runner/outputs.hpp"
 #include "tools/runner/progress.hpp"
 #include "tools/runner/wording.hpp"
@@ -150,6 +151,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     if (options.fill) random_fill(a, start.fill, seed);
     seed_random(seed);
     a.random_mode = options.random;
+    a.threads = options.threads.value_or(static_cast<std::int32_t>(usable_processors()));
     a.random_seed = seed;
     a.generation = 0;
 
