@@ -1,6 +1,9 @@
-// The step's threads: a generation is a few phases, each split into bands of rows that run at
-// once and joined before the next phase begins. Nothing waits by spinning: a phase's threads
-// are started for it and joined at its end, so on a busy machine a waiting thread costs nothing.
+// The step's threads: a generation is a few phases, each split into pieces of work (bands of
+// rows) that run at once, joined before the next phase begins. The threads are kept from one
+// phase to the next and sleep on a condition variable between them: nothing waits by spinning.
+// The calling thread takes pieces too, and a phase ends when every piece is done, not when every
+// thread has woken: on a busy machine a thread that is not given a processor in time takes no
+// piece, and the caller does its share.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +14,13 @@ namespace cellsim {
 // std::thread::hardware_concurrency(), at least 1.
 std::int32_t all_cores();
 
-// Calls work(0) .. work(bands - 1) at once, band 0 on the calling thread, and returns when all
-// have finished. An exception thrown by any of them is thrown here once they have all ended
-// (the first, by band order, when several throw).
-void in_bands(std::int32_t bands, const std::function<void(std::int32_t band)>& work);
+// Calls work(worker, piece) once for each piece 0 .. pieces - 1, on up to `workers` threads at
+// once (the calling thread among them), and returns when all have finished. `worker`, below
+// `workers`, names the thread: two pieces with the same worker never run at once, so it can
+// pick buffers of that thread's own. An exception thrown by a piece is thrown here once the
+// others have ended (the first by piece when several throw).
+void in_pieces(std::int32_t workers, std::int32_t pieces,
+               const std::function<void(std::int32_t worker, std::int32_t piece)>& work);
 
 // Rows of band `band` of `bands` over `rows` rows: [first, last), in order, none empty when
 // bands <= rows.

@@ -55,11 +55,14 @@ struct Band {
     }
 };
 
+// Bands of rows a thread: see Generation::run().
+constexpr std::int32_t kBandsPerThread = 4;
+
 struct Workspace {
     std::vector<Cell> previous;  // the previous generation's used part, row by row
     std::vector<Cell> next;      // the new generation, row by row
     keys::KeyBuffers keys;
-    std::vector<Band> bands;     // one per thread
+    std::vector<Band> bands;     // one per thread, whichever band of rows it takes
     // Which rules hold at every cell of the grid, where the rows are found on several threads and
     // the numbers then drawn on one.
     std::vector<std::uint32_t> masks;
@@ -98,7 +101,7 @@ RulePass choose_pass(const plan::StepPlan& plan, bool narrow, RandomMode mode) {
     return RulePass::CellByCell;
 }
 
-// A generation in phases over bands of rows, one band a thread, joined between phases:
+// A generation in phases over bands of rows, taken by the threads in turn, joined between phases:
 // 1. the previous generation turned into rows, and the count keys' images of those rows;
 // 2. each band's counts and rule pass, and its rows of the new generation turned back;
 // where the numbers come from the C library's sequence and some cells draw, 2 finds only which
@@ -119,14 +122,17 @@ public:
         const auto cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
         // A cell's rules tried one at a time, drawing as they go, take the rows in order on one
         // thread from the counts on: then the counting gets the whole budget.
-        bands_ = std::clamp(a_.threads, 1, height_);
-        if (choose_pass(plan_, false, a_.random_mode) == RulePass::CellByCell) bands_ = 1;
+        workers_ = std::clamp(a_.threads, 1, height_);
+        if (choose_pass(plan_, false, a_.random_mode) == RulePass::CellByCell) workers_ = 1;
         ws_.previous.resize(cells);
         ws_.next.resize(cells);
-        keys::CountKeys keys(a_, plan_, ws_.previous, width_, height_, ws_.keys, bands_);
-        bands_ = keys.readers();
-        if (ws_.bands.size() < static_cast<std::size_t>(bands_)) ws_.bands.resize(static_cast<std::size_t>(bands_));
-        in_bands(bands_, [&](std::int32_t band) {
+        keys::CountKeys keys(a_, plan_, ws_.previous, width_, height_, ws_.keys, workers_);
+        workers_ = keys.readers();
+        // A few bands a thread, so that a thread kept waiting for a processor leaves its share to
+        // the others; not many, since each band starts its running sums anew.
+        bands_ = workers_ == 1 ? 1 : std::min(height_, workers_ * kBandsPerThread);
+        if (ws_.bands.size() < static_cast<std::size_t>(workers_)) ws_.bands.resize(static_cast<std::size_t>(workers_));
+        in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t band) {
             const RowRange r = rows_of(band);
             to_row_order(a_.previous_cells, width_, r.first, r.last, ws_.previous.data());
             // Rows of the images below the grid's read no cell: the last band makes them.
@@ -165,7 +171,7 @@ private:
                     return passes::CertainRowsPass<N>(plan_, counts, band.scratch);
                 });
             case RulePass::Masks:
-                if (bands_ > 1) return masks_then_draws<N>(keys);
+                if (workers_ > 1) return masks_then_draws<N>(keys);
                 return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
                     return passes::MaskPass<N>(plan_, counts, band.scratch);
                 });
@@ -185,15 +191,15 @@ private:
     template <typename N, typename MakePass>
     void each_band(keys::CountKeys& keys, const MakePass& make_pass) {
         std::vector<std::uint64_t> drawn(static_cast<std::size_t>(bands_), 0);
-        in_bands(bands_, [&](std::int32_t b) {
-            Band& band = ws_.bands[static_cast<std::size_t>(b)];
+        in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
+            Band& band = ws_.bands[static_cast<std::size_t>(worker)];
             const RowRange r = rows_of(b);
             const passes::CountRows<N> counts = count_rows<N>(band, keys);
             auto pass = make_pass(counts, band);
             // Rows of the new generation start as copies of the old, and the pass writes the
             // cells that change; unless it writes every cell.
             if constexpr (!decltype(pass)::kWritesEveryCell) copy_rows(r);
-            keys::CountKeys::Reader reader = keys.reader(b, r.first, r.last);
+            keys::CountKeys::Reader reader = keys.reader(worker, r.first, r.last);
             std::uint64_t sum = 0;
             for (std::int32_t y = r.first; y < r.last; ++y) {
                 reader.fill(y, band.count_buffer<N>().data());
@@ -219,13 +225,13 @@ private:
     void masks_then_draws(keys::CountKeys& keys) {
         const auto row_length = static_cast<std::size_t>(width_);
         ws_.masks.resize(row_length * static_cast<std::size_t>(height_));
-        in_bands(bands_, [&](std::int32_t b) {
-            Band& band = ws_.bands[static_cast<std::size_t>(b)];
+        in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
+            Band& band = ws_.bands[static_cast<std::size_t>(worker)];
             const RowRange r = rows_of(b);
             const passes::CountRows<N> counts = count_rows<N>(band, keys);
             passes::MaskPass<N> pass(plan_, counts, band.scratch);
             copy_rows(r);
-            keys::CountKeys::Reader reader = keys.reader(b, r.first, r.last);
+            keys::CountKeys::Reader reader = keys.reader(worker, r.first, r.last);
             for (std::int32_t y = r.first; y < r.last; ++y) {
                 reader.fill(y, band.count_buffer<N>().data());
                 pass.holding(row(y), ws_.masks.data() + static_cast<std::size_t>(y) * row_length);
@@ -235,7 +241,7 @@ private:
         passes::MaskPass<N> pass(plan_, count_rows<N>(ws_.bands[0], keys), ws_.bands[0].scratch);
         for (std::int32_t y = 0; y < height_; ++y)
             pass.draw(row(y), ws_.masks.data() + static_cast<std::size_t>(y) * row_length);
-        in_bands(bands_, [&](std::int32_t b) {
+        in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t b) {
             const RowRange r = rows_of(b);
             to_column_order(ws_.next.data(), width_, r.first, r.last, a_.cells);
         });
@@ -251,7 +257,8 @@ private:
     Workspace& ws_;
     plan::StepPlan plan_;
     std::int32_t width_, height_;  // the visited part: used and stored
-    std::int32_t bands_ = 1;
+    std::int32_t workers_ = 1;  // threads
+    std::int32_t bands_ = 1;    // of rows, taken by the threads in turn
 };
 
 }  // namespace
