@@ -196,11 +196,22 @@ CountKeys::Reader::Reader(CountKeys& keys, std::int32_t index, std::int32_t firs
     : keys_(&keys), last_(last) {
     if (keys.banded_) return;
     const plan::StepPlan& plan = keys.plan_;
+    // The sums see the images from the first row their shapes reach on: some shapes' sums
+    // (the diamond's) otherwise start from the top whatever row they are first asked for.
+    std::int32_t reach = 0;
+    for (const plan::CountKey& key : plan.keys) reach = std::max(reach, reach_of(key, keys.image_height_));
+    const std::int32_t from = std::max(0, first - reach);
+    windows_ = keys.images_;
+    for (rows::ListImage& window : windows_) {
+        if (!window.u) continue;
+        window.u += static_cast<std::size_t>(from - window.first) * static_cast<std::size_t>(window.width);
+        window.first = from;
+    }
     rows_.reserve(plan.keys.size());
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
         const auto l = static_cast<std::size_t>(plan.keys[k].list);
         rows_.emplace_back(keys.traits_[k], plan.keys[k], keys.exact_[l].get(),
-                           keys.imaged_[l] ? &keys.images_[l] : nullptr,
+                           keys.imaged_[l] ? &windows_[l] : nullptr,
                            keys.buffers_.sums[static_cast<std::size_t>(index) * plan.keys.size() + k], first);
     }
 }

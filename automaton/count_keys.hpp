@@ -107,6 +107,7 @@ public:
 
         const CountKeys* keys_;
         std::int32_t last_;  // the row after the reader's last
+        std::vector<rows::ListImage> windows_;    // the images from the rows first reaches on
         std::vector<KeyRow> rows_;                // everything at once
         std::vector<std::int16_t> narrow_wider_;  // a row of counts over the image's width
         std::vector<std::int32_t> wide_wider_;
