@@ -124,7 +124,7 @@ void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
 
 CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
                      std::int32_t width, std::int32_t height, KeyBuffers& buffers, std::int32_t readers)
-    : a_(a), plan_(plan), previous_(previous), width_(width), height_(height), readers_(std::max(readers, 1)),
+    : plan_(plan), previous_(previous), width_(width), height_(height), readers_(std::max(readers, 1)),
       buffers_(buffers) {
     // Where the used part is larger than the allocation, the images take in what of it the
     // shapes reach from a stored cell (positions that read 0); running sums serve where that
@@ -144,14 +144,13 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         fast[l] = stored && most <= INT16_MAX && cells * most < INT32_MAX;
     }
     exact_.resize(plan.lists.size());
-    exact_needed_.assign(plan.lists.size(), false);
     i64 needed = 0;  // for every key at once: the images once, the sums once a reader
     imaged_.assign(plan.lists.size(), false);
     for (const plan::CountKey& key : plan.keys) {
         const auto l = static_cast<std::size_t>(key.list);
         traits_.push_back(traits_of(plan.lists[l], key, fast[l], cells));
         if (!fast[l]) {
-            exact_needed_[l] = true;
+            if (!exact_[l]) exact_[l] = std::make_unique<ExactCounter>(a, plan.lists[l].types, true);
             continue;
         }
         if (traits_.back().saturated) continue;
@@ -178,11 +177,6 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
     }
     const std::size_t sums = plan.keys.size() * static_cast<std::size_t>(readers_);
     if (buffers.sums.size() < sums) buffers.sums.resize(sums);
-}
-
-void CountKeys::make_exact_counters() {
-    for (std::size_t l = 0; l < plan_.lists.size(); ++l)
-        if (exact_needed_[l] && !exact_[l]) exact_[l] = std::make_unique<ExactCounter>(a_, plan_.lists[l].types, true);
 }
 
 void CountKeys::make_images(std::int32_t first, std::int32_t last) {

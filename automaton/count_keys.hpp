@@ -121,9 +121,6 @@ public:
     // rows may be made at once on several threads, and every row must be made before any reader
     // is asked for counts.
     void make_images(std::int32_t first, std::int32_t last);
-    // The exact counters of the type lists running sums cannot serve, from the automaton's
-    // previous_cells: once they hold the previous generation, before any reader is made.
-    void make_exact_counters();
     // Rows of the images, which make_images() is asked for (none when the images are made band by
     // band within the readers).
     std::int32_t image_rows() const { return banded_ ? 0 : image_height_; }
@@ -140,7 +137,6 @@ private:
     // False where a group of one key, or a row of counts, takes more than a reader's share.
     bool plan_bands();
 
-    const Automaton& a_;
     const plan::StepPlan& plan_;
     const std::vector<Cell>& previous_;
     std::int32_t width_, height_;              // the visited part: used and stored
@@ -149,7 +145,6 @@ private:
     KeyBuffers& buffers_;
     std::vector<KeyTraits> traits_;
     std::vector<std::unique_ptr<ExactCounter>> exact_;  // by type list, where one is needed
-    std::vector<bool> exact_needed_;
     std::vector<std::int16_t> zeros_;                   // a row of 0s
     // Everything at once:
     std::vector<rows::ListImage> images_;  // by type list; the sums keep references into it

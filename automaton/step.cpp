@@ -118,10 +118,7 @@ public:
           height_(std::min(a.height, a.cells.rows())) {}
 
     void run() {
-        if (width_ <= 0 || height_ <= 0 || plan_.rules.empty()) {
-            a_.snapshot();
-            return;
-        }
+        if (width_ <= 0 || height_ <= 0 || plan_.rules.empty()) return;
         const auto cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
         // A cell's rules tried one at a time, drawing as they go, take the rows in order on one
         // thread from the counts on: then the counting gets the whole budget.
@@ -137,14 +134,10 @@ public:
         if (ws_.bands.size() < static_cast<std::size_t>(workers_)) ws_.bands.resize(static_cast<std::size_t>(workers_));
         in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t band) {
             const RowRange r = rows_of(band);
-            // The snapshot (Automaton::snapshot()) of these rows.
-            for (std::int32_t x = 0; x < width_; ++x)
-                std::copy_n(a_.cells.column(x) + r.first, r.last - r.first, a_.previous_cells.column(x) + r.first);
-            to_row_order(a_.cells, width_, r.first, r.last, ws_.previous.data());
+            to_row_order(a_.previous_cells, width_, r.first, r.last, ws_.previous.data());
             // Rows of the images below the grid's read no cell: the last band makes them.
             keys.make_images(r.first, band == bands_ - 1 ? keys.image_rows() : r.last);
         });
-        keys.make_exact_counters();
         const bool narrow = keys.narrow();
         const RulePass pass = choose_pass(plan_, narrow, a_.random_mode);
         if (narrow) visit_rows<std::int16_t>(pass, keys);
@@ -271,6 +264,7 @@ private:
 }  // namespace
 
 void Automaton::step() {
+    snapshot();
     Generation(*this, workspace()).run();
     ++generation;
 }
