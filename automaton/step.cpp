@@ -56,7 +56,7 @@ struct Band {
 };
 
 // Bands of rows a thread: see Generation::run().
-constexpr std::int32_t kBandsPerThread = 4;
+constexpr std::int32_t kBandsPerThread = 2;
 
 struct Workspace {
     std::vector<Cell> previous;  // the previous generation's used part, row by row
