@@ -17,6 +17,10 @@ WindowSize load_window_size() {
     return read_window_size(std::string(".") + OTHER_PATH_SEPARATOR + "settings.ini");
 }
 
+RandomMode load_random_mode() {
+    return read_random_mode(std::string(".") + OTHER_PATH_SEPARATOR + "settings.ini");
+}
+
 namespace {
 
 void timer_tick() { tick_count.fetch_add(1); }

@@ -155,6 +155,7 @@ History::Run& History::open_run(Automaton& automaton,
     Run run;
     run.rules = rules;
     run.random = std::make_unique<RandomSnapshot>(random_snapshot());
+    run.generation = automaton.generation;
     run.columns = std::clamp(automaton.width, 0, automaton.cells.columns());
     run.rows = std::clamp(automaton.height, 0, automaton.cells.rows());
     run.cells.resize(static_cast<std::size_t>(run.columns) * static_cast<std::size_t>(run.rows));
@@ -245,6 +246,7 @@ void History::undo_generation(Automaton& automaton) {
         std::copy_n(run.cells.begin() + static_cast<std::ptrdiff_t>(x) * run.rows, run.rows,
                     automaton.cells.column(x));
     restore_random(*run.random);
+    automaton.generation = run.generation;
     const std::int64_t kept = run.count - 1;
     if (kept > 0) {
         with_rules(automaton, *run.rules, [&] {

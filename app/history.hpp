@@ -104,6 +104,7 @@ private:
     struct Run {
         std::shared_ptr<const RuleSet> rules;
         std::unique_ptr<RandomSnapshot> random;  // 4 KiB: kept out of the entries' own storage
+        std::uint32_t generation = 0;            // Automaton::generation, which keys per-cell draws
         std::int32_t columns = 0, rows = 0;  // the used part as far as it is stored
         std::vector<Cell> cells;             // that part before the first generation, by column
         std::int64_t count = 0;

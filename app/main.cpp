@@ -41,11 +41,13 @@ constexpr int kUnreadableRules = 255;
 constexpr int kNoMemory = 1;  // as when no window can be opened: the program cannot start
 
 // Everything after the window: the grid, the first rule file, the main loop.
-int run(int argc, char** argv, cellsim::WindowSize window) {
+int run(int argc, char** argv, cellsim::WindowSize window, unsigned seed) {
     using namespace cellsim;
     std::optional<Automaton> automaton;
     try {
         automaton.emplace(window.width, window.height);
+        automaton->random_mode = load_random_mode();
+        automaton->random_seed = seed;
     } catch (const std::bad_alloc&) {
         show_error_box(kNoMemoryTitle, "Not enough memory for a window of " +
                                            std::to_string(window.width) + " x " +
@@ -74,11 +76,12 @@ int run(int argc, char** argv, cellsim::WindowSize window) {
 int main(int argc, char** argv) {
     using namespace cellsim;
     end_with_code_when_memory_runs_out(kNoMemory);
-    seed_random(static_cast<unsigned>(std::time(nullptr)));
+    const auto seed = static_cast<unsigned>(std::time(nullptr));
+    seed_random(seed);
     const WindowSize window = load_window_size();
     if (const int failed = init_display(window)) return failed;
     try {
-        return run(argc, argv, window);
+        return run(argc, argv, window, seed);
     } catch (const std::bad_alloc&) {
         // Loads, saves and generations say so and go on; this is whatever else ran out.
         show_error_box(kNoMemoryTitle, "Not enough memory to go on.\n");

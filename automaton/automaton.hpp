@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "automaton/parallel.hpp"
 #include "automaton/per_cell_random.hpp"
 #include "automaton/shapes.hpp"
 
@@ -97,6 +98,10 @@ public:
     // by the cell's place in the whole grid: 0, except in cellsim-run-mpi, where each process
     // holds one band of rows of a grid split between processes.
     std::int32_t first_row = 0;
+
+    // How many threads the step shares a generation's rows among (1 or more; more than the rows
+    // counts as one a row). The grid and the numbers drawn are the same for any number.
+    std::int32_t threads = all_cores();
 
     std::int32_t window_width() const { return cells.columns(); }
     std::int32_t window_height() const { return cells.rows(); }

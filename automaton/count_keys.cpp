@@ -18,13 +18,12 @@ i64 largest_value(const plan::TypeList& list) {
     return most;
 }
 
-// Rows first .. last - 1 of the list's image.
+// Rows first .. last - 1 of the list's image, into out (row `first` at out[0]).
 // previous holds `visited` columns and `visited_rows` rows; the image may be wider and taller,
 // over positions of the used part that no cell is stored for: they read 0.
 CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::vector<Cell>& previous,
                  std::int32_t visited, std::int32_t visited_rows, std::int32_t width, std::int32_t first,
-                 std::int32_t last, std::vector<std::int16_t>& out) {
-    out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first));
+                 std::int32_t last, std::int16_t* out) {
     const auto none = static_cast<std::int16_t>(-list.outside);
     std::array<std::int16_t, 256> table{};
     table.fill(none);
@@ -33,7 +32,7 @@ CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::ve
     // A few listed types are compared for, whole rows at a time; many go through the table.
     const bool compare = list.weights.size() <= 4;
     for (std::int32_t y = first; y < last; ++y) {
-        std::int16_t* to = out.data() + static_cast<std::size_t>(y - first) * static_cast<std::size_t>(width);
+        std::int16_t* to = out + static_cast<std::size_t>(y - first) * static_cast<std::size_t>(width);
         // Row 0 and column 0 read as the outside cell: u is 0 there.
         if (y == 0) {
             std::fill(to, to + width, std::int16_t{0});
@@ -124,8 +123,9 @@ void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
 }
 
 CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
-                     std::int32_t width, std::int32_t height, KeyBuffers& buffers)
-    : plan_(plan), previous_(previous), width_(width), height_(height) {
+                     std::int32_t width, std::int32_t height, KeyBuffers& buffers, std::int32_t readers)
+    : plan_(plan), previous_(previous), width_(width), height_(height), readers_(std::max(readers, 1)),
+      buffers_(buffers) {
     // Where the used part is larger than the allocation, the images take in what of it the
     // shapes reach from a stored cell (positions that read 0); running sums serve where that
     // is no more than the allocation again, and where the sums fit 32 bits.
@@ -144,8 +144,8 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         fast[l] = stored && most <= INT16_MAX && cells * most < INT32_MAX;
     }
     exact_.resize(plan.lists.size());
-    i64 needed = 0;  // for every key at once
-    std::vector<bool> imaged(plan.lists.size(), false);
+    i64 needed = 0;  // for every key at once: the images once, the sums once a reader
+    imaged_.assign(plan.lists.size(), false);
     for (const plan::CountKey& key : plan.keys) {
         const auto l = static_cast<std::size_t>(key.list);
         traits_.push_back(traits_of(plan.lists[l], key, fast[l], cells));
@@ -154,36 +154,73 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
             continue;
         }
         if (traits_.back().saturated) continue;
-        needed += rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_);
-        if (!imaged[l]) needed += cells * 2;
-        imaged[l] = true;
+        needed += readers_ * rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_);
+        if (!imaged_[l]) needed += cells * 2;
+        imaged_[l] = true;
     }
     if (needed > budget) {
         // What the last generation kept would count against the budget too.
         buffers = KeyBuffers{};
         banded_ = true;
-        plan_bands();
+        // Fewer readers where a share would fall below the floor of one: the budget is for all
+        // of them together.
+        while (!plan_bands() && readers_ > 1) readers_ = (readers_ + 1) / 2;
         return;
     }
     buffers.images.resize(plan.lists.size());
     images_.assign(plan.lists.size(), rows::ListImage{});
     for (std::size_t l = 0; l < plan.lists.size(); ++l) {
-        if (!imaged[l]) continue;
-        build_image(plan.lists[l], previous, width, height, image_width_, 0, image_height_, buffers.images[l]);
+        if (!imaged_[l]) continue;
+        buffers.images[l].resize(static_cast<std::size_t>(cells));
         images_[l] = rows::ListImage{buffers.images[l].data(), image_width_, image_height_, 0, image_height_,
                                      zeros_.data()};
     }
-    if (buffers.sums.size() < plan.keys.size()) buffers.sums.resize(plan.keys.size());
-    keys_.reserve(plan.keys.size());
-    for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-        const auto l = static_cast<std::size_t>(plan.keys[k].list);
-        keys_.emplace_back(traits_[k], plan.keys[k], exact_[l].get(), imaged[l] ? &images_[l] : nullptr,
-                           buffers.sums[k], 0);
+    const std::size_t sums = plan.keys.size() * static_cast<std::size_t>(readers_);
+    if (buffers.sums.size() < sums) buffers.sums.resize(sums);
+}
+
+void CountKeys::make_images(std::int32_t first, std::int32_t last) {
+    if (banded_) return;
+    for (std::size_t l = 0; l < plan_.lists.size(); ++l) {
+        if (!imaged_[l]) continue;
+        build_image(plan_.lists[l], previous_, width_, height_, image_width_, first, last,
+                    buffers_.images[l].data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(image_width_));
     }
 }
 
-void CountKeys::plan_bands() {
-    const i64 half = std::max<i64>(budget / 2, 1);
+CountKeys::Reader CountKeys::reader(std::int32_t index, std::int32_t first, std::int32_t last) {
+    return Reader(*this, index, first, last);
+}
+
+CountKeys::Reader::Reader(CountKeys& keys, std::int32_t index, std::int32_t first, std::int32_t last)
+    : keys_(&keys), last_(last) {
+    if (keys.banded_) return;
+    const plan::StepPlan& plan = keys.plan_;
+    // The sums see the images from the first row their shapes reach on: some shapes' sums
+    // (the diamond's) otherwise start from the top whatever row they are first asked for.
+    std::int32_t reach = 0;
+    for (const plan::CountKey& key : plan.keys) reach = std::max(reach, reach_of(key, keys.image_height_));
+    const std::int32_t from = std::max(0, first - reach);
+    windows_ = keys.images_;
+    for (rows::ListImage& window : windows_) {
+        if (!window.u) continue;
+        window.u += static_cast<std::size_t>(from - window.first) * static_cast<std::size_t>(window.width);
+        window.first = from;
+    }
+    rows_.reserve(plan.keys.size());
+    for (std::size_t k = 0; k < plan.keys.size(); ++k) {
+        const auto l = static_cast<std::size_t>(plan.keys[k].list);
+        rows_.emplace_back(keys.traits_[k], plan.keys[k], keys.exact_[l].get(),
+                           keys.imaged_[l] ? &windows_[l] : nullptr,
+                           keys.buffers_.sums[static_cast<std::size_t>(index) * plan.keys.size() + k], first);
+    }
+}
+
+bool CountKeys::plan_bands() {
+    // Each reader keeps its bands within its share.
+    groups_.clear();
+    bool fits = true;
+    const i64 half = std::max<i64>(budget / readers_ / 2, 1);
     const i64 row_of_counts = i64{size()} * width_ * static_cast<i64>(narrow() ? 2 : 4);
     band_rows_ = static_cast<std::int32_t>(std::clamp<i64>(half / std::max<i64>(row_of_counts, 1), 1, height_));
     // Keys in order, a group closed where the next would take it past half the budget.
@@ -208,36 +245,43 @@ void CountKeys::plan_bands() {
             lists.clear();
             reach = summed ? reach_of(key, image_height_) : 0;
         }
+        // A key alone past the share: the group still takes it, but the share is too small.
+        if (k == group.first_key && state + window(reach, summed ? 1 : 0) > half) fits = false;
         bytes += state;
         group.reach = reach;
         if (summed && std::find(lists.begin(), lists.end(), key.list) == lists.end()) lists.push_back(key.list);
     }
     group.end_key = traits_.size();
     groups_.push_back(group);
+    return fits && row_of_counts <= half;
 }
 
 template <typename N>
-void CountKeys::make_band(std::int32_t y0, std::vector<N>& band) {
-    const std::int32_t y1 = static_cast<std::int32_t>(std::min<i64>(height_, i64{y0} + band_rows_));
-    const auto row_length = static_cast<std::size_t>(width_);
-    const std::size_t key_count = traits_.size();
+void CountKeys::Reader::make_band(std::int32_t y0, std::vector<N>& band) {
+    const CountKeys& c = *keys_;
+    const std::int32_t y1 = static_cast<std::int32_t>(std::min<i64>(last_, i64{y0} + c.band_rows_));
+    const auto row_length = static_cast<std::size_t>(c.width_);
+    const std::size_t key_count = c.traits_.size();
     band.resize(static_cast<std::size_t>(y1 - y0) * key_count * row_length);
-    for (const Group& group : groups_) {
+    for (const Group& group : c.groups_) {
         const auto first = static_cast<std::int32_t>(std::max<i64>(0, i64{y0} - group.reach));
-        const auto last = static_cast<std::int32_t>(std::min<i64>(image_height_, i64{y1} + group.reach));
-        std::vector<std::vector<std::int16_t>> held(plan_.lists.size());
-        std::vector<rows::ListImage> images(plan_.lists.size());
+        const auto last = static_cast<std::int32_t>(std::min<i64>(c.image_height_, i64{y1} + group.reach));
+        std::vector<std::vector<std::int16_t>> held(c.plan_.lists.size());
+        std::vector<rows::ListImage> images(c.plan_.lists.size());
         std::vector<rows::SumStorage> storage(group.end_key - group.first_key);
         std::vector<KeyRow> rows;
         rows.reserve(group.end_key - group.first_key);
         for (std::size_t k = group.first_key; k < group.end_key; ++k) {
-            const auto l = static_cast<std::size_t>(plan_.keys[k].list);
-            const bool summed = traits_[k].fast && !traits_[k].saturated;
+            const auto l = static_cast<std::size_t>(c.plan_.keys[k].list);
+            const bool summed = c.traits_[k].fast && !c.traits_[k].saturated;
             if (summed && held[l].empty()) {
-                build_image(plan_.lists[l], previous_, width_, height_, image_width_, first, last, held[l]);
-                images[l] = rows::ListImage{held[l].data(), image_width_, image_height_, first, last, zeros_.data()};
+                held[l].resize(static_cast<std::size_t>(c.image_width_) * static_cast<std::size_t>(last - first));
+                build_image(c.plan_.lists[l], c.previous_, c.width_, c.height_, c.image_width_, first, last,
+                            held[l].data());
+                images[l] = rows::ListImage{held[l].data(), c.image_width_, c.image_height_, first, last,
+                                            c.zeros_.data()};
             }
-            rows.emplace_back(traits_[k], plan_.keys[k], exact_[l].get(), summed ? &images[l] : nullptr,
+            rows.emplace_back(c.traits_[k], c.plan_.keys[k], c.exact_[l].get(), summed ? &images[l] : nullptr,
                               storage[k - group.first_key], y0);
         }
         for (std::int32_t y = y0; y < y1; ++y) {
@@ -251,23 +295,24 @@ void CountKeys::make_band(std::int32_t y0, std::vector<N>& band) {
 }
 
 template <typename N>
-void CountKeys::fill_key(KeyRow& key, std::int32_t y, N* out) {
-    if (image_width_ == width_) return key.fill(y, width_, out);
+void CountKeys::Reader::fill_key(KeyRow& key, std::int32_t y, N* out) {
+    const std::int32_t width = keys_->width_, image_width = keys_->image_width_;
+    if (image_width == width) return key.fill(y, width, out);
     // The sums run over the image's width; the pass wants the visited part's.
     std::vector<N>& wider = [this]() -> std::vector<N>& {
         if constexpr (sizeof(N) == 2) return narrow_wider_;
         else return wide_wider_;
     }();
-    wider.resize(static_cast<std::size_t>(image_width_));
-    key.fill(y, image_width_, wider.data());
-    std::copy_n(wider.data(), width_, out);
+    wider.resize(static_cast<std::size_t>(image_width));
+    key.fill(y, image_width, wider.data());
+    std::copy_n(wider.data(), width, out);
 }
 
 template <typename N>
-void CountKeys::fill_row(std::int32_t y, N* out) {
-    const auto row_length = static_cast<std::size_t>(width_);
-    if (!banded_) {
-        for (std::size_t k = 0; k < keys_.size(); ++k) fill_key(keys_[k], y, out + k * row_length);
+void CountKeys::Reader::fill_row(std::int32_t y, N* out) {
+    const auto row_length = static_cast<std::size_t>(keys_->width_);
+    if (!keys_->banded_) {
+        for (std::size_t k = 0; k < rows_.size(); ++k) fill_key(rows_[k], y, out + k * row_length);
         return;
     }
     std::vector<N>& band = [this]() -> std::vector<N>& {
@@ -275,12 +320,12 @@ void CountKeys::fill_row(std::int32_t y, N* out) {
         else return wide_band_;
     }();
     if (y < band_first_ || y >= band_end_ || band.empty()) make_band(y, band);
-    const std::size_t length = traits_.size() * row_length;
+    const std::size_t length = keys_->traits_.size() * row_length;
     std::copy_n(band.data() + static_cast<std::size_t>(y - band_first_) * length, length, out);
 }
 
-template void CountKeys::fill_row(std::int32_t, std::int16_t*);
-template void CountKeys::fill_row(std::int32_t, std::int32_t*);
+template void CountKeys::Reader::fill_row(std::int32_t, std::int16_t*);
+template void CountKeys::Reader::fill_row(std::int32_t, std::int32_t*);
 
 bool CountKeys::narrow() const {
     return std::all_of(traits_.begin(), traits_.end(), [](const KeyTraits& t) { return t.narrow; });

@@ -6,6 +6,9 @@
 // taken a group at a time (each group's images of just the rows it reaches, and its sums, within
 // half the budget), their counts kept for the band's rows (within the other half), and the rows
 // then handed out from there. The floor is one row of counts for every key.
+//
+// Readers on several threads share the images; each has its own sums, and in bands its own
+// share of the budget.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,7 @@ std::int64_t memory_budget();
 // Kept from one generation to the next: as large as the grid, or as a ring of its rows.
 struct KeyBuffers {
     std::vector<std::vector<std::int16_t>> images;  // one per type list
-    std::vector<rows::SumStorage> sums;             // one per count key
+    std::vector<rows::SumStorage> sums;             // one per count key and reader
 };
 
 // What a key's counts need, known before any is made.
@@ -65,20 +68,65 @@ private:
 
 class CountKeys {
 public:
-    // previous: the previous generation's used part, width x height, row by row.
+    // previous: the previous generation's used part, width x height, row by row. `readers`:
+    // how many readers (below) will run at once, each on its own thread; the budget holds for
+    // all of them together.
     CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
-              std::int32_t width, std::int32_t height, KeyBuffers& buffers);
+              std::int32_t width, std::int32_t height, KeyBuffers& buffers, std::int32_t readers = 1);
     CountKeys(const CountKeys&) = delete;
     CountKeys& operator=(const CountKeys&) = delete;
 
     std::int32_t size() const { return static_cast<std::int32_t>(traits_.size()); }
 
+    // How many readers may run at once: fewer than asked for where the budget is too small for
+    // each to have its share.
+    std::int32_t readers() const { return readers_; }
+
     // Every count of every key fits 16 bits.
     bool narrow() const;
 
-    // Key k's counts at grid row y into out[k * width ...]; rows in order 0, 1, 2, ...
-    void fill(std::int32_t y, std::int16_t* out) { fill_row(y, out); }
-    void fill(std::int32_t y, std::int32_t* out) { fill_row(y, out); }
+    // The count rows of a run of grid rows, asked for in order from its first row on. Readers
+    // of different indices may run at once on different threads: they share only what the
+    // CountKeys made, and read it.
+    class Reader {
+    public:
+        // Key k's counts at grid row y into out[k * width ...]; rows in order first, first + 1, ...
+        void fill(std::int32_t y, std::int16_t* out) { fill_row(y, out); }
+        void fill(std::int32_t y, std::int32_t* out) { fill_row(y, out); }
+
+    private:
+        friend class CountKeys;
+        Reader(CountKeys& keys, std::int32_t index, std::int32_t first, std::int32_t last);
+
+        template <typename N>
+        void fill_row(std::int32_t y, N* out);
+        template <typename N>
+        void fill_key(KeyRow& key, std::int32_t y, N* out);
+        template <typename N>
+        void make_band(std::int32_t y0, std::vector<N>& band);
+
+        const CountKeys* keys_;
+        std::int32_t last_;  // the row after the reader's last
+        std::vector<rows::ListImage> windows_;    // the images from the rows first reaches on
+        std::vector<KeyRow> rows_;                // everything at once
+        std::vector<std::int16_t> narrow_wider_;  // a row of counts over the image's width
+        std::vector<std::int32_t> wide_wider_;
+        // In bands:
+        std::int32_t band_first_ = 0, band_end_ = 0;
+        std::vector<std::int16_t> narrow_band_;
+        std::vector<std::int32_t> wide_band_;
+    };
+
+    // The images of grid rows rows.first .. rows.last - 1, from those rows of previous: bands of
+    // rows may be made at once on several threads, and every row must be made before any reader
+    // is asked for counts.
+    void make_images(std::int32_t first, std::int32_t last);
+    // Rows of the images, which make_images() is asked for (none when the images are made band by
+    // band within the readers).
+    std::int32_t image_rows() const { return banded_ ? 0 : image_height_; }
+
+    // Reader `index` (below `readers`), for rows first .. last - 1. Each index once at a time.
+    Reader reader(std::int32_t index, std::int32_t first, std::int32_t last);
 
 private:
     struct Group {
@@ -86,33 +134,25 @@ private:
         std::int32_t reach = 0;  // rows above and below a centre row its shapes reach
     };
 
-    template <typename N>
-    void fill_row(std::int32_t y, N* out);
-    template <typename N>
-    void fill_key(KeyRow& key, std::int32_t y, N* out);
-    template <typename N>
-    void make_band(std::int32_t y0, std::vector<N>& band);
-    void plan_bands();
+    // False where a group of one key, or a row of counts, takes more than a reader's share.
+    bool plan_bands();
 
     const plan::StepPlan& plan_;
     const std::vector<Cell>& previous_;
     std::int32_t width_, height_;              // the visited part: used and stored
     std::int32_t image_width_, image_height_;  // what of the used part the images take in
-    std::vector<std::int16_t> narrow_wider_;   // a row of counts over the image's width
-    std::vector<std::int32_t> wide_wider_;
+    std::int32_t readers_;
+    KeyBuffers& buffers_;
     std::vector<KeyTraits> traits_;
     std::vector<std::unique_ptr<ExactCounter>> exact_;  // by type list, where one is needed
     std::vector<std::int16_t> zeros_;                   // a row of 0s
     // Everything at once:
     std::vector<rows::ListImage> images_;  // by type list; the sums keep references into it
-    std::vector<KeyRow> keys_;
+    std::vector<bool> imaged_;
     // In bands:
     bool banded_ = false;
     std::int32_t band_rows_ = 0;
     std::vector<Group> groups_;
-    std::int32_t band_first_ = 0, band_end_ = 0;
-    std::vector<std::int16_t> narrow_band_;
-    std::vector<std::int32_t> wide_band_;
 };
 
 }  // namespace cellsim::keys

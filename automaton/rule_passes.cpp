@@ -125,8 +125,8 @@ CELLSIM_VECTOR_CLONES void rule_holds(const plan::StepPlan& plan, const plan::Pl
 // a type). Rule by rule over the whole row, in loops without branches.
 template <typename N>
 CELLSIM_VECTOR_CLONES void holding_rule_masks(const plan::StepPlan& plan, const Row& row,
-                                              const CountRows<N>& counts, Scratch& scratch) {
-    std::uint32_t* masks = scratch.masks.data();
+                                              const CountRows<N>& counts, Scratch& scratch,
+                                              std::uint32_t* masks) {
     std::uint32_t* holds = scratch.holds.data();
     const std::int32_t width = row.width;
     std::fill(masks, masks + width, 0u);
@@ -303,8 +303,8 @@ MaskPass<N>::MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Sc
 // Bit i of masks[x]: rule i of the cell's own type holds at x. Rule by rule over the whole row,
 // in loops without branches.
 template <typename N>
-void MaskPass<N>::find_holding_rules(const Row& row) {
-    holding_rule_masks<N>(plan_, row, counts_, scratch_);
+void MaskPass<N>::holding(const Row& row, std::uint32_t* masks) {
+    holding_rule_masks<N>(plan_, row, counts_, scratch_, masks);
 }
 
 namespace {
@@ -328,9 +328,14 @@ std::uint64_t holding_cells(const std::uint32_t* masks, std::int32_t n) {
 
 template <typename N>
 std::uint64_t MaskPass<N>::row(const Row& row) {
-    find_holding_rules(row);
+    holding(row, scratch_.masks.data());
+    draw(row, scratch_.masks.data());
+    return 0;
+}
+
+template <typename N>
+void MaskPass<N>::draw(const Row& row, const std::uint32_t* masks) {
     const Cell* cells = row.cells;
-    const std::uint32_t* masks = scratch_.masks.data();
     const std::int32_t width = row.width;
     Cell* result = row.result;
     const std::int32_t* chances = chances_.data();
@@ -373,7 +378,6 @@ std::uint64_t MaskPass<N>::row(const Row& row) {
         }
     }
     random_advance(used);
-    return 0;
 }
 
 // CellByCellPass
@@ -457,7 +461,7 @@ CELLSIM_VECTOR_CLONES void per_cell_numbers(const PerCellKey& key, std::int32_t 
 
 template <typename N>
 void PerCellPass<N>::rows_of_masks(const Row& row) {
-    holding_rule_masks<N>(plan_, row, counts_, scratch_);
+    holding_rule_masks<N>(plan_, row, counts_, scratch_, scratch_.masks.data());
     const std::uint32_t* masks = scratch_.masks.data();
     const std::size_t most = static_cast<std::size_t>(row.width) * std::max<std::uint32_t>(plan_.most_rules(), 1);
     scratch_.drawing.resize(most);

@@ -120,7 +120,8 @@ private:
 
 // Types of at most kMaskRules rules: which rules hold at each cell, found rule by rule over the
 // whole row into masks; then, cell by cell in order, a number drawn for each holding rule up to
-// the one that fires.
+// the one that fires. The two halves can run apart: holding() needs no numbers, so rows can be
+// taken on many threads at once, and draw() then takes the rows in order on one.
 template <typename N>
 class MaskPass {
 public:
@@ -130,8 +131,12 @@ public:
 
     std::uint64_t row(const Row& row);
 
+    // masks[x], bit i: rule i of the cell's own type holds at x.
+    void holding(const Row& row, std::uint32_t* masks);
+    // Draws for the holding rules, from the C library's sequence, and writes the cells that change.
+    void draw(const Row& row, const std::uint32_t* masks);
+
 private:
-    void find_holding_rules(const Row& row);
 
     const plan::StepPlan& plan_;
     CountRows<N> counts_;

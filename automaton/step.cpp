@@ -2,13 +2,15 @@
 // grid row, the counts of every distinct thing the rules count are made from running sums
 // (count_keys.hpp), then one rule pass (rule_passes.hpp) tries the rules on the row and draws
 // the random numbers exactly where trying each cell's rules in order draws them. Which pass
-// runs, and in which count width, is chosen once a generation by choose_strategy() below.
+// runs, and in which count width, is chosen once a generation by choose_pass() below; the rows
+// are shared out among Automaton::threads threads as Generation says.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "automaton/automaton.hpp"
 #include "automaton/count_keys.hpp"
+#include "automaton/parallel.hpp"
 #include "automaton/random.hpp"
 #include "automaton/rule_passes.hpp"
 #include "automaton/step_plan.hpp"
@@ -41,13 +43,29 @@ namespace {
 // makes them anew only when the grid or the rule set grows. What a step still allocates every
 // time is sized by the rule set: the plan, the passes' tables by rule, and each count key's
 // running sums (a few rows of the grid's width, or for the diamond up to 2r + 4 of them).
+struct Band {
+    std::vector<std::int32_t> counts;         // one row per count key, and a spare
+    std::vector<std::int16_t> narrow_counts;  // the same where every count fits 16 bits
+    passes::Scratch scratch;
+
+    template <typename N>
+    std::vector<N>& count_buffer() {
+        if constexpr (sizeof(N) == 2) return narrow_counts;
+        else return counts;
+    }
+};
+
+// Bands of rows a thread: see Generation::run().
+constexpr std::int32_t kBandsPerThread = 2;
+
 struct Workspace {
     std::vector<Cell> previous;  // the previous generation's used part, row by row
     std::vector<Cell> next;      // the new generation, row by row
     keys::KeyBuffers keys;
-    std::vector<std::int32_t> counts;         // one row per count key, and a spare
-    std::vector<std::int16_t> narrow_counts;  // the same where every count fits 16 bits
-    passes::Scratch scratch;
+    std::vector<Band> bands;     // one per thread, whichever band of rows it takes
+    // Which rules hold at every cell of the grid, where the rows are found on several threads and
+    // the numbers then drawn on one.
+    std::vector<std::uint32_t> masks;
 };
 
 Workspace& workspace() {
@@ -59,15 +77,9 @@ Workspace& workspace() {
 // that takes any.
 enum class RulePass { FusedCertain, CertainRows, Masks, CellByCell, PerCell };
 
-struct Strategy {
-    RulePass pass;
-    bool narrow;  // counts in 16 bits
-};
-
-// The one place that decides how a generation runs; the first line that applies wins.
-Strategy choose_strategy(const plan::StepPlan& plan, const keys::CountKeys& keys, RandomMode mode) {
-    // Counts that all fit 16 bits are kept so: the row loops then read half as much.
-    const bool narrow = keys.narrow();
+// The one place that decides how a generation runs; the first line that applies wins. narrow:
+// the counts all fit 16 bits, and are kept so (the row loops then read half as much).
+RulePass choose_pass(const plan::StepPlan& plan, bool narrow, RandomMode mode) {
     // Every chance certain: the numbers drawn decide nothing, so the rules run over whole rows
     // and the generator is moved on once, at the end, by as many numbers as the cells drew.
     if (plan.all_certain()) {
@@ -75,20 +87,29 @@ Strategy choose_strategy(const plan::StepPlan& plan, const keys::CountKeys& keys
         // busy Larger than Life rule set than a loop per rule).
         const bool fused = narrow ? passes::FusedCertainPass<std::int16_t>::fits(plan)
                                   : passes::FusedCertainPass<std::int32_t>::fits(plan);
-        return {fused ? RulePass::FusedCertain : RulePass::CertainRows, narrow};
+        return fused ? RulePass::FusedCertain : RulePass::CertainRows;
     }
     // Per cell, each number is made where it is needed, whatever the order.
     switch (mode) {
         case RandomMode::Sequential: break;
-        case RandomMode::PerCell: return {RulePass::PerCell, narrow};
+        case RandomMode::PerCell: return RulePass::PerCell;
     }
     // Up to kMaskRules rules per type: which rules hold is found over whole rows, in loops
     // without branches, and numbers are drawn only at the cells where one holds.
-    if (plan.most_rules() <= passes::kMaskRules) return {RulePass::Masks, narrow};
+    if (plan.most_rules() <= passes::kMaskRules) return RulePass::Masks;
     // More: the plain pass, each cell's rules one at a time.
-    return {RulePass::CellByCell, narrow};
+    return RulePass::CellByCell;
 }
 
+// A generation in phases over bands of rows, taken by the threads in turn, joined between phases:
+// 1. the previous generation turned into rows, and the count keys' images of those rows;
+// 2. each band's counts and rule pass, and its rows of the new generation turned back;
+// where the numbers come from the C library's sequence and some cells draw, 2 finds only which
+// rules hold at each cell, and then
+// 3. one thread draws the numbers for those cells in visiting order and writes what they decide,
+// 4. the bands turn their rows back.
+// The bands never touch one another's rows of the new generation, and read the shared images
+// only once all are made, so the result is the same for any number of them.
 class Generation {
 public:
     Generation(Automaton& a, Workspace& ws)
@@ -98,69 +119,147 @@ public:
 
     void run() {
         if (width_ <= 0 || height_ <= 0 || plan_.rules.empty()) return;
-        to_row_order(a_.previous_cells, width_, height_, ws_.previous);
-        keys::CountKeys keys(a_, plan_, ws_.previous, width_, height_, ws_.keys);
-        const Strategy strategy = choose_strategy(plan_, keys, a_.random_mode);
-        if (strategy.narrow) visit_rows<std::int16_t>(strategy.pass, keys);
-        else visit_rows<std::int32_t>(strategy.pass, keys);
-        to_column_order(ws_.next, width_, height_, a_.cells);
+        const auto cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+        // A cell's rules tried one at a time, drawing as they go, take the rows in order on one
+        // thread from the counts on: then the counting gets the whole budget.
+        workers_ = std::clamp(a_.threads, 1, height_);
+        if (choose_pass(plan_, false, a_.random_mode) == RulePass::CellByCell) workers_ = 1;
+        ws_.previous.resize(cells);
+        ws_.next.resize(cells);
+        keys::CountKeys keys(a_, plan_, ws_.previous, width_, height_, ws_.keys, workers_);
+        workers_ = keys.readers();
+        // A few bands a thread, so that a thread kept waiting for a processor leaves its share to
+        // the others; not many, since each band starts its running sums anew.
+        bands_ = workers_ == 1 ? 1 : std::min(height_, workers_ * kBandsPerThread);
+        if (ws_.bands.size() < static_cast<std::size_t>(workers_)) ws_.bands.resize(static_cast<std::size_t>(workers_));
+        in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t band) {
+            const RowRange r = rows_of(band);
+            to_row_order(a_.previous_cells, width_, r.first, r.last, ws_.previous.data());
+            // Rows of the images below the grid's read no cell: the last band makes them.
+            keys.make_images(r.first, band == bands_ - 1 ? keys.image_rows() : r.last);
+        });
+        const bool narrow = keys.narrow();
+        const RulePass pass = choose_pass(plan_, narrow, a_.random_mode);
+        if (narrow) visit_rows<std::int16_t>(pass, keys);
+        else visit_rows<std::int32_t>(pass, keys);
     }
 
 private:
+    RowRange rows_of(std::int32_t band) const { return band_rows(height_, bands_, band); }
+
+    passes::Row row(std::int32_t y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        // Per cell, a rank of a grid split across processes draws by the whole grid's rows.
+        return {ws_.previous.data() + at, ws_.next.data() + at, width_, a_.first_row + y};
+    }
+
+    template <typename N>
+    passes::CountRows<N> count_rows(Band& band, const keys::CountKeys& keys) const {
+        std::vector<N>& buffer = band.count_buffer<N>();
+        buffer.resize(static_cast<std::size_t>(keys.size() + 1) * static_cast<std::size_t>(width_));
+        return {buffer.data(), width_, keys.size()};
+    }
+
     template <typename N>
     void visit_rows(RulePass pass, keys::CountKeys& keys) {
-        std::vector<N>& buffer = count_buffer<N>();
-        buffer.resize(static_cast<std::size_t>(keys.size() + 1) * static_cast<std::size_t>(width_));
-        const passes::CountRows<N> counts{buffer.data(), width_, keys.size()};
-        passes::Scratch& scratch = ws_.scratch;
         switch (pass) {
             case RulePass::FusedCertain:
-                return each_row(*passes::FusedCertainPass<N>::of(plan_, counts), keys, buffer);
+                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band&) {
+                    return *passes::FusedCertainPass<N>::of(plan_, counts);
+                });
             case RulePass::CertainRows:
-                return each_row(passes::CertainRowsPass<N>(plan_, counts, scratch), keys, buffer);
+                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
+                    return passes::CertainRowsPass<N>(plan_, counts, band.scratch);
+                });
             case RulePass::Masks:
-                return each_row(passes::MaskPass<N>(plan_, counts, scratch), keys, buffer);
+                if (workers_ > 1) return masks_then_draws<N>(keys);
+                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
+                    return passes::MaskPass<N>(plan_, counts, band.scratch);
+                });
             case RulePass::CellByCell:
-                return each_row(passes::CellByCellPass<N>(plan_, counts), keys, buffer);
+                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band&) {
+                    return passes::CellByCellPass<N>(plan_, counts);
+                });
             case RulePass::PerCell:
-                return each_row(passes::PerCellPass<N>(plan_, counts, scratch, {a_.random_seed, a_.generation}),
-                                keys, buffer);
+                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
+                    return passes::PerCellPass<N>(plan_, counts, band.scratch, {a_.random_seed, a_.generation});
+                });
         }
     }
 
-    template <typename Pass, typename N>
-    void each_row(Pass pass, keys::CountKeys& keys, std::vector<N>& buffer) {
-        // Rows of the new generation start as copies of the old, and the pass writes the cells
-        // that change; unless it writes every cell.
-        if constexpr (Pass::kWritesEveryCell) ws_.next.resize(ws_.previous.size());
-        else ws_.next.assign(ws_.previous.begin(), ws_.previous.end());
-        const auto row_length = static_cast<std::size_t>(width_);
-        std::uint64_t drawn = 0;
-        for (std::int32_t y = 0; y < height_; ++y) {
-            keys.fill(y, buffer.data());
-            const std::size_t at = static_cast<std::size_t>(y) * row_length;
-            const passes::Row row{ws_.previous.data() + at, ws_.next.data() + at, width_, a_.first_row + y};
-            drawn += pass.row(row);
-        }
+    // Every band runs the pass made by make_pass over its rows, from its counts to its rows of the
+    // new generation in the grid.
+    template <typename N, typename MakePass>
+    void each_band(keys::CountKeys& keys, const MakePass& make_pass) {
+        std::vector<std::uint64_t> drawn(static_cast<std::size_t>(bands_), 0);
+        in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
+            Band& band = ws_.bands[static_cast<std::size_t>(worker)];
+            const RowRange r = rows_of(b);
+            const passes::CountRows<N> counts = count_rows<N>(band, keys);
+            auto pass = make_pass(counts, band);
+            // Rows of the new generation start as copies of the old, and the pass writes the
+            // cells that change; unless it writes every cell.
+            if constexpr (!decltype(pass)::kWritesEveryCell) copy_rows(r);
+            keys::CountKeys::Reader reader = keys.reader(worker, r.first, r.last);
+            std::uint64_t sum = 0;
+            for (std::int32_t y = r.first; y < r.last; ++y) {
+                reader.fill(y, band.count_buffer<N>().data());
+                sum += pass.row(row(y));
+            }
+            drawn[static_cast<std::size_t>(b)] = sum;
+            to_column_order(ws_.next.data(), width_, r.first, r.last, a_.cells);
+        });
         // What the certain passes' cells drew, for the whole generation at once: a long skip of
         // the generator is a jump, far cheaper than making every number. Per cell, the sequence
         // is not used at all.
+        std::uint64_t total = 0;
+        for (const std::uint64_t d : drawn) total += d;
         switch (a_.random_mode) {
-            case RandomMode::Sequential: skip_random(drawn); break;
+            case RandomMode::Sequential: skip_random(total); break;
             case RandomMode::PerCell: break;
         }
     }
 
+    // The C library's sequence with cells that draw, on several threads: which rules hold is found
+    // in bands, then the numbers are drawn in visiting order on this thread alone.
     template <typename N>
-    std::vector<N>& count_buffer() {
-        if constexpr (sizeof(N) == 2) return ws_.narrow_counts;
-        else return ws_.counts;
+    void masks_then_draws(keys::CountKeys& keys) {
+        const auto row_length = static_cast<std::size_t>(width_);
+        ws_.masks.resize(row_length * static_cast<std::size_t>(height_));
+        in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
+            Band& band = ws_.bands[static_cast<std::size_t>(worker)];
+            const RowRange r = rows_of(b);
+            const passes::CountRows<N> counts = count_rows<N>(band, keys);
+            passes::MaskPass<N> pass(plan_, counts, band.scratch);
+            copy_rows(r);
+            keys::CountKeys::Reader reader = keys.reader(worker, r.first, r.last);
+            for (std::int32_t y = r.first; y < r.last; ++y) {
+                reader.fill(y, band.count_buffer<N>().data());
+                pass.holding(row(y), ws_.masks.data() + static_cast<std::size_t>(y) * row_length);
+            }
+        });
+        // The draws read only the masks and the tables by rule, not the counts.
+        passes::MaskPass<N> pass(plan_, count_rows<N>(ws_.bands[0], keys), ws_.bands[0].scratch);
+        for (std::int32_t y = 0; y < height_; ++y)
+            pass.draw(row(y), ws_.masks.data() + static_cast<std::size_t>(y) * row_length);
+        in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t b) {
+            const RowRange r = rows_of(b);
+            to_column_order(ws_.next.data(), width_, r.first, r.last, a_.cells);
+        });
+    }
+
+    void copy_rows(const RowRange& r) {
+        const auto row_length = static_cast<std::ptrdiff_t>(width_);
+        std::copy(ws_.previous.begin() + r.first * row_length, ws_.previous.begin() + r.last * row_length,
+                  ws_.next.begin() + r.first * row_length);
     }
 
     Automaton& a_;
     Workspace& ws_;
     plan::StepPlan plan_;
     std::int32_t width_, height_;  // the visited part: used and stored
+    std::int32_t workers_ = 1;  // threads
+    std::int32_t bands_ = 1;    // of rows, taken by the threads in turn
 };
 
 }  // namespace

@@ -64,4 +64,17 @@ void to_column_order(const std::vector<Cell>& rows, std::int32_t width, std::int
               static_cast<std::size_t>(grid.rows()), height, width);
 }
 
+void to_row_order(const CellGrid& grid, std::int32_t width, std::int32_t first, std::int32_t last, Cell* out) {
+    const auto row_length = static_cast<std::size_t>(width);
+    transpose(grid.column(0) + first, static_cast<std::size_t>(grid.rows()),
+              out + static_cast<std::size_t>(first) * row_length, row_length, width, last - first);
+}
+
+void to_column_order(const Cell* rows, std::int32_t width, std::int32_t first, std::int32_t last,
+                     CellGrid& grid) {
+    const auto row_length = static_cast<std::size_t>(width);
+    transpose(rows + static_cast<std::size_t>(first) * row_length, row_length, grid.column(0) + first,
+              static_cast<std::size_t>(grid.rows()), last - first, width);
+}
+
 }  // namespace cellsim

@@ -17,4 +17,10 @@ void to_row_order(const CellGrid& grid, std::int32_t width, std::int32_t height,
 void to_column_order(const std::vector<Cell>& rows, std::int32_t width, std::int32_t height,
                      CellGrid& grid);
 
+// The same for grid rows first .. last - 1 alone, so that bands of rows can be turned at once on
+// several threads: out and rows hold the whole used part, row by row.
+void to_row_order(const CellGrid& grid, std::int32_t width, std::int32_t first, std::int32_t last, Cell* out);
+void to_column_order(const Cell* rows, std::int32_t width, std::int32_t first, std::int32_t last,
+                     CellGrid& grid);
+
 }  // namespace cellsim

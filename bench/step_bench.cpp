@@ -1,6 +1,9 @@
 // The step on a 640x480 grid of random soup: each shape at several radii with a Larger than
 // Life rule, Conway's Life, a probabilistic forest fire and a typical multi-type rule set.
-// The counter per_cell is the CPU time of one generation divided by the cells of the grid.
+// The counter per_cell is the CPU time of one generation divided by the cells of the grid; every
+// benchmark runs on one thread but those named *Threads, which take the thread count as an
+// argument and are timed by the clock on the wall (the CPU time of the other threads is not the
+// benchmark thread's): compare them as ratios of paired runs (bench/paired-ratio --real-time).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -54,7 +57,8 @@ Automaton larger_than_life(NeighbourhoodPattern pattern, std::int32_t radius) {
     return a;
 }
 
-void run(benchmark::State& state, Automaton a) {
+void run(benchmark::State& state, Automaton a, std::int32_t threads = 1) {
+    a.threads = threads;
     seed_random(1);
     for (auto _ : state) {
         a.step();
@@ -136,6 +140,57 @@ void BM_RichRuleFile(benchmark::State& state) {
     run(state, std::move(a));
 }
 BENCHMARK(BM_RichRuleFile)->Unit(benchmark::kMillisecond);
+
+// Threads: Larger than Life in a shape and radius, in either random mode (all its chances are
+// certain, so the mode only says whether the generator is moved on), on a number of threads.
+void BM_ShapeThreads(benchmark::State& state) {
+    Automaton a = larger_than_life(static_cast<NeighbourhoodPattern>(state.range(0)),
+                                   static_cast<std::int32_t>(state.range(1)));
+    a.random_mode = state.range(2) == 0 ? RandomMode::Sequential : RandomMode::PerCell;
+    run(state, std::move(a), static_cast<std::int32_t>(state.range(3)));
+}
+BENCHMARK(BM_ShapeThreads)
+    ->ArgNames({"shape", "radius", "per_cell_random", "threads"})
+    ->ArgsProduct({{PatternSquare, PatternDiamond, PatternCircle}, {5, 20}, {0, 1}, {1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The typical rule file in either random mode on a number of threads: per cell the whole
+// generation is shared out; in sequence the cells that draw are visited on one thread.
+void BM_TypicalRuleFileThreads(benchmark::State& state) {
+    Automaton a = soup({"ground", "grass", "sheep", "wolf"}, {30, 50, 15, 5});
+    a.random_mode = state.range(0) == 0 ? RandomMode::Sequential : RandomMode::PerCell;
+    a.random_seed = 1;
+    a.outside_cell = 0;
+    a.cell_types[0].rules = {{"grass", {condition({"grass"}, 1, 8, 1)}, 30}};
+    a.cell_types[1].rules = {
+        {"sheep", {condition({"sheep"}, 1, 8, 1)}, 15},
+        {"ground", {condition({"sheep", "wolf"}, 6, 40, 2, PatternCircle)}, 50}};
+    a.cell_types[2].rules = {{"ground", {condition({"wolf"}, 1, 8, 1)}, 40}, {"ground", {}, 3}};
+    a.cell_types[3].rules = {{"ground", {}, 4}};
+    run(state, std::move(a), static_cast<std::int32_t>(state.range(1)));
+}
+BENCHMARK(BM_TypicalRuleFileThreads)
+    ->ArgNames({"per_cell_random", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Most cells drawing in sequence: a coin at every cell. What bounds it with threads is the one
+// thread that draws in visiting order.
+void BM_CoinsThreads(benchmark::State& state) {
+    Automaton a = soup({"heads", "tails"}, {50, 50});
+    a.random_mode = state.range(0) == 0 ? RandomMode::Sequential : RandomMode::PerCell;
+    a.random_seed = 1;
+    a.cell_types[0].rules = {{"tails", {condition({"tails"}, 2, 8, 1)}, 50}};
+    a.cell_types[1].rules = {{"heads", {condition({"heads"}, 2, 8, 1)}, 50}};
+    run(state, std::move(a), static_cast<std::int32_t>(state.range(1)));
+}
+BENCHMARK(BM_CoinsThreads)
+    ->ArgNames({"per_cell_random", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 // One circle condition of radius 20,000 on a strip 20 rows high, its used part as wide as the

@@ -64,25 +64,36 @@ std::string without_indentation(std::string_view text) {
 
 }  // namespace
 
-int ini_read_int(const std::string& path, const std::string& section, const std::string& key,
-                 int default_value) {
+std::optional<std::string> ini_read_string(const std::string& path, const std::string& section,
+                                           const std::string& key) {
     // Read here rather than by the INI library: only a regular file (a FIFO named settings.ini
     // would block start-up for ever), and of a size a settings file can have.
     const WholeFile file = read_whole_file(path, max_settings_bytes);
-    if (file.error != InputError::None) return default_value;
+    if (file.error != InputError::None) return std::nullopt;
     // The library reads an indented line as the continuation of the value above it and drops
     // it; a line of this file is a key whatever its indentation.
     const std::string text = without_indentation(file.bytes);
     Lookup lookup{section, key, std::nullopt};
-    if (ini_parse_string(text.c_str(), take_first_match, &lookup) < 0 || !lookup.value) {
-        return default_value;  // no such key in it
-    }
-    return whole_number(*lookup.value).value_or(default_value);
+    if (ini_parse_string(text.c_str(), take_first_match, &lookup) < 0) return std::nullopt;
+    return lookup.value;
+}
+
+int ini_read_int(const std::string& path, const std::string& section, const std::string& key,
+                 int default_value) {
+    const std::optional<std::string> value = ini_read_string(path, section, key);
+    if (!value) return default_value;
+    return whole_number(*value).value_or(default_value);
 }
 
 WindowSize read_window_size(const std::string& path) {
     const WindowSize defaults;
     return {window_side(path, "width", defaults.width), window_side(path, "height", defaults.height)};
+}
+
+RandomMode read_random_mode(const std::string& path) {
+    const std::optional<std::string> value = ini_read_string(path, "Step", "random");
+    if (value && same_name(*value, "per-cell")) return RandomMode::PerCell;
+    return RandomMode::Sequential;
 }
 
 }  // namespace cellsim

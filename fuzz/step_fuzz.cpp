@@ -83,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t y = 0; y < rows; ++y)
             world.cells.set_cell(x, y, to_cell(b.below(10) == 0 ? b.pick({-3, -128, 7, 127}) : b.below(types)));
     keys::set_memory_budget(b.pick({keys::kDefaultMemoryBudget, std::int64_t{1}, std::int64_t{3000}}));
+    // The rows shared among threads give the same grid and draws as one thread.
+    world.threads = b.pick({1, 2, 3});
     const unsigned seed = b.next();
     Automaton slow = world;
     for (unsigned g = 0; g < 2; ++g) {

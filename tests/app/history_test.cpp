@@ -52,10 +52,14 @@ HistoryLimits runs_of(std::int64_t generations) {
 }
 
 TEST(HistoryGenerations, UndoGivesBackEveryGridAndSteppingAgainMakesTheSameOnes) {
-    // Runs of one, three and many generations: the start put back alone, and replays.
+    // Runs of one, three and many generations: the start put back alone, and replays. Per cell,
+    // the generation counter the draws are keyed by goes back with the grid.
+    for (const RandomMode mode : {RandomMode::Sequential, RandomMode::PerCell})
     for (const std::int64_t run : {1, 3, 4096}) {
-        SCOPED_TRACE("runs of " + std::to_string(run));
+        SCOPED_TRACE((mode == RandomMode::PerCell ? "per cell, runs of " : "runs of ") + std::to_string(run));
         Automaton a = flicker();
+        a.random_mode = mode;
+        a.random_seed = 11;
         History history(runs_of(run));
         seed_random(11);
         std::vector<std::vector<Cell>> grids = {cells_of(a)};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,8 +80,9 @@ Condition random_condition(Dice& d, std::int32_t types, std::int32_t extent) {
     return c;
 }
 
-Automaton random_world(Dice& d, std::int32_t largest) {
-    const Shape s = pick_shape(d, largest);
+// shape: the allocation and used part to take instead of a random one.
+Automaton random_world(Dice& d, std::int32_t largest, std::optional<Shape> shape = {}) {
+    const Shape s = shape ? *shape : pick_shape(d, largest);
     Automaton a(s.columns, s.rows);
     a.width = s.width;
     a.height = s.height;
@@ -188,11 +190,12 @@ TEST(FastStep, MatchesTheReferenceWhereTheUsedPartOutgrowsTheAllocation) {
 
 // Under a memory budget too small for every key at once, the grid is counted in bands of rows
 // and the keys in groups: from one row and one key at a time up to bands of a few rows.
+struct Budget {
+    explicit Budget(std::int64_t bytes) { keys::set_memory_budget(bytes); }
+    ~Budget() { keys::set_memory_budget(keys::kDefaultMemoryBudget); }
+};
+
 TEST(FastStep, MatchesTheReferenceInBandsUnderASmallBudget) {
-    struct Budget {
-        explicit Budget(std::int64_t bytes) { keys::set_memory_budget(bytes); }
-        ~Budget() { keys::set_memory_budget(keys::kDefaultMemoryBudget); }
-    };
     for (const std::int64_t bytes : {std::int64_t{1}, std::int64_t{20'000}, std::int64_t{200'000}}) {
         const Budget budget(bytes);
         for (std::uint32_t seed = 5000; seed < 5300; ++seed) {
@@ -518,6 +521,81 @@ TEST(FastStepPerCell, DependsOnTheSeedAndTheGeneration) {
     EXPECT_NE(first_difference(coin_flips(2, 0), base), "");
     EXPECT_NE(first_difference(coin_flips(std::uint64_t{1} | (std::uint64_t{1} << 32), 0), base), "");
     EXPECT_NE(first_difference(coin_flips(1, 1), base), "");
+}
+
+// Threads: the rows shared out among any number of them give the grid and the draws one thread
+// gives (in visiting order), and the per-cell reference's grid (per cell).
+void expect_same_for_any_threads(const Automaton& world, std::uint32_t seed, int generations,
+                                 const std::string& what) {
+    for (const RandomMode mode : {RandomMode::Sequential, RandomMode::PerCell}) {
+        Automaton one = world;
+        one.random_mode = mode;
+        one.random_seed = seed;
+        one.threads = 1;
+        Automaton slow = one;
+        std::vector<Automaton> many;
+        for (const std::int32_t threads : {2, 3, 7}) {
+            many.push_back(one);
+            many.back().threads = threads;
+        }
+        const std::string in_mode = what + (mode == RandomMode::PerCell ? ", per cell" : ", in visiting order");
+        for (int g = 0; g < generations; ++g) {
+            seed_random(seed + static_cast<unsigned>(g));
+            one.step();
+            const int one_next = next_random();
+            if (mode == RandomMode::PerCell) {
+                testing::reference_step_per_cell(slow);
+                ASSERT_EQ(first_difference(one, slow), "") << in_mode << ", 1 thread, generation " << g;
+            }
+            for (Automaton& a : many) {
+                seed_random(seed + static_cast<unsigned>(g));
+                a.step();
+                const int next = next_random();
+                ASSERT_EQ(first_difference(a, one), "") << in_mode << ", " << a.threads << " threads, generation " << g;
+                ASSERT_EQ(next, one_next) << in_mode << ", " << a.threads << " threads, generation " << g
+                                          << ": not the same draws";
+            }
+        }
+    }
+}
+
+TEST(FastStepThreads, GiveWhatOneThreadGivesOnRandomWorlds) {
+    struct Case {
+        std::uint32_t first_world, worlds;
+        std::int32_t largest;
+        std::int64_t budget;
+    };
+    // Small worlds for every corner of the rule sets (and more threads than rows), larger ones for
+    // bands of many rows, and a budget that makes each thread count in bands of its own.
+    for (const Case& c : {Case{1, 400, 14, keys::kDefaultMemoryBudget}, Case{1000, 20, 90, keys::kDefaultMemoryBudget},
+                          Case{5000, 60, 40, 20'000}}) {
+        const Budget budget(c.budget);
+        for (std::uint32_t seed = c.first_world; seed < c.first_world + c.worlds; ++seed) {
+            Dice d(seed);
+            expect_same_for_any_threads(random_world(d, c.largest), seed, 2,
+                                        "budget " + std::to_string(c.budget) + ", world " + std::to_string(seed));
+        }
+    }
+}
+
+TEST(FastStepThreads, GiveWhatOneThreadGivesOnEveryShapeOfGrid) {
+    const Shape shapes[] = {
+        {40, 1, 40, 1},                  // one row
+        {1, 40, 1, 40},                  // one column
+        {50, 5, 50, 5},                  // fewer rows than threads
+        {60, 45, 20, 12},                // used part smaller than the window
+        {60, 45, 90, 70},                // larger, within the images
+        {60, 45, INT32_MAX, INT32_MAX},  // far larger: the exact counter
+    };
+    for (const Shape& shape : shapes) {
+        for (std::uint32_t seed = 7000; seed < 7030; ++seed) {
+            Dice d(seed);
+            expect_same_for_any_threads(random_world(d, 0, shape), seed, 2,
+                                        std::to_string(shape.columns) + "x" + std::to_string(shape.rows) +
+                                            " using " + std::to_string(shape.width) + "x" +
+                                            std::to_string(shape.height) + ", world " + std::to_string(seed));
+        }
+    }
 }
 
 }  // namespace

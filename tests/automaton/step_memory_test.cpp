@@ -76,24 +76,30 @@ std::int64_t step_peak(Automaton& a, std::int64_t budget) {
 TEST(StepMemory, StaysWithinTheBudgetWhateverTheConditions) {
     // 100 circles of radius 100 to 199 on 320x240: a few hundred kilobytes of sums each.
     const Automaton start = many_circles(320, 240, 100, 100);
-    // Beyond the budget: the step's own rows (two grids in row order, a row of counts per key)
-    // and what the plan and the tables by rule take.
-    const std::int64_t rows = 2 * 320 * 240 + 101 * 320 * 4;
-    const std::int64_t slack = rows + (std::int64_t{1} << 20);
+    // Beyond the budget: the step's own rows (two grids in row order, a row of counts per key for
+    // each thread) and what the plan and the tables by rule take.
+    auto slack = [](std::int32_t threads) {
+        return 2 * 320 * 240 + std::int64_t{threads} * 101 * 320 * 4 + (std::int64_t{1} << 20);
+    };
     // Smallest budget first: what a step keeps for the next counts against the next one's peak.
+    // The budget is for all the threads together.
     std::vector<Automaton> bounded;
-    for (const std::int64_t budget : {std::int64_t{1} << 20, std::int64_t{4} << 20}) {
-        Automaton a = start;
-        const std::int64_t used = step_peak(a, budget);
-        std::printf("peak beyond the grids under a budget of %lld: %lld bytes\n",
-                    static_cast<long long>(budget), static_cast<long long>(used));
-        EXPECT_LE(used, budget + slack) << "budget " << budget;
-        bounded.push_back(std::move(a));
+    for (const std::int32_t threads : {1, 2, 3}) {
+        for (const std::int64_t budget : {std::int64_t{1} << 20, std::int64_t{4} << 20}) {
+            Automaton a = start;
+            a.threads = threads;
+            const std::int64_t used = step_peak(a, budget);
+            std::printf("%d threads: peak beyond the grids under a budget of %lld: %lld bytes\n", threads,
+                        static_cast<long long>(budget), static_cast<long long>(used));
+            EXPECT_LE(used, budget + slack(threads)) << "budget " << budget << ", " << threads << " threads";
+            bounded.push_back(std::move(a));
+        }
     }
     Automaton at_once = start;
+    at_once.threads = 1;
     const std::int64_t unbounded = step_peak(at_once, std::int64_t{1} << 40);
     std::printf("peak beyond the grids with every key at once: %lld bytes\n", static_cast<long long>(unbounded));
-    EXPECT_GT(unbounded, 2 * ((std::int64_t{4} << 20) + slack)) << "the case must need more than the budget";
+    EXPECT_GT(unbounded, 2 * ((std::int64_t{4} << 20) + slack(3))) << "the case must need more than the budget";
     for (const Automaton& a : bounded)
         for (std::int32_t x = 0; x < 320; ++x)
             for (std::int32_t y = 0; y < 240; ++y)

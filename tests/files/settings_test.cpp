@@ -64,6 +64,27 @@ TEST_F(Settings, WindowSizeFromTheFile) {
     }
 }
 
+TEST_F(Settings, RandomModeFromTheFile) {
+    struct Case {
+        const char* text;
+        RandomMode mode;
+    };
+    const std::vector<Case> cases = {
+        {"[Step]\nrandom=per-cell\n", RandomMode::PerCell},
+        {"[resolution]\nwidth=800\n[step]\n  RANDOM = Per-Cell ; Philox\n", RandomMode::PerCell},
+        {"[Step]\nrandom=sequential\n", RandomMode::Sequential},
+        {"[Step]\nrandom=percell\n", RandomMode::Sequential},
+        {"[Resolution]\nrandom=per-cell\n", RandomMode::Sequential},
+        {"random=per-cell\n", RandomMode::Sequential},
+        {"", RandomMode::Sequential},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_random_mode(write(c.text)), c.mode);
+    }
+    EXPECT_EQ(read_random_mode((dir_ / "missing.ini").string()), RandomMode::Sequential);
+}
+
 TEST_F(Settings, MissingOrIrregularFileGivesTheDefaults) {
     // A FIFO is never opened (that would wait for a writer), nor an over-large file read.
     const std::string fifo = (dir_ / "fifo.ini").string();

@@ -245,6 +245,28 @@ case $case in
     cmp -s "$work/a.txt" "$work/c.txt" && fail "two seeds gave the same grid per cell"
     cmp -s "$work/a.txt" "$work/d.txt" && fail "per cell gave the default's grid"
     ;;
+  threads)
+    # Any number of threads gives the grid one thread gives, in either mode, and the draws too:
+    # the coin's later generations depend on every number drawn before.
+    for mode in sequential per-cell; do
+      for threads in 1 3 7; do
+        expect 0 "3 generations of" -- --threads "$threads" --random "$mode" --seed 5 --steps 3 \
+          --window 50x37 --fill b=0.3 --save-text "$work/$mode-$threads.txt" "$fixtures/coin.xml"
+      done
+      for threads in 3 7; do
+        cmp -s "$work/$mode-1.txt" "$work/$mode-$threads.txt" \
+          || fail "$mode: --threads $threads gave another grid than --threads 1"
+      done
+    done
+    cmp -s "$work/sequential-1.txt" "$work/per-cell-1.txt" && fail "the modes gave the same grid"
+    # Ensembles share the processors among the runs at once, or take --threads as given.
+    expect 0 "2 runs" -- --runs 2 --jobs 2 --threads 3 --seed 5 --steps 3 --window 50x37 --fill b=0.3 \
+      --save-text "$work/run_{seed}.txt" "$fixtures/coin.xml"
+    cmp -s "$work/sequential-1.txt" "$work/run_5.txt" || fail "a run of an ensemble gave another grid"
+    for bad in 0 257 -1 two 3x ""; do
+      expect 2 "--threads" -- --threads "$bad" --steps 1 "$fixtures/coin.xml"
+    done
+    ;;
   settings)
     # The window sizes the grid: cells beyond it are not stored and save as 0.
     grid_with $(for y in $(seq 0 29); do for x in $(seq 0 39); do printf '%s,%s ' $x $y; done; done) \

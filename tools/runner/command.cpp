@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -37,6 +38,10 @@ int run_once(Start& start, const Options& options, unsigned seed) {
 
 int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     const std::uint32_t jobs = std::min(options.runs, options.jobs.value_or(usable_processors()));
+    // The processors shared among the runs at once, unless --threads says.
+    Options per_run = options;
+    if (!per_run.threads)
+        per_run.threads = static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / std::max<std::uint32_t>(jobs, 1)));
     const bool combining = options.combined_stats.has_value();
     const auto began = Clock::now();
     std::vector<RunEnd> ends;
@@ -47,7 +52,7 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
         ends = run_in_children(
             first_seed, options.runs, jobs,
             [&](unsigned seed, Series& series) {
-                return tell(run_seed(start, options, seed, combining ? &series : nullptr, {}));
+                return tell(run_seed(start, per_run, seed, combining ? &series : nullptr, {}));
             },
             [&](std::size_t done) {
                 progress.update(done, std::chrono::duration<double>(Clock::now() - began).count());

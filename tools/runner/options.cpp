@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::uint32_t kMaxRuns = 100000;
 constexpr std::uint32_t kMaxJobs = 4096;
+constexpr std::int32_t kMaxThreads = 256;
 constexpr std::int32_t kMaxScale = 64;
 constexpr std::int32_t kMaxGifDelayMs = 655350;  // GIF's 16 bits of hundredths of a second
 constexpr std::size_t kHelpWidth = 80;
@@ -131,6 +132,13 @@ const std::array kOptions{
         .help = "The number of generations to run (default 0).",
         .example = "--steps 1000",
         .take = [](Options& o, std::string_view v) { return number_into<std::uint64_t>(o.steps, v, 0); }},
+    OptionRow{
+        .name = "--threads", .value = "N", .group = Group::Run, .role = Role::Setting,
+        .help = "Threads each generation is shared among, 1 to 256; the grid and the numbers "
+                "drawn are the same for any number. Default: the processors this process may use; "
+                "with --runs, those divided among the --jobs runs at once (at least 1 each).",
+        .example = "--threads 2",
+        .take = [](Options& o, std::string_view v) { return optional_number_into(o.threads, v, 1, kMaxThreads); }},
     OptionRow{
         .name = "--every", .value = "N", .group = Group::Run, .role = Role::Setting,
         .help = "Samples every N generations for --stats, --plot, --combined-stats, --frames and "

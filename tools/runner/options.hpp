@@ -34,6 +34,7 @@ struct Options {
     std::optional<std::string> grid;
     std::optional<std::vector<FillShare>> fill;
     std::uint64_t steps = 0;
+    std::optional<std::int32_t> threads;  // the step's; see the options table for the default
     std::uint64_t every = 1;
     std::optional<std::string> report;
     std::optional<std::string> save_text;

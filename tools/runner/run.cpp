@@ -17,6 +17,7 @@
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
+#include "tools/runner/ensemble.hpp"
 #include "tools/runner/outputs.hpp"
 #include "tools/runner/progress.hpp"
 #include "tools/runner/wording.hpp"
@@ -155,6 +156,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     if (options.fill) random_fill(a, start.fill, seed);
     seed_random(seed);
     a.random_mode = options.random;
+    a.threads = options.threads.value_or(static_cast<std::int32_t>(usable_processors()));
     a.random_seed = seed;
     a.generation = 0;
 

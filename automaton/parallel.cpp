@@ -1,0 +1,120 @@
+#include "automaton/parallel.hpp"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace cellsim {
+
+std::int32_t all_cores() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<std::int32_t>(n);
+}
+
+namespace {
+
+using Work = std::function<void(std::int32_t worker, std::int32_t piece)>;
+
+class Pool {
+public:
+    Pool() : owner_(::getpid()) {}
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    ~Pool() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) {
+            // In a child process made by fork() the threads were the parent's: there is nothing
+            // to join.
+            if (::getpid() == owner_) t.join();
+            else t.detach();
+        }
+    }
+
+    void run(std::int32_t workers, std::int32_t pieces, const Work& work) {
+        const std::lock_guard one_job(job_mutex_);  // one phase at a time, whoever asks
+        // A child of fork() has none of the parent's threads: its calling thread does it all.
+        if (::getpid() != owner_) workers = 1;
+        std::unique_lock lock(mutex_);
+        while (static_cast<std::int32_t>(threads_.size()) < workers - 1) {
+            const auto index = static_cast<std::int32_t>(threads_.size()) + 1;
+            threads_.emplace_back([this, index] { serve(index); });
+        }
+        work_ = &work;
+        workers_ = workers;
+        pieces_ = pieces;
+        next_ = 0;
+        failures_.assign(static_cast<std::size_t>(pieces), nullptr);
+        ++job_;
+        lock.unlock();
+        if (workers > 1) wake_.notify_all();
+        lock.lock();
+        take_pieces(lock, 0);
+        done_.wait(lock, [this] { return active_ == 0; });
+        work_ = nullptr;
+        for (const std::exception_ptr& failure : failures_)
+            if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    // Runs pieces until none is left; the lock is held between them.
+    void take_pieces(std::unique_lock<std::mutex>& lock, std::int32_t worker) {
+        while (work_ && worker < workers_ && next_ < pieces_) {
+            const std::int32_t piece = next_++;
+            ++active_;
+            lock.unlock();
+            try {
+                (*work_)(worker, piece);
+            } catch (...) {
+                failures_[static_cast<std::size_t>(piece)] = std::current_exception();
+            }
+            lock.lock();
+            --active_;
+        }
+        if (active_ == 0) done_.notify_all();
+    }
+
+    void serve(std::int32_t worker) {
+        std::unique_lock lock(mutex_);
+        std::uint64_t seen = 0;
+        while (true) {
+            wake_.wait(lock, [&] { return stop_ || job_ != seen; });
+            if (stop_) return;
+            seen = job_;
+            take_pieces(lock, worker);
+        }
+    }
+
+    const pid_t owner_;
+    std::mutex job_mutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+    std::uint64_t job_ = 0;
+    const Work* work_ = nullptr;
+    std::int32_t workers_ = 0, pieces_ = 0, next_ = 0, active_ = 0;
+    std::vector<std::exception_ptr> failures_;
+};
+
+}  // namespace
+
+void in_pieces(std::int32_t workers, std::int32_t pieces, const Work& work) {
+    if (pieces <= 0) return;
+    if (workers <= 1 || pieces == 1) {
+        for (std::int32_t piece = 0; piece < pieces; ++piece) work(0, piece);
+        return;
+    }
+    static Pool pool;
+    pool.run(workers, pieces, work);
+}
+
+}  // namespace cellsim
