@@ -99,9 +99,11 @@ public:
     // holds one band of rows of a grid split between processes.
     std::int32_t first_row = 0;
 
-    // How many threads the step shares a generation's rows among (1 or more; more than the rows
-    // counts as one a row). The grid and the numbers drawn are the same for any number.
-    std::int32_t threads = all_cores();
+    // How many threads the step shares a generation's rows among: 0 (the default) for one or
+    // all_cores(), whichever the step finds faster on this grid and rule set (step.cpp), or
+    // exactly that many (more than the rows count as one a row). The grid and the numbers drawn
+    // are the same for any number.
+    std::int32_t threads = 0;
 
     std::int32_t window_width() const { return cells.columns(); }
     std::int32_t window_height() const { return cells.rows(); }

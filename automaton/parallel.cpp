@@ -1,5 +1,6 @@
 #include "automaton/parallel.hpp"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -11,6 +12,10 @@
 namespace cellsim {
 
 std::int32_t all_cores() {
+    // The processors this process may run on (taskset, a container's share), not the machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<std::int32_t>(n);
 }

@@ -11,7 +11,7 @@
 
 namespace cellsim {
 
-// std::thread::hardware_concurrency(), at least 1.
+// The processors this process may run on, at least 1.
 std::int32_t all_cores();
 
 // Calls work(worker, piece) once for each piece 0 .. pieces - 1, on up to `workers` threads at

@@ -5,7 +5,9 @@
 // runs, and in which count width, is chosen once a generation by choose_pass() below; the rows
 // are shared out among Automaton::threads threads as Generation says.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "automaton/automaton.hpp"
@@ -58,7 +60,51 @@ struct Band {
 // Bands of rows a thread: see Generation::run().
 constexpr std::int32_t kBandsPerThread = 2;
 
+// Left to choose (Automaton::threads 0), the step times whether sharing a generation pays. It
+// does not always: waking the threads and starting every band's running sums anew cost about as
+// much as a quick generation (Larger than Life on 640x480 takes 0.2 to 1 ms, and ran at 0.6-0.8
+// of its one-thread speed on two), and far less than a slow one (a rule file with chances, 1.9
+// times as fast on two). Each round of kRound generations begins with a block of kBlock on one
+// thread and one on all, and runs the rest on whichever was faster; a new grid size, rule count
+// or random mode begins a new round. The grid is the same either way: only the time differs.
+class ThreadTiming {
+public:
+    struct Trial {
+        std::int32_t threads = 1;
+        bool timed = false;
+    };
+
+    Trial next(std::uint64_t kind, std::int32_t cores) {
+        if (kind != kind_ || at_ >= kRound) {
+            kind_ = kind;
+            at_ = 0;
+            fastest_[0] = fastest_[1] = std::numeric_limits<double>::infinity();
+        }
+        const std::uint32_t at = at_++;
+        if (cores <= 1) return {1, false};
+        // The first generation of each block only moves the rows into the caches its threads
+        // will use, and is not timed: right after one the other way it takes up to twice as long.
+        if (at < kBlock) return {1, at > 0};
+        if (at < 2 * kBlock) return {cores, at > kBlock};
+        return {fastest_[1] < fastest_[0] ? cores : 1, false};
+    }
+
+    void took(const Trial& trial, double seconds) {
+        double& fastest = fastest_[trial.threads > 1 ? 1 : 0];
+        fastest = std::min(fastest, seconds);
+
+    }
+
+private:
+    static constexpr std::uint32_t kBlock = 4;   // generations of each kind of trial
+    static constexpr std::uint32_t kRound = 128; // the trials cost at most 4 slow generations in 128
+    std::uint64_t kind_ = 0;
+    std::uint32_t at_ = kRound;
+    double fastest_[2] = {};
+};
+
 struct Workspace {
+    ThreadTiming timing;
     std::vector<Cell> previous;  // the previous generation's used part, row by row
     std::vector<Cell> next;      // the new generation, row by row
     keys::KeyBuffers keys;
@@ -119,10 +165,28 @@ public:
 
     void run() {
         if (width_ <= 0 || height_ <= 0 || plan_.rules.empty()) return;
+        if (a_.threads > 0) return run_on(a_.threads);
+        const ThreadTiming::Trial trial = ws_.timing.next(kind(), all_cores());
+        if (!trial.timed) return run_on(trial.threads);
+        const auto began = std::chrono::steady_clock::now();
+        run_on(trial.threads);
+        ws_.timing.took(trial, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
+
+private:
+    // What the timing of threads starts anew for.
+    std::uint64_t kind() const {
+        std::uint64_t k = static_cast<std::uint64_t>(static_cast<std::uint32_t>(width_));
+        k = k * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(height_);
+        k = k * 0x9E3779B97F4A7C15ULL + plan_.rules.size();
+        return k * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(a_.random_mode);
+    }
+
+    void run_on(std::int32_t threads) {
         const auto cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
         // A cell's rules tried one at a time, drawing as they go, take the rows in order on one
         // thread from the counts on: then the counting gets the whole budget.
-        workers_ = std::clamp(a_.threads, 1, height_);
+        workers_ = std::clamp(threads, 1, height_);
         if (choose_pass(plan_, false, a_.random_mode) == RulePass::CellByCell) workers_ = 1;
         ws_.previous.resize(cells);
         ws_.next.resize(cells);
@@ -144,7 +208,6 @@ public:
         else visit_rows<std::int32_t>(pass, keys);
     }
 
-private:
     RowRange rows_of(std::int32_t band) const { return band_rows(height_, bands_, band); }
 
     passes::Row row(std::int32_t y) {

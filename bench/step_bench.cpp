@@ -141,6 +141,7 @@ void BM_RichRuleFile(benchmark::State& state) {
 }
 BENCHMARK(BM_RichRuleFile)->Unit(benchmark::kMillisecond);
 
+// threads:0 is the step's own choice between one thread and all (Automaton::threads).
 // Threads: Larger than Life in a shape and radius, in either random mode (all its chances are
 // certain, so the mode only says whether the generator is moved on), on a number of threads.
 void BM_ShapeThreads(benchmark::State& state) {
@@ -151,7 +152,7 @@ void BM_ShapeThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapeThreads)
     ->ArgNames({"shape", "radius", "per_cell_random", "threads"})
-    ->ArgsProduct({{PatternSquare, PatternDiamond, PatternCircle}, {5, 20}, {0, 1}, {1, 2}})
+    ->ArgsProduct({{PatternSquare, PatternDiamond, PatternCircle}, {5, 20}, {0, 1}, {1, 2, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -172,7 +173,7 @@ void BM_TypicalRuleFileThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_TypicalRuleFileThreads)
     ->ArgNames({"per_cell_random", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -188,7 +189,7 @@ void BM_CoinsThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_CoinsThreads)
     ->ArgNames({"per_cell_random", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

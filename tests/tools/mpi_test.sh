@@ -99,8 +99,9 @@ case $case in
     # Rank 1 under a memory limit that its band does not fit: every rank stops, the message
     # names the rank, exit code 4, and the file the run would have replaced is as it was.
     [ "${CELLSIM_SANITIZE:-OFF}" = ON ] && skip "no memory limit under AddressSanitizer"
-    # Open MPI starts in about 70 MB of address space; the band takes 100 MB more.
-    limit_kib=100000
+    # Open MPI starts in about 70 MB of address space and its threads want more at times (below
+    # 100 MB it failed now and then before the band); the band takes 100 MB more.
+    limit_kib=140000
     sed 's/<width>45</<width>10000</; s/<height>40</<height>10000</' "$edges" >"$work/large.xml"
     echo "old grid" >"$work/end.txt"
     args=(--random per-cell --window 10000x10000 --steps 1 --save-text "$work/end.txt" "$work/large.xml")

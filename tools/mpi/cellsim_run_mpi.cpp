@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "automaton/generation.hpp"
+#include "automaton/parallel.hpp"
 #include "automaton/random.hpp"
 #include "files/atomic_file.hpp"
 #include "files/grid_pixels.hpp"
@@ -29,10 +30,12 @@
 #include "files/rle.hpp"
 #include "files/settings.hpp"
 #include "files/text_grid.hpp"
+#include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
 #include "tools/mpi/bands.hpp"
 #include "tools/runner/destinations.hpp"
+#include "tools/runner/ensemble.hpp"
 #include "tools/runner/options.hpp"
 #include "tools/runner/outputs.hpp"
 #include "tools/runner/progress.hpp"
@@ -62,6 +65,7 @@ constexpr std::int32_t kSavedSide = 32768;
 struct World {
     int rank = 0;
     int ranks = 1;
+    int ranks_here = 1;  // on this machine, sharing its processors
     bool root() const { return rank == 0; }
 };
 
@@ -570,11 +574,13 @@ int run(const World& world, std::vector<std::string_view> args) {
 
     // The rule set, on every rank from the same file; only its size is known before it.
     Automaton rules(0, 0);
-    const Outcome loaded = load_rules(rules, options.rules);
+    std::vector<RuleWarning> warnings;
+    const Outcome loaded = load_checked_rules(rules, options.rules, warnings);
     const int load_code = loaded                 ? exit_ok
                           : loaded.out_of_memory ? exit_no_memory
                                                  : exit_rules_unreadable;
     if (const int code = settle(world, load_code, loaded.message); code != exit_ok) return code;
+    if (world.root()) print_warnings(options.rules, warnings);
     if (options.report) {
         int code = exit_ok;
         if (world.root()) {
@@ -656,6 +662,10 @@ int run(const World& world, std::vector<std::string_view> args) {
         return code;
 
     seed_random(seed);
+    // The machine's processors shared among its ranks (more threads than processors only wait);
+    // a rank alone on its machine leaves the step to choose, as cellsim-run does.
+    a.threads = options.threads.value_or(
+        world.ranks_here <= 1 ? 0 : std::max(1, all_cores() / world.ranks_here));
     a.random_mode = options.random;
     a.random_seed = seed;
     a.generation = 0;
@@ -731,6 +741,10 @@ int main(int argc, char** argv) {
     cellsim::mpi::World world;
     MPI_Comm_rank(MPI_COMM_WORLD, &world.rank);
     MPI_Comm_size(MPI_COMM_WORLD, &world.ranks);
+    MPI_Comm here = MPI_COMM_NULL;
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, world.rank, MPI_INFO_NULL, &here);
+    MPI_Comm_size(here, &world.ranks_here);
+    MPI_Comm_free(&here);
     // What the engine cannot turn into a message ends the run with its own exit code.
     cellsim::end_with_code_when_memory_runs_out(cellsim::runner::exit_no_memory);
     const std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -38,9 +38,10 @@ int run_once(Start& start, const Options& options, unsigned seed) {
 
 int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     const std::uint32_t jobs = std::min(options.runs, options.jobs.value_or(usable_processors()));
-    // The processors shared among the runs at once, unless --threads says.
+    // The processors shared among the runs at once, unless --threads says; one run at a time
+    // leaves the step to choose, as a run alone does.
     Options per_run = options;
-    if (!per_run.threads)
+    if (!per_run.threads && jobs > 1)
         per_run.threads = static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / std::max<std::uint32_t>(jobs, 1)));
     const bool combining = options.combined_stats.has_value();
     const auto began = Clock::now();

@@ -1,7 +1,6 @@
 #include "tools/runner/ensemble.hpp"
 
 #include <poll.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+
+#include "automaton/parallel.hpp"
 
 namespace cellsim::runner {
 
@@ -163,14 +164,6 @@ std::vector<RunEnd> run_in_children(unsigned first_seed, std::uint32_t runs, std
     return ends;
 }
 
-std::uint32_t usable_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return static_cast<std::uint32_t>(CPU_COUNT(&set));
-    }
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<std::uint32_t>(online) : 1;
-}
+std::uint32_t usable_processors() { return static_cast<std::uint32_t>(all_cores()); }
 
 }  // namespace cellsim::runner

@@ -135,7 +135,8 @@ const std::array kOptions{
     OptionRow{
         .name = "--threads", .value = "N", .group = Group::Run, .role = Role::Setting,
         .help = "Threads each generation is shared among, 1 to 256; the grid and the numbers "
-                "drawn are the same for any number. Default: the processors this process may use; "
+                "drawn are the same for any number. Default: one or all the processors this process "
+                "may use, whichever the step times faster every 128 generations; "
                 "with --runs, those divided among the --jobs runs at once (at least 1 each).",
         .example = "--threads 2",
         .take = [](Options& o, std::string_view v) { return optional_number_into(o.threads, v, 1, kMaxThreads); }},

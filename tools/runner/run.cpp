@@ -156,7 +156,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     if (options.fill) random_fill(a, start.fill, seed);
     seed_random(seed);
     a.random_mode = options.random;
-    a.threads = options.threads.value_or(static_cast<std::int32_t>(usable_processors()));
+    a.threads = options.threads.value_or(0);  // the step chooses: see Automaton::threads
     a.random_seed = seed;
     a.generation = 0;
 
