@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -526,7 +527,8 @@ TEST(FastStepPerCell, DependsOnTheSeedAndTheGeneration) {
 // Threads: the rows shared out among any number of them give the grid and the draws one thread
 // gives (in visiting order), and the per-cell reference's grid (per cell).
 void expect_same_for_any_threads(const Automaton& world, std::uint32_t seed, int generations,
-                                 const std::string& what) {
+                                 const std::string& what,
+                                 std::initializer_list<std::int32_t> thread_counts = {2, 3, 7}) {
     for (const RandomMode mode : {RandomMode::Sequential, RandomMode::PerCell}) {
         Automaton one = world;
         one.random_mode = mode;
@@ -534,7 +536,7 @@ void expect_same_for_any_threads(const Automaton& world, std::uint32_t seed, int
         one.threads = 1;
         Automaton slow = one;
         std::vector<Automaton> many;
-        for (const std::int32_t threads : {2, 3, 7}) {
+        for (const std::int32_t threads : thread_counts) {
             many.push_back(one);
             many.back().threads = threads;
         }
@@ -575,6 +577,15 @@ TEST(FastStepThreads, GiveWhatOneThreadGivesOnRandomWorlds) {
             expect_same_for_any_threads(random_world(d, c.largest), seed, 2,
                                         "budget " + std::to_string(c.budget) + ", world " + std::to_string(seed));
         }
+    }
+}
+
+TEST(FastStepThreads, LeftToChooseGivesWhatOneThreadGives) {
+    // Threads 0: the step times one thread against all and switches between them; 300
+    // generations span its trials and two rounds of 128.
+    for (std::uint32_t seed = 8000; seed < 8004; ++seed) {
+        Dice d(seed);
+        expect_same_for_any_threads(random_world(d, 30), seed, 300, "world " + std::to_string(seed), {0});
     }
 }
 
