@@ -16,7 +16,6 @@
 #include <ctime>
 #include <new>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -337,26 +336,10 @@ Outcome set_start(Automaton& a, const Part& part, const Options& options,
     if (options.fill) {
         // As runner::random_fill draws it: one number per cell of the visited part, row by row
         // from the top; the ranks above drew the rows before this band.
-        std::vector<double> running;
-        double total = 0.0;
-        for (const runner::TypeShare& share : shares) running.push_back(total += share.fraction);
-        const Cell rest = to_cell(a.default_cell);
-        std::mt19937_64 generator(seed);
-        generator.discard(static_cast<unsigned long long>(band.first) *
-                          static_cast<unsigned long long>(columns));
-        for (std::int32_t y = band.first; y < band.first + band.rows; ++y) {
-            for (std::int32_t x = 0; x < columns; ++x) {
-                const double u = static_cast<double>(generator() >> 11) * 0x1.0p-53;
-                Cell value = rest;
-                for (std::size_t k = 0; k < running.size(); ++k) {
-                    if (u < running[k]) {
-                        value = shares[k].type;
-                        break;
-                    }
-                }
-                *Part::at(a, band, x, y) = value;
-            }
-        }
+        runner::FillDraws draws(shares, to_cell(a.default_cell), seed);
+        draws.skip(static_cast<std::uint64_t>(band.first) * static_cast<std::uint64_t>(columns));
+        for (std::int32_t y = band.first; y < band.first + band.rows; ++y)
+            for (std::int32_t x = 0; x < columns; ++x) *Part::at(a, band, x, y) = draws.next();
     }
     return Outcome::success();
 }

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <optional>
-#include <random>
 #include <set>
 
 #include "files/text_grid.hpp"
@@ -80,27 +79,20 @@ std::variant<std::vector<TypeShare>, std::string> resolve_fill(const Automaton& 
     return resolved;
 }
 
+FillDraws::FillDraws(const std::vector<TypeShare>& shares, Cell rest, std::uint64_t seed)
+    : rest_(rest), generator_(seed) {
+    double total = 0.0;
+    for (const TypeShare& share : shares) {
+        running_.push_back(total += share.fraction);
+        types_.push_back(share.type);
+    }
+}
+
 void random_fill(Automaton& automaton, const std::vector<TypeShare>& shares, std::uint64_t seed) {
     LoadedGrid grid(loadable_columns(automaton), loadable_rows(automaton));
-    std::vector<double> running;
-    double total = 0.0;
-    for (const TypeShare& share : shares) running.push_back(total += share.fraction);
-    const Cell rest = to_cell(automaton.default_cell);
-
-    std::mt19937_64 generator(seed);
-    for (std::int32_t y = 0; y < grid.rows; ++y) {
-        for (std::int32_t x = 0; x < grid.columns; ++x) {
-            const double u = static_cast<double>(generator() >> 11) * 0x1.0p-53;
-            Cell value = rest;
-            for (std::size_t k = 0; k < running.size(); ++k) {
-                if (u < running[k]) {
-                    value = shares[k].type;
-                    break;
-                }
-            }
-            grid.at(x, y) = value;
-        }
-    }
+    FillDraws draws(shares, to_cell(automaton.default_cell), seed);
+    for (std::int32_t y = 0; y < grid.rows; ++y)
+        for (std::int32_t x = 0; x < grid.columns; ++x) grid.at(x, y) = draws.next();
     replace_cells(automaton, grid);
 }
 

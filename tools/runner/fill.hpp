@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,6 +37,30 @@ std::variant<std::vector<FillShare>, std::string> parse_fill(std::string_view te
 // names its type, not the index). What is wrong, when a type is unknown.
 std::variant<std::vector<TypeShare>, std::string> resolve_fill(const Automaton& automaton,
                                                               const std::vector<FillShare>& shares);
+
+// The fill's draws, cell after cell: one uniform number u in [0, 1) per cell (the top 53 bits of
+// one std::mt19937_64 output seeded with `seed`), and the cell takes the first share whose running
+// total exceeds u, else `rest`.
+class FillDraws {
+public:
+    FillDraws(const std::vector<TypeShare>& shares, Cell rest, std::uint64_t seed);
+
+    // The draws of `cells` cells passed over (those of the rows another process fills).
+    void skip(std::uint64_t cells) { generator_.discard(cells); }
+
+    Cell next() {
+        const double u = static_cast<double>(generator_() >> 11) * 0x1.0p-53;
+        for (std::size_t k = 0; k < running_.size(); ++k)
+            if (u < running_[k]) return types_[k];
+        return rest_;
+    }
+
+private:
+    std::vector<double> running_;  // each share's running total
+    std::vector<Cell> types_;
+    Cell rest_;
+    std::mt19937_64 generator_;
+};
 
 // Sets every stored cell to default_cell, then draws each cell of the used part row by row from
 // the top, left to right: one uniform number u in [0, 1) per cell (the top 53 bits of one
