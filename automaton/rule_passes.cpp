@@ -380,34 +380,49 @@ void MaskPass<N>::draw(const Row& row, const std::uint32_t* masks) {
     random_advance(used);
 }
 
-// CellByCellPass
+// The visit of both plain passes, whatever the numbers come from
+
+namespace {
 
 template <typename N>
-std::uint64_t CellByCellPass<N>::row(const Row& row) {
-    const auto types = static_cast<std::int32_t>(plan_.types_held());
+bool conditions_hold(const plan::StepPlan& plan, const CountRows<N>& counts, const plan::PlannedRule& rule,
+                     std::int32_t x) {
+    for (std::uint32_t i = 0; i < rule.condition_count; ++i) {
+        const plan::PlannedCondition& c = plan.conditions[rule.first_condition + i];
+        const std::int32_t n = counts.key(c.key)[x];
+        if (n < c.min || n > c.max) return false;
+    }
+    return true;
+}
+
+// Each cell's rules in order: the first whose conditions hold and for which fires(rule, x) says
+// yes writes its target, if it writes, and ends the cell's turn.
+template <typename N, typename Fires>
+void first_firing_rules(const plan::StepPlan& plan, const CountRows<N>& counts, const Row& row, Fires fires) {
+    const auto types = static_cast<std::int32_t>(plan.types_held());
     for (std::int32_t x = 0; x < row.width; ++x) {
         const std::int32_t v = row.cells[x];
         if (v < 0 || v >= types) continue;  // holds no type index
-        const plan::PlannedType& type = plan_.types[static_cast<std::size_t>(v)];
+        const plan::PlannedType& type = plan.types[static_cast<std::size_t>(v)];
         for (std::uint32_t r = 0; r < type.rule_count; ++r) {
-            const plan::PlannedRule& rule = plan_.rules[type.first_rule + r];
-            if (!conditions_hold(rule, x)) continue;
-            if (next_random() % 100 >= rule.chance) continue;
+            const plan::PlannedRule& rule = plan.rules[type.first_rule + r];
+            if (!conditions_hold(plan, counts, rule, x) || !fires(rule, x)) continue;
             if (rule.writes) row.result[x] = rule.target;
             break;
         }
     }
-    return 0;
 }
 
+}  // namespace
+
+// CellByCellPass
+
 template <typename N>
-bool CellByCellPass<N>::conditions_hold(const plan::PlannedRule& rule, std::int32_t x) const {
-    for (std::uint32_t i = 0; i < rule.condition_count; ++i) {
-        const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + i];
-        const std::int32_t n = counts_.key(c.key)[x];
-        if (n < c.min || n > c.max) return false;
-    }
-    return true;
+std::uint64_t CellByCellPass<N>::row(const Row& row) {
+    first_firing_rules(plan_, counts_, row, [](const plan::PlannedRule& rule, std::int32_t) {
+        return next_random() % 100 < rule.chance;
+    });
+    return 0;
 }
 
 // PerCellPass
@@ -435,13 +450,6 @@ std::uint64_t PerCellPass<N>::row(const Row& row) {
     return 0;
 }
 
-template <typename N>
-bool PerCellPass<N>::try_rule(std::uint32_t rule, const Row& row, std::int32_t x) const {
-    const plan::PlannedRule& r = plan_.rules[rule];
-    if (!key_.fires(x, row.y, r.position, r.chance)) return false;
-    if (r.writes) row.result[x] = r.target;
-    return true;
-}
 
 namespace {
 
@@ -511,22 +519,9 @@ void PerCellPass<N>::rows_of_masks(const Row& row) {
 
 template <typename N>
 void PerCellPass<N>::cell_by_cell(const Row& row) {
-    const auto types = static_cast<std::int32_t>(plan_.types_held());
-    for (std::int32_t x = 0; x < row.width; ++x) {
-        const std::int32_t v = row.cells[x];
-        if (v < 0 || v >= types) continue;  // holds no type index
-        const plan::PlannedType& type = plan_.types[static_cast<std::size_t>(v)];
-        for (std::uint32_t r = 0; r < type.rule_count; ++r) {
-            const plan::PlannedRule& rule = plan_.rules[type.first_rule + r];
-            bool holds = true;
-            for (std::uint32_t i = 0; i < rule.condition_count && holds; ++i) {
-                const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + i];
-                const std::int32_t n = counts_.key(c.key)[x];
-                holds = c.min <= n && n <= c.max;
-            }
-            if (holds && try_rule(type.first_rule + r, row, x)) break;
-        }
-    }
+    first_firing_rules(plan_, counts_, row, [&](const plan::PlannedRule& rule, std::int32_t x) {
+        return key_.fires(x, row.y, rule.position, rule.chance);
+    });
 }
 
 template class FusedCertainPass<std::int16_t>;

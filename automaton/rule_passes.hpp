@@ -162,8 +162,6 @@ public:
     std::uint64_t row(const Row& row);
 
 private:
-    bool conditions_hold(const plan::PlannedRule& rule, std::int32_t x) const;
-
     const plan::StepPlan& plan_;
     CountRows<N> counts_;
 };
@@ -184,8 +182,6 @@ public:
 private:
     void rows_of_masks(const Row& row);
     void cell_by_cell(const Row& row);
-    // Whether rule fires at x once its conditions hold; writes its target if so.
-    bool try_rule(std::uint32_t rule, const Row& row, std::int32_t x) const;
 
     const plan::StepPlan& plan_;
     CountRows<N> counts_;

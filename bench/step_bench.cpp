@@ -103,11 +103,10 @@ void BM_ForestFire(benchmark::State& state) {
 }
 BENCHMARK(BM_ForestFire)->Unit(benchmark::kMillisecond);
 
-// A typical rule file: several types, ordered rules, four conditions, percent chances. Argument:
-// the random mode, 0 in sequence, 1 per cell.
-void BM_TypicalRuleFile(benchmark::State& state) {
+// A typical rule file: several types, ordered rules, four conditions, percent chances.
+Automaton typical_rule_file(RandomMode mode) {
     Automaton a = soup({"ground", "grass", "sheep", "wolf"}, {30, 50, 15, 5});
-    a.random_mode = state.range(0) == 0 ? RandomMode::Sequential : RandomMode::PerCell;
+    a.random_mode = mode;
     a.random_seed = 1;
     a.outside_cell = 0;
     a.cell_types[0].rules = {{"grass", {condition({"grass"}, 1, 8, 1)}, 30}};
@@ -116,7 +115,16 @@ void BM_TypicalRuleFile(benchmark::State& state) {
         {"ground", {condition({"sheep", "wolf"}, 6, 40, 2, PatternCircle)}, 50}};
     a.cell_types[2].rules = {{"ground", {condition({"wolf"}, 1, 8, 1)}, 40}, {"ground", {}, 3}};
     a.cell_types[3].rules = {{"ground", {}, 4}};
-    run(state, std::move(a));
+    return a;
+}
+
+RandomMode random_mode_argument(std::int64_t value) {
+    return value == 0 ? RandomMode::Sequential : RandomMode::PerCell;
+}
+
+// Argument: the random mode, 0 in sequence, 1 per cell.
+void BM_TypicalRuleFile(benchmark::State& state) {
+    run(state, typical_rule_file(random_mode_argument(state.range(0))));
 }
 BENCHMARK(BM_TypicalRuleFile)->ArgName("per_cell_random")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -147,7 +155,7 @@ BENCHMARK(BM_RichRuleFile)->Unit(benchmark::kMillisecond);
 void BM_ShapeThreads(benchmark::State& state) {
     Automaton a = larger_than_life(static_cast<NeighbourhoodPattern>(state.range(0)),
                                    static_cast<std::int32_t>(state.range(1)));
-    a.random_mode = state.range(2) == 0 ? RandomMode::Sequential : RandomMode::PerCell;
+    a.random_mode = random_mode_argument(state.range(2));
     run(state, std::move(a), static_cast<std::int32_t>(state.range(3)));
 }
 BENCHMARK(BM_ShapeThreads)
@@ -159,17 +167,8 @@ BENCHMARK(BM_ShapeThreads)
 // The typical rule file in either random mode on a number of threads: per cell the whole
 // generation is shared out; in sequence the cells that draw are visited on one thread.
 void BM_TypicalRuleFileThreads(benchmark::State& state) {
-    Automaton a = soup({"ground", "grass", "sheep", "wolf"}, {30, 50, 15, 5});
-    a.random_mode = state.range(0) == 0 ? RandomMode::Sequential : RandomMode::PerCell;
-    a.random_seed = 1;
-    a.outside_cell = 0;
-    a.cell_types[0].rules = {{"grass", {condition({"grass"}, 1, 8, 1)}, 30}};
-    a.cell_types[1].rules = {
-        {"sheep", {condition({"sheep"}, 1, 8, 1)}, 15},
-        {"ground", {condition({"sheep", "wolf"}, 6, 40, 2, PatternCircle)}, 50}};
-    a.cell_types[2].rules = {{"ground", {condition({"wolf"}, 1, 8, 1)}, 40}, {"ground", {}, 3}};
-    a.cell_types[3].rules = {{"ground", {}, 4}};
-    run(state, std::move(a), static_cast<std::int32_t>(state.range(1)));
+    run(state, typical_rule_file(random_mode_argument(state.range(0))),
+        static_cast<std::int32_t>(state.range(1)));
 }
 BENCHMARK(BM_TypicalRuleFileThreads)
     ->ArgNames({"per_cell_random", "threads"})
@@ -181,7 +180,7 @@ BENCHMARK(BM_TypicalRuleFileThreads)
 // thread that draws in visiting order.
 void BM_CoinsThreads(benchmark::State& state) {
     Automaton a = soup({"heads", "tails"}, {50, 50});
-    a.random_mode = state.range(0) == 0 ? RandomMode::Sequential : RandomMode::PerCell;
+    a.random_mode = random_mode_argument(state.range(0));
     a.random_seed = 1;
     a.cell_types[0].rules = {{"tails", {condition({"tails"}, 2, 8, 1)}, 50}};
     a.cell_types[1].rules = {{"heads", {condition({"heads"}, 2, 8, 1)}, 50}};

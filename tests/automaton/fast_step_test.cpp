@@ -261,6 +261,12 @@ TEST(FastStep, MatchesTheReferenceForAFewCertainRules) {
 // cell's rules tried one at a time), cells that draw so many numbers that a row needs more than
 // the generator shows at once, and type lists of more than four types (whose image is made
 // through a table rather than by comparisons).
+// Both random modes on threads 1 and each of thread_counts: the same grids and draws, and per
+// cell the per-cell reference's grids (defined with the thread tests below).
+void expect_same_for_any_threads(const Automaton& world, std::uint32_t seed, int generations,
+                                 const std::string& what,
+                                 std::initializer_list<std::int32_t> thread_counts = {2, 3, 7});
+
 TEST(FastStep, MatchesTheReferenceForManyRulesAndLongLists) {
     enum class Pass { Masks, CellByCell, Any };  // the one the case is for
     struct Case {
@@ -314,6 +320,8 @@ TEST(FastStep, MatchesTheReferenceForManyRulesAndLongLists) {
             } else if (c.pass == Pass::Masks) {
                 ASSERT_LE(plan.most_rules(), passes::kMaskRules) << what;
             }
+            // Per cell too: a type of more rules than a mask holds goes cell by cell there as well.
+            expect_same_for_any_threads(world, seed, 2, what, {2});
             expect_same_generations(std::move(world), seed, 2, what);
         }
     }
@@ -527,8 +535,7 @@ TEST(FastStepPerCell, DependsOnTheSeedAndTheGeneration) {
 // Threads: the rows shared out among any number of them give the grid and the draws one thread
 // gives (in visiting order), and the per-cell reference's grid (per cell).
 void expect_same_for_any_threads(const Automaton& world, std::uint32_t seed, int generations,
-                                 const std::string& what,
-                                 std::initializer_list<std::int32_t> thread_counts = {2, 3, 7}) {
+                                 const std::string& what, std::initializer_list<std::int32_t> thread_counts) {
     for (const RandomMode mode : {RandomMode::Sequential, RandomMode::PerCell}) {
         Automaton one = world;
         one.random_mode = mode;
