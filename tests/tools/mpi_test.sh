@@ -11,6 +11,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "$0")/../support/small_disk.sh"
 skip() { echo "SKIP: $*"; exit 77; }
 
 # Loopback only, more ranks than cores allowed.
@@ -118,16 +119,8 @@ case $case in
     # Rank 0 cannot write the text grid the others send it: every rank stops with exit code 1,
     # and the old file stays byte for byte. The disk is a small tmpfs in a mount namespace of
     # this script's own.
-    if [ "${CELLSIM_IN_NAMESPACE:-}" != 1 ]; then
-      if unshare -m true 2>/dev/null; then namespace=(unshare -m)
-      elif unshare -rm true 2>/dev/null; then namespace=(unshare -rm)
-      else skip "no mount namespace of its own (neither root nor user namespaces)"; fi
-      CELLSIM_IN_NAMESPACE=1 exec "${namespace[@]}" --propagation private bash "$0" "$@"
-    fi
-    mkdir "$work/disk"
-    mount -t tmpfs -o size=1m tmpfs "$work/disk" 2>/dev/null || skip "no tmpfs can be mounted"
-    trap 'umount -l "$work/disk"; rm -rf "$work"' EXIT
-    disk=$work/disk
+    in_own_mount_namespace "$0" "$@"
+    small_disk
     echo "old grid" >"$disk/grid.txt"
     sed 's/<width>45</<width>300</; s/<height>40</<height>300</' "$edges" >"$work/large.xml"
     # All but 16 KB taken: the grid's 180 KB of text need more.

@@ -11,6 +11,7 @@ trap 'chattr -R -i "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "$0")/../support/small_disk.sh"
 
 # Exit code of a case that cannot run here (no root for a mount, a sanitizer build).
 skip() { echo "SKIP: $*"; exit 77; }
@@ -299,16 +300,8 @@ case $case in
   full_disk)
     # Outputs that do not fit on a full disk leave the old files byte for byte, and no temporary
     # file behind. The disk is a small tmpfs in a mount namespace of this script's own.
-    if [ "${CELLSIM_IN_NAMESPACE:-}" != 1 ]; then
-      if unshare -m true 2>/dev/null; then namespace=(unshare -m)  # root
-      elif unshare -rm true 2>/dev/null; then namespace=(unshare -rm)  # root in a user namespace
-      else skip "no mount namespace of its own (neither root nor user namespaces)"; fi
-      CELLSIM_IN_NAMESPACE=1 exec "${namespace[@]}" --propagation private bash "$0" "$@"
-    fi
-    mkdir "$work/disk"
-    mount -t tmpfs -o size=1m tmpfs "$work/disk" 2>/dev/null || skip "no tmpfs can be mounted"
-    trap 'umount -l "$work/disk"; rm -rf "$work"' EXIT
-    disk=$work/disk
+    in_own_mount_namespace "$0" "$@"
+    small_disk
     expect 0 "" -- --report "$disk/debug.txt" --save-image "$disk/grid.bmp" --save-text "$disk/grid.txt" \
       "$fixtures/life.xml"
     cp "$disk/debug.txt" "$disk/grid.bmp" "$disk/grid.txt" "$work/"
