@@ -35,69 +35,6 @@ struct CountRange {
     }
 };
 
-// One certain rule applied across a row, in a single loop without branches: cells of type v
-// where the conditions hold and no earlier rule fired draw a number; if the rule fires they
-// are done, and take its target if it writes one.
-template <typename N>
-struct RowRule {
-    struct Bounds {
-        const N* n = nullptr;
-        std::make_unsigned_t<N> min = 0, span = 0;
-    };
-
-    const Cell* row;
-    std::int32_t width;
-    Cell v;
-    std::array<Bounds, 2> bounds;
-    const std::uint32_t* holds;  // the conditions' verdicts, where there are more than two
-    std::uint8_t* done;
-    Cell* result;
-    Cell target;
-
-    // conditions: 0, 1 or 2 read from bounds, -1 from holds.
-    template <bool kFires, bool kWrites>
-    std::uint32_t run(int conditions) const {
-        switch (conditions) {
-            case 0: return loop<0, kFires, kWrites>();
-            case 1: return loop<1, kFires, kWrites>();
-            case 2: return loop<2, kFires, kWrites>();
-        }
-        return loop<-1, kFires, kWrites>();
-    }
-
-    template <int kConditions, bool kFires, bool kWrites>
-    CELLSIM_VECTOR_CLONES std::uint32_t loop() const {
-        const Cell* cells = row;
-        const std::int32_t n = width;
-        const Cell type = v, to = target;
-        const Bounds b0 = bounds[0], b1 = bounds[1];
-        const std::uint32_t* verdicts = holds;
-        std::uint8_t* finished = done;
-        Cell* out = result;
-        std::uint32_t draws = 0;
-        // Draws are summed a chunk at a time in bytes: widening every verdict to a 32-bit sum
-        // costs more than the rule itself.
-        constexpr std::int32_t kChunk = 224;  // at most 255 draws, a multiple of the vector width
-        for (std::int32_t start = 0; start < n; start += kChunk) {
-            const std::int32_t end = std::min(n, start + kChunk);
-            std::uint8_t part = 0;
-            for (std::int32_t x = start; x < end; ++x) {
-                auto h = static_cast<std::uint8_t>((cells[x] == type) & (finished[x] == 0));
-                if constexpr (kConditions >= 1)
-                    h &= static_cast<std::uint8_t>(CountRange<N>::within(b0.n[x], b0.min, b0.span));
-                if constexpr (kConditions >= 2)
-                    h &= static_cast<std::uint8_t>(CountRange<N>::within(b1.n[x], b1.min, b1.span));
-                if constexpr (kConditions < 0) h &= static_cast<std::uint8_t>(verdicts[x]);
-                part = static_cast<std::uint8_t>(part + h);
-                if constexpr (kWrites) out[x] = h ? to : out[x];
-                if constexpr (kFires) finished[x] = static_cast<std::uint8_t>(finished[x] | h);
-            }
-            draws += part;
-        }
-        return draws;
-    }
-};
-
 // holds[x]: the cell holds type v and all the rule's conditions hold there.
 template <typename N>
 CELLSIM_VECTOR_CLONES void rule_holds(const plan::StepPlan& plan, const plan::PlannedRule& rule,
@@ -119,6 +56,97 @@ CELLSIM_VECTOR_CLONES void rule_holds(const plan::StepPlan& plan, const plan::Pl
         for (std::int32_t x = 0; x < width; ++x)
             holds[x] &= static_cast<std::uint32_t>(CountRange<N>::within(n[x], min, span));
     }
+}
+
+// One rule applied across a row, in a single loop without branches: cells of type v where the
+// conditions hold and no earlier rule fired draw a number; if the rule fires they are done, and
+// take its target if it writes one. Whether it fires is certain (kFires), or per cell, where the
+// cell's residue (per_cell_random.hpp) is below the chance (kResidues).
+template <typename N>
+struct RowRule {
+    struct Bounds {
+        const N* n = nullptr;
+        std::make_unsigned_t<N> min = 0, span = 0;
+    };
+
+    const Cell* row;
+    std::int32_t width;
+    Cell v;
+    std::array<Bounds, 2> bounds;
+    const std::uint32_t* holds;  // the conditions' verdicts, where there are more than two
+    std::uint8_t* done;
+    Cell* result;
+    Cell target;
+    const std::uint8_t* residues = nullptr;  // with kResidues
+    std::uint8_t chance = 0;                 // with kResidues: fires where the residue is below
+
+    // conditions: 0, 1 or 2 read from bounds, -1 from holds.
+    template <bool kFires, bool kWrites, bool kResidues = false>
+    std::uint32_t run(int conditions) const {
+        switch (conditions) {
+            case 0: return loop<0, kFires, kWrites, kResidues>();
+            case 1: return loop<1, kFires, kWrites, kResidues>();
+            case 2: return loop<2, kFires, kWrites, kResidues>();
+        }
+        return loop<-1, kFires, kWrites, kResidues>();
+    }
+
+    // Returns the cells where the rule held (each of which draws a number in visiting order).
+    template <int kConditions, bool kFires, bool kWrites, bool kResidues>
+    CELLSIM_VECTOR_CLONES std::uint32_t loop() const {
+        const Cell* cells = row;
+        const std::int32_t n = width;
+        const Cell type = v, to = target;
+        const Bounds b0 = bounds[0], b1 = bounds[1];
+        const std::uint32_t* verdicts = holds;
+        const std::uint8_t* drawn = residues;
+        const std::uint8_t below = chance;
+        std::uint8_t* finished = done;
+        Cell* out = result;
+        std::uint32_t draws = 0;
+        // Draws are summed a chunk at a time in bytes: widening every verdict to a 32-bit sum
+        // costs more than the rule itself.
+        constexpr std::int32_t kChunk = 224;  // at most 255 draws, a multiple of the vector width
+        for (std::int32_t start = 0; start < n; start += kChunk) {
+            const std::int32_t end = std::min(n, start + kChunk);
+            std::uint8_t part = 0;
+            for (std::int32_t x = start; x < end; ++x) {
+                auto h = static_cast<std::uint8_t>((cells[x] == type) & (finished[x] == 0));
+                if constexpr (kConditions >= 1)
+                    h &= static_cast<std::uint8_t>(CountRange<N>::within(b0.n[x], b0.min, b0.span));
+                if constexpr (kConditions >= 2)
+                    h &= static_cast<std::uint8_t>(CountRange<N>::within(b1.n[x], b1.min, b1.span));
+                if constexpr (kConditions < 0) h &= static_cast<std::uint8_t>(verdicts[x]);
+                if constexpr (kResidues) {
+                    h &= static_cast<std::uint8_t>(drawn[x] < below);
+                } else {
+                    part = static_cast<std::uint8_t>(part + h);
+                }
+                if constexpr (kWrites) out[x] = h ? to : out[x];
+                if constexpr (kFires) finished[x] = static_cast<std::uint8_t>(finished[x] | h);
+            }
+            draws += part;
+        }
+        return draws;
+    }
+};
+
+// Points a RowRule at a rule's conditions: false when they hold nowhere in counts of N.
+template <typename N>
+bool aim(RowRule<N>& r, const plan::StepPlan& plan, const plan::PlannedRule& rule, const Row& row,
+         const CountRows<N>& counts, Scratch& scratch) {
+    if (rule.condition_count <= 2) {
+        for (std::uint32_t k = 0; k < rule.condition_count; ++k) {
+            const plan::PlannedCondition& c = plan.conditions[rule.first_condition + k];
+            const CountRange<N> range(c);
+            if (range.empty) return false;
+            r.bounds[k] = {counts.key(c.key), range.min, range.span};
+        }
+    } else {
+        rule_holds<N>(plan, rule, r.v, row, counts, scratch.holds.data());
+        r.holds = scratch.holds.data();
+    }
+    return true;
 }
 
 // Bit i of scratch.masks[x]: rule i of the cell's own type holds at x (at most kMaskRules rules
@@ -263,17 +291,7 @@ std::uint64_t CertainRowsPass<N>::row(const Row& row) {
 template <typename N>
 std::uint32_t CertainRowsPass<N>::one_rule(const plan::PlannedRule& rule, Cell v, const Row& row) {
     RowRule<N> r{row.cells, row.width, v, {}, nullptr, scratch_.done.data(), row.result, rule.target};
-    if (rule.condition_count <= 2) {
-        for (std::uint32_t k = 0; k < rule.condition_count; ++k) {
-            const plan::PlannedCondition& c = plan_.conditions[rule.first_condition + k];
-            const CountRange<N> range(c);
-            if (range.empty) return 0;  // holds nowhere: no cell draws
-            r.bounds[k] = {counts_.key(c.key), range.min, range.span};
-        }
-    } else {
-        rule_holds<N>(plan_, rule, v, row, counts_, scratch_.holds.data());
-        r.holds = scratch_.holds.data();
-    }
+    if (!aim(r, plan_, rule, row, counts_, scratch_)) return 0;  // holds nowhere: no cell draws
     const int conditions = rule.condition_count <= 2 ? static_cast<int>(rule.condition_count) : -1;
     const bool fires = rule.chance > 0;
     if (fires && rule.writes) return r.template run<true, true>(conditions);
@@ -380,7 +398,7 @@ void MaskPass<N>::draw(const Row& row, const std::uint32_t* masks) {
     random_advance(used);
 }
 
-// The visit of both plain passes, whatever the numbers come from
+// CellByCellPass
 
 namespace {
 
@@ -395,33 +413,24 @@ bool conditions_hold(const plan::StepPlan& plan, const CountRows<N>& counts, con
     return true;
 }
 
-// Each cell's rules in order: the first whose conditions hold and for which fires(rule, x) says
-// yes writes its target, if it writes, and ends the cell's turn.
-template <typename N, typename Fires>
-void first_firing_rules(const plan::StepPlan& plan, const CountRows<N>& counts, const Row& row, Fires fires) {
-    const auto types = static_cast<std::int32_t>(plan.types_held());
+}  // namespace
+
+// Each cell's rules in order: the first whose conditions hold and whose number says it fires
+// writes its target, if it writes, and ends the cell's turn.
+template <typename N>
+std::uint64_t CellByCellPass<N>::row(const Row& row) {
+    const auto types = static_cast<std::int32_t>(plan_.types_held());
     for (std::int32_t x = 0; x < row.width; ++x) {
         const std::int32_t v = row.cells[x];
         if (v < 0 || v >= types) continue;  // holds no type index
-        const plan::PlannedType& type = plan.types[static_cast<std::size_t>(v)];
+        const plan::PlannedType& type = plan_.types[static_cast<std::size_t>(v)];
         for (std::uint32_t r = 0; r < type.rule_count; ++r) {
-            const plan::PlannedRule& rule = plan.rules[type.first_rule + r];
-            if (!conditions_hold(plan, counts, rule, x) || !fires(rule, x)) continue;
+            const plan::PlannedRule& rule = plan_.rules[type.first_rule + r];
+            if (!conditions_hold(plan_, counts_, rule, x) || next_random() % 100 >= rule.chance) continue;
             if (rule.writes) row.result[x] = rule.target;
             break;
         }
     }
-}
-
-}  // namespace
-
-// CellByCellPass
-
-template <typename N>
-std::uint64_t CellByCellPass<N>::row(const Row& row) {
-    first_firing_rules(plan_, counts_, row, [](const plan::PlannedRule& rule, std::int32_t) {
-        return next_random() % 100 < rule.chance;
-    });
     return 0;
 }
 
@@ -431,97 +440,53 @@ template <typename N>
 PerCellPass<N>::PerCellPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch,
                             PerCellKey key)
     : plan_(plan), counts_(counts), scratch_(scratch), key_(key),
-      masks_(plan.most_rules() <= kMaskRules) {
-    scratch_.masks.resize(static_cast<std::size_t>(counts.width));
+      padded_((counts.width + kResidueRun - 1) / kResidueRun * kResidueRun) {
+    scratch_.done.resize(static_cast<std::size_t>(counts.width));
     scratch_.holds.resize(static_cast<std::size_t>(counts.width));
-    first_rules_.assign(256, 0);
-    for (std::size_t v = 0; v < plan_.types_held(); ++v) first_rules_[v] = plan_.types[v].first_rule;
-    for (const plan::PlannedRule& r : plan_.rules) {
-        chances_.push_back(r.chance);
-        targets_.push_back(r.target);
-        write_chances_.push_back(r.writes ? r.chance : 0);  // a rule that writes nothing changes nothing
+    std::uint32_t positions = 0;
+    for (const plan::PlannedRule& r : plan_.rules)
+        if (r.chance > 0 && r.chance < 100) positions = std::max(positions, r.position + 1);
+    made_.assign(positions, 0);
+    scratch_.residues.resize(static_cast<std::size_t>(positions) * static_cast<std::size_t>(padded_));
+}
+
+template <typename N>
+const std::uint8_t* PerCellPass<N>::residues(std::uint32_t position, std::int32_t y) {
+    std::uint8_t* at = scratch_.residues.data() + static_cast<std::size_t>(position) * static_cast<std::size_t>(padded_);
+    if (!made_[position]) {
+        per_cell_residues(key_, y, position, counts_.width, at);
+        made_[position] = 1;
     }
+    return at;
 }
 
 template <typename N>
 std::uint64_t PerCellPass<N>::row(const Row& row) {
-    if (masks_) rows_of_masks(row);
-    else cell_by_cell(row);
-    return 0;
-}
-
-
-namespace {
-
-// Word 0 of Philox4x32-10 for the counters (xs[i], y, g, positions[i]): one loop over the row's
-// drawing cells, which the vectoriser takes (a draw alone costs more than a whole cell's counting).
-CELLSIM_VECTOR_CLONES void per_cell_numbers(const PerCellKey& key, std::int32_t y, const std::uint32_t* xs,
-                                            const std::uint32_t* positions, std::uint32_t* numbers,
-                                            std::size_t n) {
-    const PhiloxKey k{static_cast<std::uint32_t>(key.seed), static_cast<std::uint32_t>(key.seed >> 32)};
-    const auto row = static_cast<std::uint32_t>(y);
-    const std::uint32_t generation = key.generation;
-    for (std::size_t i = 0; i < n; ++i)
-        numbers[i] = philox4x32_10({xs[i], row, generation, positions[i]}, k)[0];
-}
-
-}  // namespace
-
-template <typename N>
-void PerCellPass<N>::rows_of_masks(const Row& row) {
-    holding_rule_masks<N>(plan_, row, counts_, scratch_, scratch_.masks.data());
-    const std::uint32_t* masks = scratch_.masks.data();
-    const std::size_t most = static_cast<std::size_t>(row.width) * std::max<std::uint32_t>(plan_.most_rules(), 1);
-    scratch_.drawing.resize(most);
-    scratch_.first_rules.resize(most);
-    scratch_.positions.resize(most);
-    scratch_.numbers.resize(most);
-    std::uint32_t* drawing = scratch_.drawing.data();
-    std::uint32_t* rules = scratch_.first_rules.data();
-    std::uint32_t* positions = scratch_.positions.data();
-    // Every holding rule of every cell, cell after cell and in order within each: a number made
-    // for a rule after the one that fires is wasted, but making them all in one vector loop costs
-    // less than going back for the few that are needed.
-    std::size_t n = 0;
-    for (std::int32_t start = 0; start < row.width; start += 64) {
-        for (std::uint64_t holding = holding_cells(masks + start, std::min(64, row.width - start)); holding != 0;
-             holding &= holding - 1) {
-            const std::int32_t x = start + std::countr_zero(holding);
-            const std::uint32_t first = first_rules_[static_cast<std::uint8_t>(row.cells[x])];
-            for (std::uint32_t left = masks[x]; left != 0; left &= left - 1) {
-                const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(left));
-                drawing[n] = static_cast<std::uint32_t>(x);
-                rules[n] = rule;
-                positions[n] = plan_.rules[rule].position;
-                ++n;
+    std::uint8_t* done = scratch_.done.data();
+    std::fill(done, done + row.width, std::uint8_t{0});
+    std::fill(made_.begin(), made_.end(), std::uint8_t{0});
+    for (std::size_t v = 0; v < plan_.types_held(); ++v) {
+        const plan::PlannedType& type = plan_.types[v];
+        for (std::uint32_t i = 0; i < type.rule_count; ++i) {
+            const plan::PlannedRule& rule = plan_.rules[type.first_rule + i];
+            // A rule that never fires ends no cell's turn: only its number would be made, and
+            // nothing reads it.
+            if (rule.chance <= 0) continue;
+            RowRule<N> r{row.cells, row.width, static_cast<Cell>(v), {}, nullptr, done, row.result, rule.target};
+            if (!aim(r, plan_, rule, row, counts_, scratch_)) continue;
+            const int conditions = rule.condition_count <= 2 ? static_cast<int>(rule.condition_count) : -1;
+            if (rule.chance >= 100) {
+                if (rule.writes) r.template run<true, true>(conditions);
+                else r.template run<true, false>(conditions);
+                continue;
             }
+            r.residues = residues(rule.position, row.y);
+            r.chance = static_cast<std::uint8_t>(rule.chance);
+            if (rule.writes) r.template run<true, true, true>(conditions);
+            else r.template run<true, false, true>(conditions);
         }
     }
-    per_cell_numbers(key_, row.y, drawing, positions, scratch_.numbers.data(), n);
-    const std::uint32_t* numbers = scratch_.numbers.data();
-    const std::int32_t* chances = chances_.data();
-    const std::int32_t* write_chances = write_chances_.data();
-    const Cell* targets = targets_.data();
-    Cell* result = row.result;
-    // The first rule of a cell that fires decides it; the cell's later rules are passed over.
-    std::uint32_t decided = UINT32_MAX;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t x = drawing[i];
-        const std::uint32_t rule = rules[i];
-        const auto number = static_cast<std::int32_t>(numbers[i] % 100);
-        const bool open = x != decided;
-        const bool fires = open & (number < chances[rule]);
-        const bool changes = open & (number < write_chances[rule]);
-        decided = fires ? x : decided;
-        result[x] = changes ? targets[rule] : result[x];
-    }
-}
-
-template <typename N>
-void PerCellPass<N>::cell_by_cell(const Row& row) {
-    first_firing_rules(plan_, counts_, row, [&](const plan::PlannedRule& rule, std::int32_t x) {
-        return key_.fires(x, row.y, rule.position, rule.chance);
-    });
+    return 0;
 }
 
 template class FusedCertainPass<std::int16_t>;

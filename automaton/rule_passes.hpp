@@ -43,9 +43,7 @@ struct CountRows {
 struct Scratch {
     std::vector<std::uint32_t> masks, holds;  // per cell: rules that hold
     std::vector<std::uint8_t> done;           // per cell: a rule has fired
-    // Per-cell random mode: each holding rule of each cell (the cell, the planned rule, its
-    // position in its type) and its number.
-    std::vector<std::uint32_t> drawing, first_rules, positions, numbers;
+    std::vector<std::uint8_t> residues;       // per-cell random mode: a row of them per rule position
 };
 
 // One grid row as a pass sees it.
@@ -166,10 +164,12 @@ private:
     CountRows<N> counts_;
 };
 
-// The per-cell random mode (per_cell_random.hpp): which rules hold is found over the whole row as
-// in MaskPass where every type has at most kMaskRules rules, else cell by cell; then each holding
-// rule's number is made from the cell's position, in order up to the rule that fires. Takes
-// nothing from the C library's sequence.
+// The per-cell random mode (per_cell_random.hpp): rule by rule over whole rows, as
+// CertainRowsPass, each cell's number made for the whole row at once (its residue mod 100) and
+// compared with the chance in the same loop. A cell's rules are tried in its type's order, and
+// the first that fires ends its turn, as cell by cell; the numbers of rules a cell never reaches
+// are made and not read, which costs less than finding the few that are needed. Takes nothing
+// from the C library's sequence.
 template <typename N>
 class PerCellPass {
 public:
@@ -180,18 +180,15 @@ public:
     std::uint64_t row(const Row& row);
 
 private:
-    void rows_of_masks(const Row& row);
-    void cell_by_cell(const Row& row);
+    // The residues of rule position `position` on row y, made on the row's first call.
+    const std::uint8_t* residues(std::uint32_t position, std::int32_t y);
 
     const plan::StepPlan& plan_;
     CountRows<N> counts_;
     Scratch& scratch_;
     PerCellKey key_;
-    bool masks_;
-    std::vector<std::uint32_t> first_rules_;  // by cell value read as unsigned, as in MaskPass
-    // By rule, as in MaskPass.
-    std::vector<std::int32_t> chances_, write_chances_;
-    std::vector<Cell> targets_;
+    std::int32_t padded_;               // a row of residues: the width rounded up to kResidueRun
+    std::vector<std::uint8_t> made_;    // by rule position: made for the current row
 };
 
 }  // namespace cellsim::passes
