@@ -144,13 +144,14 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         fast[l] = stored && most <= INT16_MAX && cells * most < INT32_MAX;
     }
     exact_.resize(plan.lists.size());
+    exact_wanted_.assign(plan.lists.size(), false);
     i64 needed = 0;  // for every key at once: the images once, the sums once a reader
     imaged_.assign(plan.lists.size(), false);
     for (const plan::CountKey& key : plan.keys) {
         const auto l = static_cast<std::size_t>(key.list);
         traits_.push_back(traits_of(plan.lists[l], key, fast[l], cells));
         if (!fast[l]) {
-            if (!exact_[l]) exact_[l] = std::make_unique<ExactCounter>(a, plan.lists[l].types, true);
+            exact_wanted_[l] = true;
             continue;
         }
         if (traits_.back().saturated) continue;
@@ -177,6 +178,11 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
     }
     const std::size_t sums = plan.keys.size() * static_cast<std::size_t>(readers_);
     if (buffers.sums.size() < sums) buffers.sums.resize(sums);
+}
+
+void CountKeys::make_exact_counters(const Automaton& a) {
+    for (std::size_t l = 0; l < exact_.size(); ++l)
+        if (exact_wanted_[l] && !exact_[l]) exact_[l] = std::make_unique<ExactCounter>(a, plan_.lists[l].types, true);
 }
 
 void CountKeys::make_images(std::int32_t first, std::int32_t last) {

@@ -121,6 +121,9 @@ public:
     // rows may be made at once on several threads, and every row must be made before any reader
     // is asked for counts.
     void make_images(std::int32_t first, std::int32_t last);
+    // The exact counters read a.previous_cells, which the step fills band by band after the keys
+    // are planned: they are made once it is whole, before any reader is asked for counts.
+    void make_exact_counters(const Automaton& a);
     // Rows of the images, which make_images() is asked for (none when the images are made band by
     // band within the readers).
     std::int32_t image_rows() const { return banded_ ? 0 : image_height_; }
@@ -145,6 +148,7 @@ private:
     KeyBuffers& buffers_;
     std::vector<KeyTraits> traits_;
     std::vector<std::unique_ptr<ExactCounter>> exact_;  // by type list, where one is needed
+    std::vector<bool> exact_wanted_;
     std::vector<std::int16_t> zeros_;                   // a row of 0s
     // Everything at once:
     std::vector<rows::ListImage> images_;  // by type list; the sums keep references into it

@@ -56,7 +56,8 @@ public:
         work_ = &work;
         workers_ = workers;
         pieces_ = pieces;
-        next_ = 0;
+        claimed_.assign(static_cast<std::size_t>(pieces), 0);
+        left_ = pieces;
         failures_.assign(static_cast<std::size_t>(pieces), nullptr);
         ++job_;
         lock.unlock();
@@ -72,8 +73,8 @@ public:
 private:
     // Runs pieces until none is left; the lock is held between them.
     void take_pieces(std::unique_lock<std::mutex>& lock, std::int32_t worker) {
-        while (work_ && worker < workers_ && next_ < pieces_) {
-            const std::int32_t piece = next_++;
+        while (work_ && worker < workers_ && left_ > 0) {
+            const std::int32_t piece = claim(worker);
             ++active_;
             lock.unlock();
             try {
@@ -85,6 +86,30 @@ private:
             --active_;
         }
         if (active_ == 0) done_.notify_all();
+    }
+
+    // A worker's own pieces first: a run of neighbouring ones, the same run every phase, so the
+    // rows it made in one phase are still in its caches in the next. Then any a worker not yet
+    // running has left, from the far end of its run.
+    std::int32_t claim(std::int32_t worker) {
+        --left_;
+        for (std::int32_t p = 0; p < pieces_; ++p) {
+            if (!claimed_[static_cast<std::size_t>(p)] && owner(p) == worker) {
+                claimed_[static_cast<std::size_t>(p)] = 1;
+                return p;
+            }
+        }
+        for (std::int32_t p = pieces_ - 1; p >= 0; --p) {
+            if (!claimed_[static_cast<std::size_t>(p)]) {
+                claimed_[static_cast<std::size_t>(p)] = 1;
+                return p;
+            }
+        }
+        return -1;  // not reached: left_ counted one
+    }
+
+    std::int32_t owner(std::int32_t piece) const {
+        return static_cast<std::int32_t>(std::int64_t{piece} * workers_ / pieces_);
     }
 
     void serve(std::int32_t worker) {
@@ -106,7 +131,8 @@ private:
     bool stop_ = false;
     std::uint64_t job_ = 0;
     const Work* work_ = nullptr;
-    std::int32_t workers_ = 0, pieces_ = 0, next_ = 0, active_ = 0;
+    std::int32_t workers_ = 0, pieces_ = 0, left_ = 0, active_ = 0;
+    std::vector<char> claimed_;  // by piece
     std::vector<std::exception_ptr> failures_;
 };
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "automaton/automaton.hpp"
@@ -158,13 +159,15 @@ RulePass choose_pass(const plan::StepPlan& plan, bool narrow, RandomMode mode) {
 // only once all are made, so the result is the same for any number of them.
 class Generation {
 public:
-    Generation(Automaton& a, Workspace& ws)
-        : a_(a), ws_(ws), plan_(plan::StepPlan::of(a)),
+    // writing: set once the generation may have written to a.cells, by which time every cell it
+    // began from is in a.previous_cells.
+    Generation(Automaton& a, Workspace& ws, bool& writing)
+        : a_(a), ws_(ws), writing_(writing), plan_(plan::StepPlan::of(a)),
           width_(std::min(a.width, a.cells.columns())),
           height_(std::min(a.height, a.cells.rows())) {}
 
     void run() {
-        if (width_ <= 0 || height_ <= 0 || plan_.rules.empty()) return;
+        if (width_ <= 0 || height_ <= 0 || plan_.rules.empty()) return a_.snapshot();
         if (a_.threads > 0) return run_on(a_.threads);
         const ThreadTiming::Trial trial = ws_.timing.next(kind(), all_cores());
         if (!trial.timed) return run_on(trial.threads);
@@ -198,10 +201,16 @@ private:
         if (ws_.bands.size() < static_cast<std::size_t>(workers_)) ws_.bands.resize(static_cast<std::size_t>(workers_));
         in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t band) {
             const RowRange r = rows_of(band);
+            // Each band copies its own rows of the grid: the thread that wrote them last
+            // generation has them in its caches.
+            for (std::int32_t x = 0; x < width_; ++x)
+                std::copy(a_.cells.column(x) + r.first, a_.cells.column(x) + r.last, a_.previous_cells.column(x) + r.first);
             to_row_order(a_.previous_cells, width_, r.first, r.last, ws_.previous.data());
             // Rows of the images below the grid's read no cell: the last band makes them.
             keys.make_images(r.first, band == bands_ - 1 ? keys.image_rows() : r.last);
         });
+        keys.make_exact_counters(a_);
+        writing_ = true;
         const bool narrow = keys.narrow();
         const RulePass pass = choose_pass(plan_, narrow, a_.random_mode);
         if (narrow) visit_rows<std::int16_t>(pass, keys);
@@ -319,6 +328,7 @@ private:
 
     Automaton& a_;
     Workspace& ws_;
+    bool& writing_;
     plan::StepPlan plan_;
     std::int32_t width_, height_;  // the visited part: used and stored
     std::int32_t workers_ = 1;  // threads
@@ -328,8 +338,19 @@ private:
 }  // namespace
 
 void Automaton::step() {
-    snapshot();
-    Generation(*this, workspace()).run();
+    bool writing = false;
+    try {
+        Generation(*this, workspace(), writing).run();
+    } catch (const std::bad_alloc&) {
+        // Out of memory part way: the cells go back to the generation's start, whole.
+        if (writing) {
+            const std::int32_t columns = std::min(width, cells.columns());
+            const std::int32_t rows = std::min(height, cells.rows());
+            for (std::int32_t x = 0; x < columns; ++x)
+                std::copy_n(previous_cells.column(x), rows, cells.column(x));
+        }
+        throw;
+    }
     ++generation;
 }
 
