@@ -27,15 +27,16 @@ Condition condition(std::vector<std::string> names, std::int64_t min, std::int64
                      static_cast<std::int32_t>(max), radius, pattern};
 }
 
-Automaton soup(const std::vector<std::string>& names, const std::vector<int>& percent) {
-    Automaton a(kWidth, kHeight);
-    a.width = kWidth;
-    a.height = kHeight;
+Automaton soup(const std::vector<std::string>& names, const std::vector<int>& percent,
+               std::int32_t width = kWidth, std::int32_t height = kHeight) {
+    Automaton a(width, height);
+    a.width = width;
+    a.height = height;
     for (std::size_t i = 0; i < names.size(); ++i) a.type_by_name[names[i]] = static_cast<std::int32_t>(i);
     a.cell_types.resize(names.size());
     std::mt19937 engine(12345);
-    for (std::int32_t x = 0; x < kWidth; ++x) {
-        for (std::int32_t y = 0; y < kHeight; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+        for (std::int32_t y = 0; y < height; ++y) {
             int roll = static_cast<int>(engine() % 100), type = 0;
             while (type + 1 < static_cast<int>(percent.size()) && roll >= percent[static_cast<std::size_t>(type)])
                 roll -= percent[static_cast<std::size_t>(type++)];
@@ -46,8 +47,9 @@ Automaton soup(const std::vector<std::string>& names, const std::vector<int>& pe
 }
 
 // Larger than Life with the proportions of R5,C0,M0,S33..57,B34..45 scaled to the shape's size.
-Automaton larger_than_life(NeighbourhoodPattern pattern, std::int32_t radius) {
-    Automaton a = soup({"dead", "alive"}, {50, 50});
+Automaton larger_than_life(NeighbourhoodPattern pattern, std::int32_t radius, std::int32_t width = kWidth,
+                           std::int32_t height = kHeight) {
+    Automaton a = soup({"dead", "alive"}, {50, 50}, width, height);
     const std::int64_t n = rows::shape_positions(pattern, radius);
     auto at = [n](double share) { return static_cast<std::int64_t>(share * static_cast<double>(n)); };
     a.cell_types[0].rules = {{"alive", {condition({"alive"}, at(0.283), at(0.375), radius, pattern)}, 100}};
@@ -66,7 +68,7 @@ void run(benchmark::State& state, Automaton a, std::int32_t threads = 1) {
     }
     // Seconds of CPU time per cell-generation, shown with an SI prefix: "2.5n" is 2.5 ns.
     state.counters["per_cell"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kWidth * kHeight,
+        static_cast<double>(state.iterations()) * a.width * a.height,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -104,8 +106,8 @@ void BM_ForestFire(benchmark::State& state) {
 BENCHMARK(BM_ForestFire)->Unit(benchmark::kMillisecond);
 
 // A typical rule file: several types, ordered rules, four conditions, percent chances.
-Automaton typical_rule_file(RandomMode mode) {
-    Automaton a = soup({"ground", "grass", "sheep", "wolf"}, {30, 50, 15, 5});
+Automaton typical_rule_file(RandomMode mode, std::int32_t width = kWidth, std::int32_t height = kHeight) {
+    Automaton a = soup({"ground", "grass", "sheep", "wolf"}, {30, 50, 15, 5}, width, height);
     a.random_mode = mode;
     a.random_seed = 1;
     a.outside_cell = 0;
@@ -149,30 +151,36 @@ void BM_RichRuleFile(benchmark::State& state) {
 }
 BENCHMARK(BM_RichRuleFile)->Unit(benchmark::kMillisecond);
 
-// threads:0 is the step's own choice between one thread and all (Automaton::threads).
+// threads:0 is the step's own choice between one thread and all (Automaton::threads). width: 640
+// is the 640x480 grid of every other benchmark, 2048 a square grid of 2048x2048, where a
+// generation takes long enough for sharing it to pay (see bench/RESULTS.md).
+std::int32_t height_of(std::int64_t width) { return width == kWidth ? kHeight : static_cast<std::int32_t>(width); }
+
 // Threads: Larger than Life in a shape and radius, in either random mode (all its chances are
 // certain, so the mode only says whether the generator is moved on), on a number of threads.
 void BM_ShapeThreads(benchmark::State& state) {
+    const auto width = static_cast<std::int32_t>(state.range(4));
     Automaton a = larger_than_life(static_cast<NeighbourhoodPattern>(state.range(0)),
-                                   static_cast<std::int32_t>(state.range(1)));
+                                   static_cast<std::int32_t>(state.range(1)), width, height_of(width));
     a.random_mode = random_mode_argument(state.range(2));
     run(state, std::move(a), static_cast<std::int32_t>(state.range(3)));
 }
 BENCHMARK(BM_ShapeThreads)
-    ->ArgNames({"shape", "radius", "per_cell_random", "threads"})
-    ->ArgsProduct({{PatternSquare, PatternDiamond, PatternCircle}, {5, 20}, {0, 1}, {1, 2, 0}})
+    ->ArgNames({"shape", "radius", "per_cell_random", "threads", "width"})
+    ->ArgsProduct({{PatternSquare, PatternDiamond, PatternCircle}, {5, 20}, {0, 1}, {1, 2, 0}, {kWidth, 2048}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The typical rule file in either random mode on a number of threads: per cell the whole
 // generation is shared out; in sequence the cells that draw are visited on one thread.
 void BM_TypicalRuleFileThreads(benchmark::State& state) {
-    run(state, typical_rule_file(random_mode_argument(state.range(0))),
+    const auto width = static_cast<std::int32_t>(state.range(2));
+    run(state, typical_rule_file(random_mode_argument(state.range(0)), width, height_of(width)),
         static_cast<std::int32_t>(state.range(1)));
 }
 BENCHMARK(BM_TypicalRuleFileThreads)
-    ->ArgNames({"per_cell_random", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->ArgNames({"per_cell_random", "threads", "width"})
+    ->ArgsProduct({{0, 1}, {1, 2, 0}, {kWidth, 2048}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
