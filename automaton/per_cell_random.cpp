@@ -28,7 +28,9 @@ void plain(const PerCellKey& key, std::int32_t y, std::uint32_t rule, std::int32
 #pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12's AVX-512 intrinsics start some vectors from an undefined value, and it warns of its own
 // header once they are inlined here.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // n % 100 in every lane, the quotient from the products of even and of odd lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i residue(__m256i n) {
