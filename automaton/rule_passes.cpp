@@ -91,7 +91,8 @@ struct RowRule {
         return loop<-1, kFires, kWrites, kResidues>();
     }
 
-    // Returns the cells where the rule held (each of which draws a number in visiting order).
+    // Returns the cells where the rule held, each of which draws a number in visiting order (0
+    // with kResidues: per cell no sequence is moved on).
     template <int kConditions, bool kFires, bool kWrites, bool kResidues>
     CELLSIM_VECTOR_CLONES std::uint32_t loop() const {
         const Cell* cells = row;
