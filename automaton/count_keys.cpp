@@ -160,14 +160,19 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         imaged_[l] = true;
     }
     if (needed > budget) {
-        // What the last generation kept would count against the budget too.
-        buffers = KeyBuffers{};
+        // What the last generation kept for counting all at once would count against the budget
+        // too; the bands' own buffers are within it.
+        buffers.images = {};
+        buffers.sums = {};
         banded_ = true;
         // Fewer readers where a share would fall below the floor of one: the budget is for all
         // of them together.
         while (!plan_bands() && readers_ > 1) readers_ = (readers_ + 1) / 2;
+        if (buffers.bands.size() > static_cast<std::size_t>(readers_)) buffers.bands.resize(static_cast<std::size_t>(readers_));
+        buffers.bands.resize(static_cast<std::size_t>(readers_));
         return;
     }
+    buffers.bands = {};
     buffers.images.resize(plan.lists.size());
     images_.assign(plan.lists.size(), rows::ListImage{});
     for (std::size_t l = 0; l < plan.lists.size(); ++l) {
@@ -200,7 +205,10 @@ CountKeys::Reader CountKeys::reader(std::int32_t index, std::int32_t first, std:
 
 CountKeys::Reader::Reader(CountKeys& keys, std::int32_t index, std::int32_t first, std::int32_t last)
     : keys_(&keys), last_(last) {
-    if (keys.banded_) return;
+    if (keys.banded_) {
+        band_buffers_ = &keys.buffers_.bands[static_cast<std::size_t>(index)];
+        return;
+    }
     const plan::StepPlan& plan = keys.plan_;
     // The sums see the images from the first row their shapes reach on: some shapes' sums
     // (the diamond's) otherwise start from the top whatever row they are first asked for.
@@ -269,35 +277,47 @@ void CountKeys::Reader::make_band(std::int32_t y0, std::vector<N>& band) {
     const auto row_length = static_cast<std::size_t>(c.width_);
     const std::size_t key_count = c.traits_.size();
     band.resize(static_cast<std::size_t>(y1 - y0) * key_count * row_length);
+    BandBuffers& kept = *band_buffers_;
+    kept.images.resize(c.plan_.lists.size());
+    kept.sums.resize(key_count);
     for (const Group& group : c.groups_) {
         const auto first = static_cast<std::int32_t>(std::max<i64>(0, i64{y0} - group.reach));
         const auto last = static_cast<std::int32_t>(std::min<i64>(c.image_height_, i64{y1} + group.reach));
-        std::vector<std::vector<std::int16_t>> held(c.plan_.lists.size());
         std::vector<rows::ListImage> images(c.plan_.lists.size());
-        std::vector<rows::SumStorage> storage(group.end_key - group.first_key);
         std::vector<KeyRow> rows;
         rows.reserve(group.end_key - group.first_key);
         for (std::size_t k = group.first_key; k < group.end_key; ++k) {
             const auto l = static_cast<std::size_t>(c.plan_.keys[k].list);
             const bool summed = c.traits_[k].fast && !c.traits_[k].saturated;
-            if (summed && held[l].empty()) {
-                held[l].resize(static_cast<std::size_t>(c.image_width_) * static_cast<std::size_t>(last - first));
+            if (summed && !images[l].u) {
+                std::vector<std::int16_t>& image = kept.images[l];
+                image.resize(static_cast<std::size_t>(c.image_width_) * static_cast<std::size_t>(last - first));
                 build_image(c.plan_.lists[l], c.previous_, c.width_, c.height_, c.image_width_, first, last,
-                            held[l].data());
-                images[l] = rows::ListImage{held[l].data(), c.image_width_, c.image_height_, first, last,
+                            image.data());
+                images[l] = rows::ListImage{image.data(), c.image_width_, c.image_height_, first, last,
                                             c.zeros_.data()};
             }
             rows.emplace_back(c.traits_[k], c.plan_.keys[k], c.exact_[l].get(), summed ? &images[l] : nullptr,
-                              storage[k - group.first_key], y0);
+                              kept.sums[k], y0);
         }
         for (std::int32_t y = y0; y < y1; ++y) {
             N* out = band.data() + static_cast<std::size_t>(y - y0) * key_count * row_length;
             for (std::size_t k = group.first_key; k < group.end_key; ++k)
                 fill_key(rows[k - group.first_key], y, out + k * row_length);
         }
+        // Each group's images and sums take the budget's half on their own: with more than one
+        // group, a group's go before the next group's are made.
+        if (c.groups_.size() > 1) {
+            rows.clear();
+            for (std::size_t k = group.first_key; k < group.end_key; ++k) {
+                kept.images[static_cast<std::size_t>(c.plan_.keys[k].list)] = {};
+                kept.sums[k] = {};
+            }
+        }
     }
     band_first_ = y0;
     band_end_ = y1;
+    band_made_ = true;
 }
 
 template <typename N>
@@ -322,10 +342,10 @@ void CountKeys::Reader::fill_row(std::int32_t y, N* out) {
         return;
     }
     std::vector<N>& band = [this]() -> std::vector<N>& {
-        if constexpr (sizeof(N) == 2) return narrow_band_;
-        else return wide_band_;
+        if constexpr (sizeof(N) == 2) return band_buffers_->narrow;
+        else return band_buffers_->wide;
     }();
-    if (y < band_first_ || y >= band_end_ || band.empty()) make_band(y, band);
+    if (y < band_first_ || y >= band_end_ || !band_made_) make_band(y, band);
     const std::size_t length = keys_->traits_.size() * row_length;
     std::copy_n(band.data() + static_cast<std::size_t>(y - band_first_) * length, length, out);
 }

@@ -32,9 +32,20 @@ void set_memory_budget(std::int64_t bytes);
 std::int64_t memory_budget();
 
 // Kept from one generation to the next: as large as the grid, or as a ring of its rows.
+// A reader's buffers where the counts are made band by band. Kept from one band and one
+// generation to the next: made anew for each band, their page faults and zeroing cost several
+// times the counting itself.
+struct BandBuffers {
+    std::vector<std::vector<std::int16_t>> images;  // one per type list
+    std::vector<rows::SumStorage> sums;             // one per count key
+    std::vector<std::int16_t> narrow;               // the band's counts
+    std::vector<std::int32_t> wide;
+};
+
 struct KeyBuffers {
     std::vector<std::vector<std::int16_t>> images;  // one per type list
     std::vector<rows::SumStorage> sums;             // one per count key and reader
+    std::vector<BandBuffers> bands;                 // one per reader, where counts are made in bands
 };
 
 // What a key's counts need, known before any is made.
@@ -106,6 +117,7 @@ public:
         void make_band(std::int32_t y0, std::vector<N>& band);
 
         const CountKeys* keys_;
+        BandBuffers* band_buffers_ = nullptr;  // in bands: this reader's
         std::int32_t last_;  // the row after the reader's last
         std::vector<rows::ListImage> windows_;    // the images from the rows first reaches on
         std::vector<KeyRow> rows_;                // everything at once
@@ -113,8 +125,7 @@ public:
         std::vector<std::int32_t> wide_wider_;
         // In bands:
         std::int32_t band_first_ = 0, band_end_ = 0;
-        std::vector<std::int16_t> narrow_band_;
-        std::vector<std::int32_t> wide_band_;
+        bool band_made_ = false;
     };
 
     // The images of grid rows rows.first .. rows.last - 1, from those rows of previous: bands of
