@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 #include "automaton/vector_clones.hpp"
@@ -86,6 +87,12 @@ std::int32_t reach_of(const plan::CountKey& key, std::int32_t height) {
     return static_cast<std::int32_t>(std::min<i64>(key.radius, height) + 2);
 }
 
+// to[x] = the field of packed[x] at shift, mask wide (to may be packed).
+template <typename N>
+CELLSIM_VECTOR_CLONES void unpack(const N* packed, N* to, std::int32_t width, std::int32_t shift, std::int32_t mask) {
+    for (std::int32_t x = 0; x < width; ++x) to[x] = static_cast<N>((packed[x] >> shift) & mask);
+}
+
 std::int64_t budget = kDefaultMemoryBudget;
 
 }  // namespace
@@ -124,7 +131,7 @@ void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
 
 CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
                      std::int32_t width, std::int32_t height, KeyBuffers& buffers, std::int32_t readers)
-    : plan_(plan), previous_(previous), width_(width), height_(height), readers_(std::max(readers, 1)),
+    : plan_(plan), lists_(plan.lists), previous_(previous), width_(width), height_(height), readers_(std::max(readers, 1)),
       buffers_(buffers) {
     // Where the used part is larger than the allocation, the images take in what of it the
     // shapes reach from a stored cell (positions that read 0); running sums serve where that
@@ -173,9 +180,22 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         return;
     }
     buffers.bands = {};
-    buffers.images.resize(plan.lists.size());
-    images_.assign(plan.lists.size(), rows::ListImage{});
-    for (std::size_t l = 0; l < plan.lists.size(); ++l) {
+    // Packing drops the images of lists only packed keys count, and adds one a pack: where a list
+    // is also counted on its own, that could pass the budget, and then nothing is packed.
+    const std::vector<bool> unpacked_images = imaged_;
+    plan_packs(cells);
+    const auto images_of = [&](const std::vector<bool>& imaged) {
+        return static_cast<i64>(std::count(imaged.begin(), imaged.end(), true)) * cells * 2;
+    };
+    if (needed - images_of(unpacked_images) + images_of(imaged_) > budget) {
+        packs_.clear();
+        pack_of_.assign(plan_.keys.size(), -1);
+        lists_.resize(plan_.lists.size());
+        imaged_ = unpacked_images;
+    }
+    buffers.images.resize(lists_.size());
+    images_.assign(lists_.size(), rows::ListImage{});
+    for (std::size_t l = 0; l < lists_.size(); ++l) {
         if (!imaged_[l]) continue;
         buffers.images[l].resize(static_cast<std::size_t>(cells));
         images_[l] = rows::ListImage{buffers.images[l].data(), image_width_, image_height_, 0, image_height_,
@@ -185,6 +205,61 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
     if (buffers.sums.size() < sums) buffers.sums.resize(sums);
 }
 
+void CountKeys::plan_packs(i64 cells) {
+    pack_of_.assign(plan_.keys.size(), -1);
+    // A key packs where its counts come from 16-bit sums of an image without negative values
+    // (no outside cell listed): bits is the width of its largest count.
+    auto bits_of = [&](std::size_t k) -> std::int32_t {
+        const plan::CountKey& key = plan_.keys[k];
+        const plan::TypeList& list = plan_.lists[static_cast<std::size_t>(key.list)];
+        if (!traits_[k].fast || traits_[k].saturated || !traits_[k].narrow || list.outside != 0) return 0;
+        i64 most = 0;
+        for (auto [value, weight] : list.weights) most = std::max<i64>(most, weight);
+        const i64 largest = shape_positions(key.pattern, key.radius) * most;
+        return largest > 0 ? static_cast<std::int32_t>(std::bit_width(static_cast<std::uint64_t>(largest))) : 0;
+    };
+    constexpr std::int32_t kBits = 15;  // the packed sums stay within INT16_MAX
+    std::vector<bool> taken(plan_.keys.size(), false);
+    for (std::size_t k = 0; k < plan_.keys.size(); ++k) {
+        if (taken[k] || bits_of(k) == 0) continue;
+        Pack pack;
+        pack.key = plan_.keys[k];
+        std::int32_t used = 0;
+        for (std::size_t j = k; j < plan_.keys.size(); ++j) {
+            const plan::CountKey& other = plan_.keys[j];
+            const std::int32_t bits = taken[j] || other.pattern != pack.key.pattern || other.radius != pack.key.radius
+                                          ? 0 : bits_of(j);
+            if (bits == 0 || used + bits > kBits) continue;
+            pack.members.emplace_back(j, used);
+            used += bits;
+        }
+        if (pack.members.size() < 2) continue;
+        // The packed image's list: each member list's weights in its field.
+        plan::TypeList packed;
+        for (auto [j, shift] : pack.members) {
+            taken[j] = true;
+            for (auto [value, weight] : plan_.lists[static_cast<std::size_t>(plan_.keys[j].list)].weights) {
+                auto at = std::find_if(packed.weights.begin(), packed.weights.end(),
+                                       [v = value](const auto& w) { return w.first == v; });
+                if (at == packed.weights.end()) at = packed.weights.insert(packed.weights.end(), {value, 0});
+                at->second += weight << shift;
+            }
+        }
+        pack.list = lists_.size();
+        lists_.push_back(std::move(packed));
+        pack.key.list = static_cast<std::int32_t>(pack.list);
+        pack.traits = traits_of(lists_.back(), pack.key, true, cells);
+        for (auto [j, shift] : pack.members) pack_of_[j] = static_cast<std::int32_t>(packs_.size());
+        packs_.push_back(std::move(pack));
+    }
+    // Images only for the lists a key still sums on its own, and the packs'.
+    imaged_.assign(lists_.size(), false);
+    for (std::size_t k = 0; k < plan_.keys.size(); ++k)
+        if (pack_of_[k] < 0 && traits_[k].fast && !traits_[k].saturated)
+            imaged_[static_cast<std::size_t>(plan_.keys[k].list)] = true;
+    for (const Pack& pack : packs_) imaged_[pack.list] = true;
+}
+
 void CountKeys::make_exact_counters(const Automaton& a) {
     for (std::size_t l = 0; l < exact_.size(); ++l)
         if (exact_wanted_[l] && !exact_[l]) exact_[l] = std::make_unique<ExactCounter>(a, plan_.lists[l].types, true);
@@ -192,9 +267,9 @@ void CountKeys::make_exact_counters(const Automaton& a) {
 
 void CountKeys::make_images(std::int32_t first, std::int32_t last) {
     if (banded_) return;
-    for (std::size_t l = 0; l < plan_.lists.size(); ++l) {
+    for (std::size_t l = 0; l < lists_.size(); ++l) {
         if (!imaged_[l]) continue;
-        build_image(plan_.lists[l], previous_, width_, height_, image_width_, first, last,
+        build_image(lists_[l], previous_, width_, height_, image_width_, first, last,
                     buffers_.images[l].data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(image_width_));
     }
 }
@@ -222,12 +297,23 @@ CountKeys::Reader::Reader(CountKeys& keys, std::int32_t index, std::int32_t firs
         window.first = from;
     }
     rows_.reserve(plan.keys.size());
+    auto storage = [&](std::size_t k) -> rows::SumStorage& {
+        return keys.buffers_.sums[static_cast<std::size_t>(index) * plan.keys.size() + k];
+    };
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
         const auto l = static_cast<std::size_t>(plan.keys[k].list);
+        if (keys.pack_of_[k] >= 0) {
+            rows_.emplace_back(KeyTraits{}, plan.keys[k], nullptr, nullptr, storage(k), first);
+            continue;
+        }
         rows_.emplace_back(keys.traits_[k], plan.keys[k], keys.exact_[l].get(),
-                           keys.imaged_[l] ? &windows_[l] : nullptr,
-                           keys.buffers_.sums[static_cast<std::size_t>(index) * plan.keys.size() + k], first);
+                           keys.imaged_[l] ? &windows_[l] : nullptr, storage(k), first);
     }
+    // A pack's sums live in its first member's storage, which that key does not use.
+    pack_rows_.reserve(keys.packs_.size());
+    for (const Pack& pack : keys.packs_)
+        pack_rows_.emplace_back(pack.traits, pack.key, nullptr, &windows_[pack.list], storage(pack.members[0].first),
+                                first);
 }
 
 bool CountKeys::plan_bands() {
@@ -338,7 +424,19 @@ template <typename N>
 void CountKeys::Reader::fill_row(std::int32_t y, N* out) {
     const auto row_length = static_cast<std::size_t>(keys_->width_);
     if (!keys_->banded_) {
-        for (std::size_t k = 0; k < rows_.size(); ++k) fill_key(rows_[k], y, out + k * row_length);
+        for (std::size_t k = 0; k < rows_.size(); ++k)
+            if (keys_->pack_of_[k] < 0) fill_key(rows_[k], y, out + k * row_length);
+        for (std::size_t p = 0; p < pack_rows_.size(); ++p) {
+            const auto& members = keys_->packs_[p].members;
+            // The packed sums go to the first member's row, which is taken apart last.
+            N* packed = out + members[0].first * row_length;
+            fill_key(pack_rows_[p], y, packed);
+            for (std::size_t m = members.size(); m-- > 0;) {
+                const auto [k, shift] = members[m];
+                const std::int32_t bits = (m + 1 < members.size() ? members[m + 1].second : 15) - shift;
+                unpack(packed, out + k * row_length, keys_->width_, shift, (1 << bits) - 1);
+            }
+        }
         return;
     }
     std::vector<N>& band = [this]() -> std::vector<N>& {

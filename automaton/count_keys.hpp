@@ -120,7 +120,8 @@ public:
         BandBuffers* band_buffers_ = nullptr;  // in bands: this reader's
         std::int32_t last_;  // the row after the reader's last
         std::vector<rows::ListImage> windows_;    // the images from the rows first reaches on
-        std::vector<KeyRow> rows_;                // everything at once
+        std::vector<KeyRow> rows_;                // everything at once (a packed key's makes nothing)
+        std::vector<KeyRow> pack_rows_;           // one per pack
         std::vector<std::int16_t> narrow_wider_;  // a row of counts over the image's width
         std::vector<std::int32_t> wide_wider_;
         // In bands:
@@ -148,10 +149,23 @@ private:
         std::int32_t reach = 0;  // rows above and below a centre row its shapes reach
     };
 
+    // Keys of one shape and radius whose counts are small share one image and one set of sums:
+    // each key's counts in a field of bits of the sum (the sums are linear, and no field carries
+    // into the next), taken apart row by row. A typical rule file counts several types among the
+    // eight neighbours, and then makes one sum where it made several.
+    struct Pack {
+        std::size_t list = 0;  // its image's list, in lists_
+        plan::CountKey key;
+        KeyTraits traits;
+        std::vector<std::pair<std::size_t, std::int32_t>> members;  // (key, shift), in key order
+    };
+
     // False where a group of one key, or a row of counts, takes more than a reader's share.
     bool plan_bands();
+    void plan_packs(std::int64_t cells);
 
     const plan::StepPlan& plan_;
+    std::vector<plan::TypeList> lists_;  // the plan's, then one for each pack
     const std::vector<Cell>& previous_;
     std::int32_t width_, height_;              // the visited part: used and stored
     std::int32_t image_width_, image_height_;  // what of the used part the images take in
@@ -164,6 +178,8 @@ private:
     // Everything at once:
     std::vector<rows::ListImage> images_;  // by type list; the sums keep references into it
     std::vector<bool> imaged_;
+    std::vector<Pack> packs_;
+    std::vector<std::int32_t> pack_of_;    // by key: its pack, or -1
     // In bands:
     bool banded_ = false;
     std::int32_t band_rows_ = 0;
