@@ -175,7 +175,6 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         // Fewer readers where a share would fall below the floor of one: the budget is for all
         // of them together.
         while (!plan_bands() && readers_ > 1) readers_ = (readers_ + 1) / 2;
-        if (buffers.bands.size() > static_cast<std::size_t>(readers_)) buffers.bands.resize(static_cast<std::size_t>(readers_));
         buffers.bands.resize(static_cast<std::size_t>(readers_));
         return;
     }
@@ -218,7 +217,6 @@ void CountKeys::plan_packs(i64 cells) {
         const i64 largest = shape_positions(key.pattern, key.radius) * most;
         return largest > 0 ? static_cast<std::int32_t>(std::bit_width(static_cast<std::uint64_t>(largest))) : 0;
     };
-    constexpr std::int32_t kBits = 15;  // the packed sums stay within INT16_MAX
     std::vector<bool> taken(plan_.keys.size(), false);
     for (std::size_t k = 0; k < plan_.keys.size(); ++k) {
         if (taken[k] || bits_of(k) == 0) continue;
@@ -229,7 +227,7 @@ void CountKeys::plan_packs(i64 cells) {
             const plan::CountKey& other = plan_.keys[j];
             const std::int32_t bits = taken[j] || other.pattern != pack.key.pattern || other.radius != pack.key.radius
                                           ? 0 : bits_of(j);
-            if (bits == 0 || used + bits > kBits) continue;
+            if (bits == 0 || used + bits > kPackedBits) continue;
             pack.members.emplace_back(j, used);
             used += bits;
         }
@@ -433,7 +431,7 @@ void CountKeys::Reader::fill_row(std::int32_t y, N* out) {
             fill_key(pack_rows_[p], y, packed);
             for (std::size_t m = members.size(); m-- > 0;) {
                 const auto [k, shift] = members[m];
-                const std::int32_t bits = (m + 1 < members.size() ? members[m + 1].second : 15) - shift;
+                const std::int32_t bits = (m + 1 < members.size() ? members[m + 1].second : kPackedBits) - shift;
                 unpack(packed, out + k * row_length, keys_->width_, shift, (1 << bits) - 1);
             }
         }

@@ -153,6 +153,7 @@ private:
     // each key's counts in a field of bits of the sum (the sums are linear, and no field carries
     // into the next), taken apart row by row. A typical rule file counts several types among the
     // eight neighbours, and then makes one sum where it made several.
+    static constexpr std::int32_t kPackedBits = 15;  // the packed sums stay within INT16_MAX
     struct Pack {
         std::size_t list = 0;  // its image's list, in lists_
         plan::CountKey key;
