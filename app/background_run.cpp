@@ -6,6 +6,9 @@ namespace cellsim {
 
 BackgroundRun::~BackgroundRun() {
     if (!thread_) return;
+    // As in reclaim(): a running thread holds the mutex from one generation to the next, and
+    // lets go of it only once asked for it back.
+    wanted_back_ = true;
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -13,6 +17,22 @@
 
 namespace cellsim {
 namespace {
+
+// Runs body, and ends the test program with a failure if it has not returned within the
+// seconds: what it catches is a hang (the bodies take milliseconds), which would otherwise stop
+// the whole test run.
+void ends_within_seconds(int seconds, const std::function<void()>& body) {
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    std::thread watchdog([&done, seconds] {
+        if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready) return;
+        std::fprintf(stderr, "still running after %d s: hung\n", seconds);
+        std::_Exit(1);
+    });
+    body();
+    returned.set_value();
+    watchdog.join();
+}
 
 using testing::add_type;
 using testing::condition;
@@ -44,7 +64,7 @@ TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
     History history(limits);
     std::int64_t made = 0;
     seed_random(21);
-    {
+    ends_within_seconds(60, [&] {
         BackgroundRun run(a, history);
         EXPECT_EQ(run.reclaim(), 0) << "nothing before a release";
         for (int frame = 0; frame < 3; ++frame) {
@@ -56,8 +76,11 @@ TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
             made += this_time;
             EXPECT_EQ(history.generation(), made);
         }
-        run.release();  // ended while it runs: the thread stops after its generation
-    }
+        // Ended while it runs, once it is running for certain: the thread stops after its
+        // generation (it holds its mutex from one generation to the next, and once hung here).
+        run.release();
+        while (run.made() == 0) std::this_thread::yield();
+    });
     made = history.generation();
     ASSERT_GT(made, 3);
     RandomSnapshot after_run = random_snapshot();
