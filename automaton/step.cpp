@@ -21,11 +21,21 @@
 
 namespace cellsim {
 
-void Automaton::snapshot() {
-    const std::int32_t columns = std::min(width, cells.columns());
-    const std::int32_t rows = std::min(height, cells.rows());
+namespace {
+
+// Rows first .. last - 1 of columns 0 .. columns - 1, from one grid to the other; nothing where
+// either runs out before it starts (a used part of no rows or columns).
+void copy_cell_rows(const CellGrid& from, CellGrid& to, std::int32_t columns, std::int32_t first,
+                    std::int32_t last) {
+    if (last <= first) return;
     for (std::int32_t x = 0; x < columns; ++x)
-        std::copy_n(cells.column(x), rows, previous_cells.column(x));
+        std::copy(from.column(x) + first, from.column(x) + last, to.column(x) + first);
+}
+
+}  // namespace
+
+void Automaton::snapshot() {
+    copy_cell_rows(cells, previous_cells, std::min(width, cells.columns()), 0, std::min(height, cells.rows()));
 }
 
 // The plain way, one condition at one cell: what every pass below must agree with.
@@ -93,7 +103,6 @@ public:
     void took(const Trial& trial, double seconds) {
         double& fastest = fastest_[trial.threads > 1 ? 1 : 0];
         fastest = std::min(fastest, seconds);
-
     }
 
 private:
@@ -136,7 +145,7 @@ RulePass choose_pass(const plan::StepPlan& plan, bool narrow, RandomMode mode) {
                                   : passes::FusedCertainPass<std::int32_t>::fits(plan);
         return fused ? RulePass::FusedCertain : RulePass::CertainRows;
     }
-    // Per cell, each number is made where it is needed, whatever the order.
+    // Per cell, no number depends on the order: each row's are made at once, rule by rule.
     switch (mode) {
         case RandomMode::Sequential: break;
         case RandomMode::PerCell: return RulePass::PerCell;
@@ -203,8 +212,7 @@ private:
             const RowRange r = rows_of(band);
             // Each band copies its own rows of the grid: the thread that wrote them last
             // generation has them in its caches.
-            for (std::int32_t x = 0; x < width_; ++x)
-                std::copy(a_.cells.column(x) + r.first, a_.cells.column(x) + r.last, a_.previous_cells.column(x) + r.first);
+            copy_cell_rows(a_.cells, a_.previous_cells, width_, r.first, r.last);
             to_row_order(a_.previous_cells, width_, r.first, r.last, ws_.previous.data());
             // Rows of the images below the grid's read no cell: the last band makes them.
             keys.make_images(r.first, band == bands_ - 1 ? keys.image_rows() : r.last);
@@ -343,12 +351,8 @@ void Automaton::step() {
         Generation(*this, workspace(), writing).run();
     } catch (const std::bad_alloc&) {
         // Out of memory part way: the cells go back to the generation's start, whole.
-        if (writing) {
-            const std::int32_t columns = std::min(width, cells.columns());
-            const std::int32_t rows = std::min(height, cells.rows());
-            for (std::int32_t x = 0; x < columns; ++x)
-                std::copy_n(previous_cells.column(x), rows, cells.column(x));
-        }
+        if (writing)
+            copy_cell_rows(previous_cells, cells, std::min(width, cells.columns()), 0, std::min(height, cells.rows()));
         throw;
     }
     ++generation;
