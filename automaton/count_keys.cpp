@@ -82,9 +82,14 @@ KeyTraits traits_of(const plan::TypeList& list, const plan::CountKey& key, bool 
     return t;
 }
 
-// Rows of a shape's reach above and below its centre that its sums read, on a grid this high.
+// Rows of a shape's reach above and below its centre that its sums read, on a grid this high:
+// the radius, and no more. Every shape's sums for centre row c read rows c - radius to
+// c + radius alone, and each begins from sums of 0 for centres whose shapes reach no row it
+// holds (the diamonds from first - radius - 1, the windows at their start row); rows not held
+// read 0, so those zeros are exact and so is every later sum. A row less fails FastStep's tests
+// in bands and on threads; a row more only builds image rows that nothing reads.
 std::int32_t reach_of(const plan::CountKey& key, std::int32_t height) {
-    return static_cast<std::int32_t>(std::min<i64>(key.radius, height) + 2);
+    return static_cast<std::int32_t>(std::min<i64>(key.radius, height));
 }
 
 // to[x] = the field of packed[x] at shift, mask wide (to may be packed).

@@ -52,8 +52,8 @@ struct SumStorage {
 };
 
 // Sums for one shape and radius (radius >= 1) of an image whose values lie within +-largest,
-// for centre rows start, start + 1, ...; the image must hold rows start - radius - 2 on (or
-// from 0), and whatever rows below the last centre row the shape reaches.
+// for centre rows start, start + 1, ...; the image must hold rows start - radius on (or from
+// 0), and whatever rows below the last centre row the shape reaches.
 std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, NeighbourhoodPattern pattern,
                                            std::int32_t radius, std::int32_t largest, SumStorage& storage,
                                            std::int32_t start = 0);
