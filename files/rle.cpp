@@ -58,8 +58,12 @@ struct FileCloser {
 
 }  // namespace
 
-RleParser::RleParser(std::int32_t max_columns, std::int32_t max_rows, Cell blank)
-    : max_columns_(std::max(0, max_columns)), max_rows_(std::max(0, max_rows)), blank_(blank) {}
+RleParser::RleParser(std::int32_t max_columns, std::int32_t max_rows, Cell blank,
+                     std::int32_t kept_rows)
+    : max_columns_(std::max(0, max_columns)),
+      max_rows_(std::max(0, max_rows)),
+      kept_rows_(kept_rows < 0 ? max_rows_ : std::min(kept_rows, max_rows_)),
+      blank_(blank) {}
 
 void RleParser::feed(std::string_view text) {
     for (char c : text) {
@@ -155,13 +159,13 @@ void RleParser::take_header(std::string_view line) {
         fail(expected + ": no " + (has_x ? "y" : "x"));
         return;
     }
-    cells_ = LoadedGrid(max_columns_, max_rows_);
+    cells_ = LoadedGrid(max_columns_, kept_rows_);
     std::fill(cells_.values.begin(), cells_.values.end(), blank_);
     // Centred where the box fits, else from the edge.
     left_ = width_ <= max_columns_ ? (max_columns_ - width_) / 2 : 0;
     top_ = height_ <= max_rows_ ? (max_rows_ - height_) / 2 : 0;
     const std::int64_t right = std::min<std::int64_t>(max_columns_, left_ + width_);
-    const std::int64_t bottom = std::min<std::int64_t>(max_rows_, top_ + height_);
+    const std::int64_t bottom = std::min<std::int64_t>(kept_rows_, top_ + height_);
     for (std::int64_t y = top_; y < bottom; ++y) {
         for (std::int64_t x = left_; x < right; ++x) {
             cells_.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) = 0;
@@ -245,7 +249,7 @@ void RleParser::place_run(std::int32_t cell_state) {
         return;
     }
     const std::int64_t y = top_ + y_;
-    if (cell_state != 0 && y < max_rows_) {
+    if (cell_state != 0 && y < kept_rows_) {
         const std::int64_t end = std::min<std::int64_t>(max_columns_, left_ + x_ + run);
         for (std::int64_t x = left_ + x_; x < end; ++x) {
             cells_.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) =
@@ -294,13 +298,13 @@ RleResult parse_rle(std::string_view text, const std::string& name, std::int32_t
 }
 
 RleResult read_rle_file(const std::string& path, std::int32_t max_columns, std::int32_t max_rows,
-                        Cell blank) {
+                        Cell blank, std::int32_t kept_rows) {
     const RleResult not_found{Outcome::failure("FILE NOT FOUND: " + path), LoadedGrid{}, {}};
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return not_found;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return not_found;
-    RleParser parser(max_columns, max_rows, blank);
+    RleParser parser(max_columns, max_rows, blank, kept_rows);
     std::vector<char> buffer(64 * 1024);
     while (!parser.done()) {
         const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file.get());

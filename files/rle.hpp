@@ -28,7 +28,7 @@ namespace cellsim {
 
 struct RleResult {
     Outcome outcome;
-    LoadedGrid cells;  // the whole used part (max_columns x max_rows); empty on failure
+    LoadedGrid cells;  // the used part (max_columns x its kept rows); empty on failure
     std::string rule;  // the header's rule, as written; empty without one
 };
 
@@ -39,7 +39,11 @@ public:
     // The header line (and any comment line) may be this long; patterns need far less.
     static constexpr std::size_t max_header = 4096;
 
-    RleParser(std::int32_t max_columns, std::int32_t max_rows, Cell blank);
+    // The pattern is placed in a used part of max_columns x max_rows; of it only the first
+    // `kept_rows` rows are held (all of them when negative), so that a process holding a band of
+    // the grid places each cell where the whole grid has it.
+    RleParser(std::int32_t max_columns, std::int32_t max_rows, Cell blank,
+              std::int32_t kept_rows = -1);
 
     // Takes the next bytes of the file; any split is fine.
     void feed(std::string_view text);
@@ -61,6 +65,7 @@ private:
 
     std::int32_t max_columns_;
     std::int32_t max_rows_;
+    std::int32_t kept_rows_;
     Cell blank_;
     State state_ = State::BeforeHeader;
     State after_comment_ = State::BeforeHeader;
@@ -85,9 +90,9 @@ RleResult parse_rle(std::string_view text, const std::string& name, std::int32_t
                     std::int32_t max_rows, Cell blank);
 
 // Parses the pattern file at `path`, reading no further than its `!`; "FILE NOT FOUND: path"
-// when it cannot be opened or read.
+// when it cannot be opened or read. `kept_rows` as for RleParser.
 RleResult read_rle_file(const std::string& path, std::int32_t max_columns, std::int32_t max_rows,
-                        Cell blank);
+                        Cell blank, std::int32_t kept_rows = -1);
 
 // Loads a pattern into the used part; a bad file leaves the automaton as it was.
 Outcome load_rle_grid(Automaton& automaton, const std::string& path);

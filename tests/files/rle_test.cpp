@@ -120,6 +120,20 @@ TEST_F(Rle, PatternsArePlacedAsDocumented) {
         const RleResult pieces = parser.finish("p.rle");
         EXPECT_EQ(pieces.cells.values, result.cells.values);
         EXPECT_EQ(pieces.rule, result.rule);
+
+        // A band's process keeps only the rows down to its band's end: those rows as the whole
+        // grid has them, the pattern still placed in the whole used part.
+        for (const std::int32_t kept : {0, 1, c.rows - 1}) {
+            SCOPED_TRACE("the first " + std::to_string(kept) + " rows kept");
+            RleParser band(c.columns, c.rows, 2, kept);
+            band.feed(c.file);
+            const RleResult top = band.finish("p.rle");
+            ASSERT_TRUE(top.outcome.ok) << top.outcome.message;
+            EXPECT_EQ(top.cells.rows, kept);
+            EXPECT_EQ(top.cells.values,
+                      std::vector<Cell>(result.cells.values.begin(),
+                                        result.cells.values.begin() + top.cells.values.size()));
+        }
     }
 }
 

@@ -62,6 +62,23 @@ case $case in
   bosco)        same "$examples/bosco.xml" --window 70x47 --fill alive=0.4 --steps 25 ;;
   cyclic)       same "$examples/cyclic.xml" --window 50x31 --fill 1=0.25,2=0.25,3=0.25 --steps 30 ;;
   shapes)       same "$examples/shapes.xml" --window 80x60 --grid "$examples/shapes.txt" --steps 3 ;;
+  grids)
+    # Every grid format the ranks read, from patterns smaller and larger than the grid: each rank
+    # must place its band's cells where one process places them (an RLE pattern is centred in
+    # the whole grid, not in the band).
+    for size in 17x13 70x55; do
+      sed "s/<width>45</<width>${size%x*}</; s/<height>40</<height>${size#*x}</" "$edges" >"$work/pattern.xml"
+      "$run" --quiet --random per-cell --seed 11 --fill a=0.3,b=0.3,c=0.2 --steps 0 \
+        --save-text "$work/p$size.txt" --save-rle "$work/p$size.rle" --save-image "$work/p$size.png" \
+        "$work/pattern.xml" || fail "cellsim-run could not write the $size patterns"
+      for ext in txt rle png; do
+        same "$edges" --window 45x40 --grid "$work/p$size.$ext" --steps 4
+      done
+    done
+    # A bitmap start is one process's: refused before anything is read.
+    expect 2 "across ranks a start grid is a .txt, .png or .rle file" 2 --random per-cell \
+      --grid "$work/p17x13.bmp" "$edges"
+    ;;
   wide)
     # Wider than one process's window can be (32767): the same on 2 and 3 ranks as on one.
     sed 's/<width>45</<width>40000</; s/<height>40</<height>12</' "$edges" >"$work/wide.xml"

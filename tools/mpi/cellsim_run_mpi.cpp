@@ -301,12 +301,14 @@ Population population_of(const Automaton& a, const std::array<std::int64_t, 256>
 
 // The start: every cell default_cell, then the band's rows of --grid or --fill.
 Outcome set_start(Automaton& a, const Part& part, const Options& options,
-                  const std::vector<runner::TypeShare>& shares, std::uint64_t seed) {
+                  const std::vector<runner::TypeShare>& shares, std::uint64_t seed,
+                  std::int32_t visited_rows) {
     const Band& band = part.band();
     const std::int32_t columns = part.columns();
     a.fill(to_cell(a.default_cell));
     if (options.grid) {
-        // Each rank reads the file up to its band's last row and keeps its band.
+        // Each rank reads the file up to its band's last row and keeps its band; a pattern is
+        // still placed in the whole grid's rows, as one process places it.
         const std::string& path = *options.grid;
         const std::int32_t rows = band.first + band.rows;
         LoadedGrid loaded;
@@ -321,7 +323,8 @@ Outcome set_start(Automaton& a, const Part& part, const Options& options,
                 read = r.outcome;
                 loaded = std::move(r.cells);
             } else {
-                RleResult r = read_rle_file(path, columns, rows, to_cell(a.default_cell));
+                RleResult r =
+                    read_rle_file(path, columns, visited_rows, to_cell(a.default_cell), rows);
                 read = r.outcome;
                 loaded = std::move(r.cells);
             }
@@ -640,7 +643,7 @@ int run(const World& world, std::vector<std::string_view> args) {
     a.height = band.local_height;
     a.first_row = band.first_local_row();
 
-    const Outcome started = set_start(a, part, options, shares, seed);
+    const Outcome started = set_start(a, part, options, shares, seed, visited_rows);
     if (const int code = settle(world, code_of(started), started.message); code != exit_ok)
         return code;
 
