@@ -79,6 +79,41 @@ case $case in
     expect 2 "across ranks a start grid is a .txt, .png or .rle file" 2 --random per-cell \
       --grid "$work/p17x13.bmp" "$edges"
     ;;
+  folders)
+    # Ranks in two working folders, each naming its own folder's files: rank 0 takes the run only
+    # where every rank read the same bytes, and names the ranks that did not.
+    mkdir "$work/one" "$work/two"
+    "$run" --quiet --random per-cell --fill a=0.5,b=0.3 --steps 0 --save-text "$work/one/grid.txt" "$edges"
+    cp "$work/one/grid.txt" "$work/two/grid.txt"
+    # split N_ONE N_TWO ARGS...: N_ONE ranks (rank 0 first) in one, N_TWO in two.
+    split() {
+      local n_one=$1 n_two=$2; shift 2
+      timeout 120 "${launch[@]}" --wdir "$work/one" -np "$n_one" "$mpi" "$@" : \
+        --wdir "$work/two" -np "$n_two" "$mpi" "$@" >"$work/out" 2>"$work/err"
+    }
+    cases=(
+      # what rules.xml in two differs by | ranks in one | in two | exit | what rank 0 says
+      "nothing|1|2|0|"
+      "a chance|1|1|2|the rule file rules.xml: rank 1 read other bytes than rank 0"
+      "a chance|1|3|2|the rule file rules.xml: ranks 1, 2 and 3 read other bytes than rank 0"
+      "a radius|2|1|2|the rule file rules.xml: rank 2 read other bytes than rank 0"
+      "the grid|1|2|2|--grid grid.txt: ranks 1 and 2 read other bytes than rank 0"
+    )
+    for row in "${cases[@]}"; do
+      IFS='|' read -r what n_one n_two code text <<<"$row"
+      cp "$edges" "$work/one/rules.xml"
+      case $what in
+        nothing|"the grid") cp "$edges" "$work/two/rules.xml" ;;
+        "a chance") sed 's/<chance>40</<chance>41</' "$edges" >"$work/two/rules.xml" ;;
+        "a radius") sed 's/<radius>2</<radius>1</' "$edges" >"$work/two/rules.xml" ;;
+      esac
+      [ "$what" = "the grid" ] && awk 'NR == 2 { $1 = ($1 + 1) % 3 } 1' "$work/one/grid.txt" >"$work/two/grid.txt"
+      split "$n_one" "$n_two" --random per-cell --steps 2 --grid grid.txt rules.xml
+      got=$?
+      [ "$got" -eq "$code" ] || fail "$what differing: exit $got, expected $code: $(cat "$work/err")"
+      [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "$what differing: said '$(cat "$work/err")', expected '$text'"
+    done
+    ;;
   wide)
     # Wider than one process's window can be (32767): the same on 2 and 3 ranks as on one.
     sed 's/<width>45</<width>40000</; s/<height>40</<height>12</' "$edges" >"$work/wide.xml"

@@ -7,6 +7,7 @@
 // they go on, so that a failure ends the run everywhere instead of leaving a rank waiting.
 #include <mpi.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,7 @@
 #include "automaton/parallel.hpp"
 #include "automaton/random.hpp"
 #include "files/atomic_file.hpp"
+#include "files/input_file.hpp"
 #include "files/grid_pixels.hpp"
 #include "files/png.hpp"
 #include "files/rle.hpp"
@@ -102,6 +104,86 @@ int settle(const World& world, int code, const std::string& message) {
             tell_root(world, message);
     }
     return agree(code);
+}
+
+// What one rank read of a file: whether it could, how many bytes, and their CRC-32. Ranks of
+// other machines (or other working folders) may reach other files by one name.
+struct FileDigest {
+    std::uint64_t read = 0;  // 1 when the whole file was read
+    std::uint64_t size = 0;
+    std::uint64_t crc = 0;
+    bool operator==(const FileDigest&) const = default;
+};
+
+FileDigest digest_of(const std::string& path) {
+    InputFile file = InputFile::open(path);
+    if (!file) return {};
+    FileDigest digest;
+    uLong crc = crc32_z(0, Z_NULL, 0);
+    std::vector<char> buffer(std::size_t{1} << 16);
+    while (true) {
+        const std::ptrdiff_t count = file.read(buffer);
+        if (count < 0) return {};
+        if (count == 0) break;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()),
+                      static_cast<z_size_t>(count));
+        digest.size += static_cast<std::uint64_t>(count);
+    }
+    digest.read = 1;
+    digest.crc = crc;
+    return digest;
+}
+
+// "rank 2", "ranks 1 and 3", "ranks 1, 2 and 3".
+std::string ranks_named(const std::vector<int>& ranks) {
+    std::string text = ranks.size() == 1 ? "rank " : "ranks ";
+    for (std::size_t i = 0; i < ranks.size(); ++i) {
+        if (i > 0) text += i + 1 == ranks.size() ? " and " : ", ";
+        text += std::to_string(ranks[i]);
+    }
+    return text;
+}
+
+// Every rank loads the rule file (and the grid file) itself: a rank that reads other bytes than
+// rank 0 would step another rule set with a mixed grid as the result, or wait for halo rows of
+// another depth. Refused before anything is loaded, naming the ranks; a file some rank cannot
+// read at all is left to the loaders, which say why.
+int check_same_files(const World& world, const Options& options) {
+    constexpr int kFields = 3;
+    const std::array<const std::string*, 2> paths{&options.rules,
+                                                  options.grid ? &*options.grid : nullptr};
+    std::array<std::uint64_t, 2 * kFields> mine{};
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+        if (!paths[f]) continue;
+        const FileDigest d = digest_of(*paths[f]);
+        std::copy_n(std::array{d.read, d.size, d.crc}.begin(), kFields, mine.begin() + f * kFields);
+    }
+    std::vector<std::uint64_t> all(world.root() ? mine.size() * world.ranks : 0);
+    MPI_Gather(mine.data(), static_cast<int>(mine.size()), MPI_UINT64_T, all.data(),
+               static_cast<int>(mine.size()), MPI_UINT64_T, 0, MPI_COMM_WORLD);
+    int code = exit_ok;
+    if (world.root()) {
+        auto digest = [&](int rank, std::size_t f) {
+            const std::uint64_t* at = all.data() + rank * mine.size() + f * kFields;
+            return FileDigest{at[0], at[1], at[2]};
+        };
+        for (std::size_t f = 0; f < paths.size(); ++f) {
+            if (!paths[f]) continue;
+            std::vector<int> others;
+            bool every_read = true;
+            for (int rank = 0; rank < world.ranks; ++rank) {
+                every_read = every_read && digest(rank, f).read == 1;
+                if (digest(rank, f) != digest(0, f)) others.push_back(rank);
+            }
+            if (!every_read || others.empty()) continue;
+            tell_root(world, (f == 0 ? "the rule file " : "--grid ") + *paths[f] + ": " +
+                                 ranks_named(others) + " read other bytes than rank 0; every "
+                                 "rank must read the same file");
+            code = exit_usage;
+        }
+    }
+    MPI_Bcast(&code, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    return code;
 }
 
 // --window, which may exceed the 32767 cells a side of one process: taken out of the arguments
@@ -533,6 +615,8 @@ int run(const World& world, std::vector<std::string_view> args) {
                       "depend on all cells drawn before it, which only one process can follow");
         return exit_usage;
     }
+
+    if (const int code = check_same_files(world, options); code != exit_ok) return code;
 
     // Rank 0's choices: the seed, the window, whether the outputs can be written.
     std::array<std::int64_t, 4> settled{};
