@@ -52,8 +52,6 @@ std::string shown(std::string_view token) {
     return text;
 }
 
-constexpr std::int32_t max_saved_side = 32768;  // beyond this no grid file is read back
-
 std::string not_found(const std::string& path) { return "FILE NOT FOUND: " + path; }
 std::string not_saved(const std::string& path) { return "FILE NOT SAVED: " + path; }
 
@@ -248,13 +246,21 @@ Outcome load_text_grid(Automaton& automaton, const std::string& path) {
     }
 }
 
+std::string text_grid_size_problem(std::int32_t columns, std::int32_t rows,
+                                   std::int32_t most_columns, std::int32_t most_rows) {
+    if (columns <= most_columns && rows <= most_rows) return {};
+    const std::string most = most_columns == most_rows
+                                 ? std::to_string(most_columns) + " a side"
+                                 : std::to_string(most_columns) + " x " + std::to_string(most_rows);
+    return "a grid of " + std::to_string(columns) + " x " + std::to_string(rows) +
+           " cells is too large to save (at most " + most + ")";
+}
+
 Outcome save_text_grid(const Automaton& automaton, const std::string& path) {
     const std::int32_t columns = std::max(0, automaton.width);
     const std::int32_t rows = std::max(0, automaton.height);
-    if (columns > max_saved_side || rows > max_saved_side) {
-        return Outcome::failure(not_saved(path) + " (a grid of " + std::to_string(columns) +
-                                " x " + std::to_string(rows) + " cells is too large to save)");
-    }
+    if (const std::string problem = text_grid_size_problem(columns, rows); !problem.empty())
+        return Outcome::failure(not_saved(path) + " (" + problem + ")");
     auto write = [&](FileReplacement& out) {
         std::string text = std::to_string(columns) + " " + std::to_string(rows) + "\n";
         char number[8];

@@ -104,8 +104,19 @@ void replace_cells(Automaton& automaton, const LoadedGrid& loaded);
 // running out of memory (an outcome with out_of_memory set).
 Outcome load_text_grid(Automaton& automaton, const std::string& path);
 
+// The longest side of a text grid this program saves: no grid file is read back with more.
+constexpr std::int32_t max_saved_text_side = 32768;
+
+// Why a used part of columns x rows cannot be saved as a text grid whose sides are at most
+// most_columns x most_rows: "a grid of 40000 x 30 cells is too large to save (at most 32768 a
+// side)"; empty when it can. Runners ask before the first generation, not after the run.
+std::string text_grid_size_problem(std::int32_t columns, std::int32_t rows,
+                                   std::int32_t most_columns = max_saved_text_side,
+                                   std::int32_t most_rows = max_saved_text_side);
+
 // Writes the used part as a text grid file: "W H", then H lines of W signed values. The file is
-// replaced whole (files/atomic_file.hpp): a failed save leaves the old file as it was.
+// replaced whole (files/atomic_file.hpp): a failed save leaves the old file as it was; a used
+// part beyond max_saved_text_side is not saved (text_grid_size_problem).
 Outcome save_text_grid(const Automaton& automaton, const std::string& path);
 
 }  // namespace cellsim

@@ -128,6 +128,11 @@ case $case in
       cmp -s "$work/wide_1.txt" "$work/wide_$n.txt" || fail "$n ranks on the wide grid: the text grid differs"
       cmp -s "$work/wide_1.csv" "$work/wide_$n.csv" || fail "$n ranks on the wide grid: the statistics differ"
     done
+    # A text grid wider than both 32768 and the window cannot be saved: refused before the first
+    # generation, not after the run.
+    expect 2 "cannot write --save-text $work/small.txt: a grid of 40000 x 12 cells is too large to save (at most 32768 a side)" \
+      2 --random per-cell --window 100x12 --steps 1000000000000 --save-text "$work/small.txt" "$work/wide.xml"
+    [ -e "$work/small.txt" ] && fail "a text grid too large to save was written"
     # A picture is still at most 32768 pixels a side: refused before the first generation.
     expect 2 "an image of 40000 x 12 pixels cannot be made (at most 32768 a side)" 2 --random per-cell \
       --window 40000x12 --steps 1 --save-image "$work/wide.png" "$work/wide.xml"

@@ -122,6 +122,13 @@ case $case in
     mkdir "$work/d_1" "$work/d_2"
     refused "cannot write --save-text $work/d_3/x.txt: the folder $work/d_3 does not exist" \
       --runs 3 --seed 1 --save-text "$work/d_{seed}/x.txt"
+    # A text grid wider than one can be saved, under a small window: known once the rule file is
+    # read, so refused then, before the first generation and the report, the old file kept.
+    sed 's/<width>40</<width>40000</' "$fixtures/life.xml" >"$work/wide.xml"
+    expect 2 "cannot write --save-text $work/file.txt: a grid of 40000 x 30 cells is too large to save (at most 32768 a side)" -- \
+      --steps 1000000000000 --window 64x30 --report "$work/report.txt" --save-text "$work/file.txt" "$work/wide.xml"
+    [ "$(cat "$work/file.txt")" = kept ] || fail "a text grid too large to save replaced the old file"
+    [ -e "$work/report.txt" ] && fail "a text grid too large to save was refused after the report"
     ;;
   quiet)
     # --quiet: nothing at all on success, single or ensemble; errors still told.

@@ -60,8 +60,6 @@ constexpr int kTextTag = 1;
 constexpr int kBandTag = 2;
 // A text grid goes to rank 0 in pieces of about this size, so that no rank holds its band as text.
 constexpr std::size_t kTextPiece = std::size_t{1} << 20;
-// A saved text grid as large as the window's storage, or as cellsim-run saves (32768).
-constexpr std::int32_t kSavedSide = 32768;
 
 struct World {
     int rank = 0;
@@ -429,6 +427,15 @@ Outcome set_start(Automaton& a, const Part& part, const Options& options,
     return Outcome::success();
 }
 
+// Why the used part cannot be saved as a text grid: the ranks save one as large as the window's
+// storage, or as large as cellsim-run saves, whichever is larger.
+std::string saved_text_problem(const Automaton& rules, std::int32_t window_width,
+                               std::int32_t window_height) {
+    return text_grid_size_problem(std::max(0, rules.width), std::max(0, rules.height),
+                                  std::max(max_saved_text_side, window_width),
+                                  std::max(max_saved_text_side, window_height));
+}
+
 // --save-text: rank 0 writes the file as the other ranks send it their rows as text, rank after
 // rank, so that no rank ever holds more than a piece of it. Returns the code every rank ends
 // with.
@@ -436,10 +443,9 @@ int save_text(Automaton& a, const Automaton& rules, const Part& part, const Worl
               const std::string& path, std::int32_t window_width, std::int32_t window_height) {
     const Band& band = part.band();
     const std::int32_t columns = std::max(0, rules.width), rows = std::max(0, rules.height);
-    if (columns > std::max(kSavedSide, window_width) ||
-        rows > std::max(kSavedSide, window_height)) {
-        tell_root(world, "FILE NOT SAVED: " + path + " (a grid of " + std::to_string(columns) +
-                             " x " + std::to_string(rows) + " cells is too large to save)");
+    if (const std::string problem = saved_text_problem(rules, window_width, window_height);
+        !problem.empty()) {
+        tell_root(world, "FILE NOT SAVED: " + path + " (" + problem + ")");
         return exit_file_failed;
     }
     std::optional<FileReplacement> out;
@@ -651,6 +657,13 @@ int run(const World& world, std::vector<std::string_view> args) {
                                                  : exit_rules_unreadable;
     if (const int code = settle(world, load_code, loaded.message); code != exit_ok) return code;
     if (world.root()) print_warnings(options.rules, warnings);
+    if (options.save_text) {
+        const std::string problem = saved_text_problem(rules, window_width, window_height);
+        if (!problem.empty()) {
+            tell_root(world, "cannot write --save-text " + *options.save_text + ": " + problem);
+            return exit_usage;
+        }
+    }
     if (options.report) {
         int code = exit_ok;
         if (world.root()) {

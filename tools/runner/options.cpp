@@ -156,7 +156,8 @@ const std::array kOptions{
     OptionRow{
         .name = "--save-text", .value = "FILE", .group = Group::Files, .role = Role::OutputPerRun,
         .help = "Saves the used part after the last generation as a text grid, which --grid reads "
-                "back.",
+                "back; up to 32768 cells a side (a larger used part is refused before the first "
+                "generation).",
         .example = "--save-text end.txt",
         .path = &Options::save_text},
     OptionRow{

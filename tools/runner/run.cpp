@@ -96,6 +96,14 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     }
     // Told even with --quiet, as errors are: a warning is about the run the user asked for.
     print_warnings(options.rules, warnings);
+    // The one output whose size can fail it, known now rather than after the run.
+    if (options.save_text) {
+        if (const std::string problem = text_grid_size_problem(std::max(0, a.width), std::max(0, a.height));
+            !problem.empty()) {
+            return Finish::failure(exit_usage,
+                                   "cellsim-run: cannot write --save-text " + *options.save_text + ": " + problem);
+        }
+    }
     if (options.report) {
         if (const Outcome written = write_rule_report(a, *options.report); !written) {
             return Finish::failure(exit_file_failed, written.message.empty()
