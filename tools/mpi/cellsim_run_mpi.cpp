@@ -25,8 +25,8 @@
 #include "automaton/parallel.hpp"
 #include "automaton/random.hpp"
 #include "files/atomic_file.hpp"
-#include "files/input_file.hpp"
 #include "files/grid_pixels.hpp"
+#include "files/input_file.hpp"
 #include "files/png.hpp"
 #include "files/rle.hpp"
 #include "files/settings.hpp"
@@ -147,6 +147,7 @@ std::string ranks_named(const std::vector<int>& ranks) {
 // another depth. Refused before anything is loaded, naming the ranks; a file some rank cannot
 // read at all is left to the loaders, which say why.
 int check_same_files(const World& world, const Options& options) {
+    if (world.ranks == 1) return exit_ok;
     constexpr int kFields = 3;
     const std::array<const std::string*, 2> paths{&options.rules,
                                                   options.grid ? &*options.grid : nullptr};
@@ -162,7 +163,8 @@ int check_same_files(const World& world, const Options& options) {
     int code = exit_ok;
     if (world.root()) {
         auto digest = [&](int rank, std::size_t f) {
-            const std::uint64_t* at = all.data() + rank * mine.size() + f * kFields;
+            const std::uint64_t* at =
+                all.data() + static_cast<std::size_t>(rank) * mine.size() + f * kFields;
             return FileDigest{at[0], at[1], at[2]};
         };
         for (std::size_t f = 0; f < paths.size(); ++f) {
