@@ -75,6 +75,8 @@ case $case in
         same "$edges" --window 45x40 --grid "$work/p$size.$ext" --steps 4
       done
     done
+    # Centred in the rows the window holds, which here are fewer than the rule file's.
+    same "$edges" --window 45x33 --grid "$work/p17x13.rle" --steps 4
     # A bitmap start is one process's: refused before anything is read.
     expect 2 "across ranks a start grid is a .txt, .png or .rle file" 2 --random per-cell \
       --grid "$work/p17x13.bmp" "$edges"
