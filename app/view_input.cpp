@@ -3,8 +3,9 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <array>
 
-#include "view/help.hpp"
+#include "app/input.hpp"
 #include "automaton/population.hpp"
 
 namespace cellsim {
@@ -25,6 +26,23 @@ std::int64_t pan_step(std::int32_t window_pixels) {
 namespace {
 
 bool pressed(bool now, bool before) { return now && !before; }
+
+// The inputs outside the key table: painting with the pointer, and what read_view_input reads.
+constexpr std::array kPointerHelp = {
+    KeyHelp{"Left button", "paint with the paint type (hold and drag to draw)"},
+    KeyHelp{"Right button", "erase to the default cell"},
+    KeyHelp{"Wheel", "next or previous paint type"},
+};
+constexpr std::array kViewHelp = {
+    KeyHelp{"]", "zoom in"},
+    KeyHelp{"[", "zoom out"},
+    KeyHelp{"Ctrl+wheel", "zoom in or out about the pointer"},
+    KeyHelp{"Arrows", "move the view"},
+    KeyHelp{"Middle button drag", "move the view"},
+    KeyHelp{"F", "fit the grid to the window"},
+    KeyHelp{"I", "information panel on or off"},
+    KeyHelp{"H or F1", "this help"},
+};
 
 // The help screen's next state; while it is anything but Hidden it takes all input.
 HelpState next_help(HelpState help, const ViewInput& in, const ViewInput& last) {
@@ -87,6 +105,14 @@ ViewOutcome handle_view_input(ViewState& state, const Automaton& a, const ViewIn
     return outcome;
 }
 
+std::vector<KeyHelp> help_rows() {
+    std::vector<KeyHelp> rows(kPointerHelp.begin(), kPointerHelp.end());
+    for (const KeyBinding& binding : key_bindings())
+        if (*binding.keys != '\0') rows.push_back({binding.keys, binding.what});
+    rows.insert(rows.end(), kViewHelp.begin(), kViewHelp.end());
+    return rows;
+}
+
 ViewInput read_view_input() {
     ViewInput in;
     in.zoom_in = key[KEY_CLOSEBRACE];
@@ -114,14 +140,23 @@ bool view_tick(ViewState& state, const Automaton& automaton) {
     return outcome.input_taken;
 }
 
+bool panel_covers(const ViewState& state, std::int64_t x, std::int64_t y) {
+    if (!state.panel_shown || !state.panel_drawn) return false;
+    const PanelLayout& p = *state.panel_drawn;
+    return x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
+}
+
 void draw_view_overlays(const Automaton& automaton, ViewState& state, const PanelInfo& info,
                         BITMAP* bitmap) {
+    state.panel_drawn.reset();
     if (state.panel_shown) {
         state.history.record(info.generation, count_population(automaton).of_type);
-        draw_panel(automaton, info, view_for(state, automaton), state.last.mouse_x,
-                   state.last.mouse_y, state.history, bitmap);
+        state.panel_drawn = draw_panel(automaton, info, view_for(state, automaton),
+                                       state.last.mouse_x, state.last.mouse_y, state.history,
+                                       bitmap);
     }
-    if (state.help == HelpState::Opening || state.help == HelpState::Shown) draw_help(bitmap);
+    if (state.help == HelpState::Opening || state.help == HelpState::Shown)
+        draw_help(bitmap, help_rows());
 }
 
 }  // namespace cellsim
