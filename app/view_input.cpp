@@ -27,21 +27,34 @@ namespace {
 
 bool pressed(bool now, bool before) { return now && !before; }
 
-// The inputs outside the key table: painting with the pointer, and what read_view_input reads.
+// The view's keys: what read_view_input reads and what the help lists, one row a key. A row
+// without a name is a further key of the help line above.
+struct ViewKey {
+    int scancode;
+    bool ViewInput::*field;
+    const char* keys;
+    const char* what;
+};
+constexpr std::array kViewKeys = {
+    ViewKey{KEY_CLOSEBRACE, &ViewInput::zoom_in, "]", "zoom in"},
+    ViewKey{KEY_OPENBRACE, &ViewInput::zoom_out, "[", "zoom out"},
+    ViewKey{KEY_LEFT, &ViewInput::left, "Arrows", "move the view"},
+    ViewKey{KEY_RIGHT, &ViewInput::right, "", ""},
+    ViewKey{KEY_UP, &ViewInput::up, "", ""},
+    ViewKey{KEY_DOWN, &ViewInput::down, "", ""},
+    ViewKey{KEY_F, &ViewInput::fit, "F", "fit the grid to the window"},
+    ViewKey{KEY_I, &ViewInput::panel, "I", "information panel on or off"},
+    ViewKey{KEY_H, &ViewInput::help, "H or F1", "this help"},
+    ViewKey{KEY_F1, &ViewInput::help, "", ""},
+};
+
+// The pointer's buttons and wheel, which no key table holds.
 constexpr std::array kPointerHelp = {
     KeyHelp{"Left button", "paint with the paint type (hold and drag to draw)"},
     KeyHelp{"Right button", "erase to the default cell"},
     KeyHelp{"Wheel", "next or previous paint type"},
-};
-constexpr std::array kViewHelp = {
-    KeyHelp{"]", "zoom in"},
-    KeyHelp{"[", "zoom out"},
     KeyHelp{"Ctrl+wheel", "zoom in or out about the pointer"},
-    KeyHelp{"Arrows", "move the view"},
     KeyHelp{"Middle button drag", "move the view"},
-    KeyHelp{"F", "fit the grid to the window"},
-    KeyHelp{"I", "information panel on or off"},
-    KeyHelp{"H or F1", "this help"},
 };
 
 // The help screen's next state; while it is anything but Hidden it takes all input.
@@ -109,21 +122,15 @@ std::vector<KeyHelp> help_rows() {
     std::vector<KeyHelp> rows(kPointerHelp.begin(), kPointerHelp.end());
     for (const KeyBinding& binding : key_bindings())
         if (*binding.keys != '\0') rows.push_back({binding.keys, binding.what});
-    rows.insert(rows.end(), kViewHelp.begin(), kViewHelp.end());
+    for (const ViewKey& view_key : kViewKeys)
+        if (*view_key.keys != '\0') rows.push_back({view_key.keys, view_key.what});
     return rows;
 }
 
 ViewInput read_view_input() {
     ViewInput in;
-    in.zoom_in = key[KEY_CLOSEBRACE];
-    in.zoom_out = key[KEY_OPENBRACE];
-    in.fit = key[KEY_F];
-    in.panel = key[KEY_I];
-    in.help = key[KEY_H] || key[KEY_F1];
-    in.left = key[KEY_LEFT];
-    in.right = key[KEY_RIGHT];
-    in.up = key[KEY_UP];
-    in.down = key[KEY_DOWN];
+    for (const ViewKey& view_key : kViewKeys)
+        if (key[view_key.scancode]) in.*view_key.field = true;
     in.ctrl = key[KEY_LCONTROL] || key[KEY_RCONTROL];
     in.any_key = std::any_of(key, key + KEY_MAX, [](char k) { return k != 0; });
     in.any_button = mouse_b != 0;

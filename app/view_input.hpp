@@ -66,7 +66,8 @@ ViewOutcome handle_view_input(ViewState& state, const Automaton& automaton,
 ViewInput read_view_input();
 
 // Every key and mouse action the help lists, in its order: the pointer's buttons and wheel, then
-// every row of the key table (key_bindings) that names its keys, then the view's own keys.
+// every row of the key table (key_bindings) that names its keys, then the view's own keys from
+// the table read_view_input reads.
 std::vector<KeyHelp> help_rows();
 
 // One tick: reads the input, acts on it and takes the wheel's turn where it was used. True when
