@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
 #include "files/png.hpp"
+#include "files/rle.hpp"
 #include "files/text_grid.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
@@ -65,15 +67,20 @@ Outcome save_png_grid(const Automaton& automaton, const std::string& path) {
     return save_png(automaton, path);
 }
 
+Outcome save_rle_grid(const Automaton& automaton, const std::string& path) {
+    return save_rle(automaton, path);
+}
+
 // The formats Save as writes, by the file name's extension (lower case, as L reads them).
 struct SaveFormat {
     std::string_view extension;
     Outcome (*save)(const Automaton&, const std::string&);
 };
-constexpr std::array<SaveFormat, 3> kSaveFormats = {{
+constexpr std::array<SaveFormat, 4> kSaveFormats = {{
     {".txt", save_text_grid},  // every cell type kept, also where colours are shared
     {".bmp", save_image},
     {".png", save_png_grid},
+    {".rle", save_rle_grid},  // the pattern format L reads, the type as its state
 }};
 
 const SaveFormat* save_format(const std::string& path) {
@@ -105,13 +112,19 @@ std::optional<std::string> choose_file(const char* title, const char* filter) {
     return std::string(path_buffer.data());
 }
 
-Outcome load_rules_and_report(Automaton& automaton, const std::string& path) {
+Outcome load_rules_and_report(Automaton& automaton, const std::string& path,
+                              RuleErrors errors) {
     std::vector<RuleWarning> warnings;
     const Outcome loaded = load_checked_rule_set(automaton, path, kReportPath, warnings);
     print_warnings(path, warnings);
     if (!loaded) {
-        show_error_box(loaded.out_of_memory ? kNoMemoryTitle : kParseErrorTitle,
-                       loaded.message + (loaded.out_of_memory ? "\n" : ""));
+        const std::string text = loaded.message + (loaded.out_of_memory ? "\n" : "");
+        if (errors == RuleErrors::Box) {
+            show_error_box(loaded.out_of_memory ? kNoMemoryTitle : kParseErrorTitle, text);
+        } else {
+            std::fputs(text.c_str(), stderr);
+            std::fflush(stderr);
+        }
     }
     return loaded;
 }
@@ -121,12 +134,14 @@ void rule_command(Automaton& automaton, Session& session) {
     if (path && load_rules_and_report(automaton, *path)) session.rules_loaded(*path);
 }
 
-void reload_rules_command(Automaton& automaton, Session& session) {
+void reload_rules_command(Automaton& automaton, Session& session, RuleErrors errors) {
     if (session.rules_path.empty()) return;
-    if (load_rules_and_report(automaton, session.rules_path)) {
+    const Outcome loaded = load_rules_and_report(automaton, session.rules_path, errors);
+    if (loaded) {
         session.rules_loaded(session.rules_path);
     } else {
         session.rule_watch.loaded();  // no second box until the file changes again
+        if (errors == RuleErrors::StderrOnly) session.reload_failed(loaded.message);
     }
 }
 
@@ -140,7 +155,7 @@ void grid_loading_command(Automaton& automaton, Session& session) {
     }, 0);
     session.sync_generation();
     if (loaded) {
-        session.grid_saved();
+        session.grid_saved(automaton);
     } else if (loaded.out_of_memory) {
         show_error_box(kNoMemoryTitle, loaded.message + "\n");
     } else {
@@ -150,16 +165,18 @@ void grid_loading_command(Automaton& automaton, Session& session) {
 
 void save_command(const Automaton& automaton, Session& session) {
     const Outcome saved = save_grid_image(automaton, kSavePath);
-    if (saved) session.grid_saved();
+    if (saved) session.grid_saved(automaton);
     show_message(saved.message);
 }
 
 bool save_as_command(const Automaton& automaton, Session& session) {
-    const auto path = choose_file("Save the grid as .txt, .bmp or .png", "TXT;BMP;PNG;/-d");
+    const auto path =
+        choose_file("Save the grid as .txt, .bmp, .png or .rle", "TXT;BMP;PNG;RLE;/-d");
     if (!path) return false;
     const SaveFormat* format = save_format(*path);
     if (!format) {
-        show_message("Not saved: give the file name one of the extensions .txt, .bmp or .png.");
+        show_message(
+            "Not saved: give the file name one of the extensions .txt, .bmp, .png or .rle.");
         return false;
     }
     if (!may_write(*path)) return false;
@@ -168,7 +185,7 @@ bool save_as_command(const Automaton& automaton, Session& session) {
         show_message(saved.message);
         return false;
     }
-    session.grid_saved();
+    session.grid_saved(automaton);
     return true;
 }
 

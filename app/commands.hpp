@@ -19,14 +19,22 @@ inline constexpr const char* kNoMemoryTitle = "Not enough memory";
 // The library's file selector, opened in the current directory every time; nothing when cancelled.
 std::optional<std::string> choose_file(const char* title, const char* filter);
 
+// How a rule file that cannot be loaded is told: a box where the user asked for the load (R,
+// Ctrl+R, start-up); on stderr only for auto-reload, whose caller puts it in the title, so that
+// a running automaton goes on with the rules it had and no box stops it.
+enum class RuleErrors { Box, StderrOnly };
+
 // Loads a rule file and writes the report; on a file that cannot be read, or when memory runs
-// out, the error box. The rule set is then the one the automaton had.
-Outcome load_rules_and_report(Automaton& automaton, const std::string& path);
+// out, the error box (or stderr alone). The rule set is then the one the automaton had.
+Outcome load_rules_and_report(Automaton& automaton, const std::string& path,
+                              RuleErrors errors = RuleErrors::Box);
 
 // R: another rule file. The cells stay as they are; a file that cannot be read changes nothing.
 void rule_command(Automaton& automaton, Session& session);
-// Ctrl+R, and auto-reload: the current rule file again, the cells kept.
-void reload_rules_command(Automaton& automaton, Session& session);
+// Ctrl+R, and auto-reload (with RuleErrors::StderrOnly: a failure goes into the title as
+// well): the current rule file again, the cells kept.
+void reload_rules_command(Automaton& automaton, Session& session,
+                          RuleErrors errors = RuleErrors::Box);
 // L: a text or bitmap grid file into the cells.
 void grid_loading_command(Automaton& automaton, Session& session);
 // S: the grid as savefile.bmp, and a message saying how that went.

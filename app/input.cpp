@@ -15,12 +15,12 @@ using enum Trigger;
 constexpr std::array kBindings = {
     // The keys of old, tried first and in this order, one of them per tick.
     KeyBinding{KEY_SPACE, Either, Either, Held, Command::Step, "Space",
-               "one generation (pauses first); held, about six a second"},
+               "one generation (pauses first when running)"},
     KeyBinding{KEY_L, Either, Either, Held, Command::LoadGrid, "L", "load a grid file"},
     KeyBinding{KEY_R, Up, Either, Held, Command::LoadRules, "R", "load another rule file"},
     KeyBinding{KEY_S, Up, Either, Held, Command::Save, "S", "save the grid as savefile.bmp"},
     KeyBinding{KEY_ESC, Either, Either, Held, Command::Quit, "Esc",
-               "quit (asks first when the grid has unsaved changes)"},
+               "quit (asks first when painted work is unsaved)"},
     // Once per press.
     KeyBinding{KEY_ENTER, Up, Either, Pressed, Command::RunPause, "Enter", "run or pause"},
     KeyBinding{KEY_ENTER_PAD, Up, Either, Pressed, Command::RunPause, "", ""},
@@ -31,18 +31,20 @@ constexpr std::array kBindings = {
     KeyBinding{KEY_Z, Down, Up, Pressed, Command::Undo, "Ctrl+Z", "undo"},
     KeyBinding{KEY_Z, Down, Down, Pressed, Command::Redo, "Ctrl+Y or Ctrl+Shift+Z", "redo"},
     KeyBinding{KEY_Y, Down, Either, Pressed, Command::Redo, "", ""},
-    KeyBinding{KEY_DEL, Up, Either, Pressed, Command::Clear, "Delete", "clear the grid"},
-    KeyBinding{KEY_5, Up, Up, Pressed, Command::RandomFill, "5", "random fill"},
+    KeyBinding{KEY_DEL, Up, Either, Pressed, Command::Clear, "Delete",
+               "clear the grid to the default cell"},
+    KeyBinding{KEY_5, Up, Up, Pressed, Command::RandomFill, "5",
+               "random fill at the density the panel shows"},
     KeyBinding{KEY_5, Up, Down, Pressed, Command::SparserFill, "Shift+5",
                "random fill, one density sparser"},
     KeyBinding{KEY_5, Down, Either, Pressed, Command::DenserFill, "Ctrl+5",
                "random fill, one density denser"},
     KeyBinding{KEY_S, Down, Either, Pressed, Command::SaveAs, "Ctrl+S",
-               "save as .txt, .bmp or .png"},
+               "save the grid as .bmp, .png, .txt or .rle"},
     KeyBinding{KEY_R, Down, Either, Pressed, Command::ReloadRules, "Ctrl+R",
                "reload the rule file"},
     KeyBinding{KEY_A, Up, Up, Pressed, Command::AutoReload, "A",
-               "reload the rule file whenever it changes: on or off"},
+               "auto-reload the rule file when it changes"},
 };
 
 bool fits(Modifier wanted, bool was_down) {

@@ -44,8 +44,9 @@ struct KeyBinding {
     Modifier shift;
     Trigger trigger;
     Command command;
-    const char* keys;  // how the help names the keys; empty for a second key of the row above
-    const char* what;
+    const char* keys;  // how the help and the README name the keys; empty for a second key of
+                       // the row above
+    const char* what;  // the help's line: at most 55 characters
 };
 
 // Every key the program reads, in the order the rows are tried.

@@ -66,6 +66,7 @@ int run(int argc, char** argv, cellsim::WindowSize window, unsigned seed) {
     }
     Session session;
     session.rules_loaded(*rules);
+    session.grid_saved(*automaton);  // the grid as the rule file leaves it holds no work to lose
     run_main_loop(*automaton, session, back_buffer.get());
     print_run_summary(session.totals);
     return 0;

@@ -30,7 +30,9 @@ constexpr std::int32_t kWatchTicks = 10;
 constexpr std::int32_t kBehindTicks = 2;
 
 PanelInfo panel_info(const Session& session) {
-    return {session.generation, session.running ? session.speed.label() : "paused"};
+    return {session.generation, session.running ? session.speed.label() : "paused",
+            session.fill.percent(),
+            session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error};
 }
 
 void draw_frame(const Automaton& automaton, Session& session, BITMAP* back_buffer) {
@@ -150,12 +152,10 @@ void apply(Command command, Session& session, Automaton& automaton) {
     }
 }
 
-// Auto-reload, a few times a second: true when the rule file was reloaded (which may have shown
-// the error box).
-bool follow_rule_file(Automaton& automaton, Session& session) {
-    if (!session.rule_watch.changed()) return false;
-    reload_rules_command(automaton, session);
-    return true;
+// Auto-reload, a few times a second. A file that cannot be read opens no box: the title says so.
+void follow_rule_file(Automaton& automaton, Session& session) {
+    if (session.rule_watch.changed())
+        reload_rules_command(automaton, session, RuleErrors::StderrOnly);
 }
 
 // The model back from a run as fast as it goes, with the generations it made.
@@ -172,7 +172,9 @@ void handle_tick(Automaton& automaton, Session& session, BackgroundRun& backgrou
     poll_keyboard();
     if (view_tick(session.view, automaton)) return;  // the help screen has the input
     follow_wheel(session);
-    const bool left = (mouse_b & 1) != 0, right = (mouse_b & 2) != 0;
+    const bool over_panel = panel_covers(session.view, mouse_x, mouse_y);
+    const bool left = (mouse_b & 1) != 0 && !over_panel;
+    const bool right = (mouse_b & 2) != 0 && !over_panel;
     const std::vector<Command> commands = session.keys.update(read_keyboard(), session.step_cooldown);
     const bool watch_due = session.auto_reload && tick % kWatchTicks == 0;
     // Running as fast as it goes, the model is taken back only when the tick needs it.
@@ -188,7 +190,7 @@ void handle_tick(Automaton& automaton, Session& session, BackgroundRun& backgrou
         apply(command, session, automaton);
         windows = windows || opens_window(command);
     }
-    windows = (watch_due && follow_rule_file(automaton, session)) || windows;
+    if (watch_due) follow_rule_file(automaton, session);
     if (windows) session.keys.settle(read_keyboard());
     if (session.running && !session.speed.fastest()) {
         if (tick_count.load() > kBehindTicks) {

@@ -1,5 +1,7 @@
 #include "app/session.hpp"
 
+#include <string_view>
+
 #include "app/paint.hpp"
 
 namespace cellsim {
@@ -50,10 +52,35 @@ void Session::run_paced(Automaton& automaton) {
     sync_generation();
 }
 
+namespace {
+
+// The cells as one string of bytes: a 64-bit hash tells the saved grid from another, and costs
+// no copy of a grid that may take hundreds of megabytes.
+std::size_t cells_hash(const CellGrid& cells) {
+    if (cells.columns() == 0 || cells.rows() == 0) return std::hash<std::string_view>{}({});
+    const auto bytes = static_cast<std::size_t>(cells.columns()) *
+                       static_cast<std::size_t>(cells.rows()) * sizeof(Cell);
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(cells.column(0)), bytes));
+}
+
+}  // namespace
+
+void Session::grid_saved(const Automaton& automaton) {
+    unsaved_changes = false;
+    saved_cells_ = cells_hash(automaton.cells);
+}
+
+void Session::compare_with_saved(const Automaton& automaton) {
+    if (unsaved_changes && saved_cells_ && *saved_cells_ == cells_hash(automaton.cells))
+        unsaved_changes = false;
+}
+
 void Session::undo(Automaton& automaton) {
     pause();
     if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
         unsaved_changes = true;
+    compare_with_saved(automaton);
     sync_generation();
 }
 
@@ -61,6 +88,7 @@ void Session::redo(Automaton& automaton) {
     pause();
     if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
         unsaved_changes = true;
+    compare_with_saved(automaton);
     sync_generation();
 }
 
@@ -108,6 +136,7 @@ void Session::rules_loaded(const std::string& path) {
     ++rules_loads;
     history.rules_changed();
     rule_watch.watch(path);
+    reload_error.clear();
 }
 
 }  // namespace cellsim

@@ -39,7 +39,7 @@ struct Session {
     std::int64_t generation = 0;   // as shown: the history's, or while running as fast as it
                                    // goes the background run's count, taken once a frame
     bool unsaved_changes = false;  // cells painted, erased, cleared or filled since the grid
-                                   // was last saved or loaded
+                                   // was last saved or loaded, and not undone back to it
     FillSettings fill;
     Stroke left_stroke, right_stroke;  // painting and erasing
     KeyTracker keys;
@@ -50,6 +50,7 @@ struct Session {
     std::uint64_t rules_loads = 0;  // rule files loaded so far
     bool auto_reload = false;
     RuleFileWatch rule_watch;
+    std::string reload_error;  // why auto-reload last failed, until a rule file loads
 
     // One tick of the 30 Hz clock has passed.
     void tick() {
@@ -71,14 +72,22 @@ struct Session {
     // Painting and erasing on one tick: each held button's stroke moves to pixel (px, py).
     void paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,
                std::int64_t px, std::int64_t py);
-    // The grid was written to a file, or read from one: nothing unsaved any more.
-    void grid_saved() { unsaved_changes = false; }
+    // The grid was written to a file, or read from one: nothing unsaved any more, and undoing
+    // back to these cells leaves nothing unsaved either.
+    void grid_saved(const Automaton& automaton);
     // A rule file was loaded: Ctrl+R and auto-reload read it from now on.
     void rules_loaded(const std::string& path);
+    // Auto-reload could not read the rule file: the title says so, the panel says why.
+    void reload_failed(const std::string& message) { reload_error = message; }
     void sync_generation() { generation = history.generation(); }
 
 private:
+    // After an undo or a redo: the changes by hand are no longer unsaved once the cells are
+    // those last saved or loaded.
+    void compare_with_saved(const Automaton& automaton);
+
     std::optional<std::chrono::steady_clock::time_point> running_since_;
+    std::optional<std::size_t> saved_cells_;  // a hash of the cells as last saved or loaded
 };
 
 // Brings the paint type back into the range of the loaded cell types. The default cell is

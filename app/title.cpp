@@ -18,6 +18,8 @@ std::string window_title(const Session& session, double generations_per_second) 
     }
     title += " (speed " + session.speed.label() + ")";
     if (session.auto_reload) title += " - auto-reload";
+    // The reason goes to the panel and stderr: the library keeps only 127 characters of a title.
+    if (!session.reload_error.empty()) title += " - RULES NOT RELOADED";
     return title + " - " + kProgramName;
 }
 

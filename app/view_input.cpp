@@ -3,8 +3,9 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <array>
 
-#include "view/help.hpp"
+#include "app/input.hpp"
 #include "automaton/population.hpp"
 
 namespace cellsim {
@@ -25,6 +26,36 @@ std::int64_t pan_step(std::int32_t window_pixels) {
 namespace {
 
 bool pressed(bool now, bool before) { return now && !before; }
+
+// The view's keys: what read_view_input reads and what the help lists, one row a key. A row
+// without a name is a further key of the help line above.
+struct ViewKey {
+    int scancode;
+    bool ViewInput::*field;
+    const char* keys;
+    const char* what;
+};
+constexpr std::array kViewKeys = {
+    ViewKey{KEY_CLOSEBRACE, &ViewInput::zoom_in, "]", "zoom in"},
+    ViewKey{KEY_OPENBRACE, &ViewInput::zoom_out, "[", "zoom out"},
+    ViewKey{KEY_LEFT, &ViewInput::left, "Arrows", "move the view"},
+    ViewKey{KEY_RIGHT, &ViewInput::right, "", ""},
+    ViewKey{KEY_UP, &ViewInput::up, "", ""},
+    ViewKey{KEY_DOWN, &ViewInput::down, "", ""},
+    ViewKey{KEY_F, &ViewInput::fit, "F", "fit the grid to the window"},
+    ViewKey{KEY_I, &ViewInput::panel, "I", "information panel on or off"},
+    ViewKey{KEY_H, &ViewInput::help, "H or F1", "this help"},
+    ViewKey{KEY_F1, &ViewInput::help, "", ""},
+};
+
+// The pointer's buttons and wheel, which no key table holds.
+constexpr std::array kPointerHelp = {
+    KeyHelp{"Left button", "paint with the paint type (hold and drag to draw)"},
+    KeyHelp{"Right button", "erase to the default cell"},
+    KeyHelp{"Wheel", "next or previous paint type"},
+    KeyHelp{"Ctrl+wheel", "zoom in or out about the pointer"},
+    KeyHelp{"Middle button drag", "move the view"},
+};
 
 // The help screen's next state; while it is anything but Hidden it takes all input.
 HelpState next_help(HelpState help, const ViewInput& in, const ViewInput& last) {
@@ -87,17 +118,19 @@ ViewOutcome handle_view_input(ViewState& state, const Automaton& a, const ViewIn
     return outcome;
 }
 
+std::vector<KeyHelp> help_rows() {
+    std::vector<KeyHelp> rows(kPointerHelp.begin(), kPointerHelp.end());
+    for (const KeyBinding& binding : key_bindings())
+        if (*binding.keys != '\0') rows.push_back({binding.keys, binding.what});
+    for (const ViewKey& view_key : kViewKeys)
+        if (*view_key.keys != '\0') rows.push_back({view_key.keys, view_key.what});
+    return rows;
+}
+
 ViewInput read_view_input() {
     ViewInput in;
-    in.zoom_in = key[KEY_CLOSEBRACE];
-    in.zoom_out = key[KEY_OPENBRACE];
-    in.fit = key[KEY_F];
-    in.panel = key[KEY_I];
-    in.help = key[KEY_H] || key[KEY_F1];
-    in.left = key[KEY_LEFT];
-    in.right = key[KEY_RIGHT];
-    in.up = key[KEY_UP];
-    in.down = key[KEY_DOWN];
+    for (const ViewKey& view_key : kViewKeys)
+        if (key[view_key.scancode]) in.*view_key.field = true;
     in.ctrl = key[KEY_LCONTROL] || key[KEY_RCONTROL];
     in.any_key = std::any_of(key, key + KEY_MAX, [](char k) { return k != 0; });
     in.any_button = mouse_b != 0;
@@ -114,14 +147,23 @@ bool view_tick(ViewState& state, const Automaton& automaton) {
     return outcome.input_taken;
 }
 
+bool panel_covers(const ViewState& state, std::int64_t x, std::int64_t y) {
+    if (!state.panel_shown || !state.panel_drawn) return false;
+    const PanelLayout& p = *state.panel_drawn;
+    return x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
+}
+
 void draw_view_overlays(const Automaton& automaton, ViewState& state, const PanelInfo& info,
                         BITMAP* bitmap) {
+    state.panel_drawn.reset();
     if (state.panel_shown) {
         state.history.record(info.generation, count_population(automaton).of_type);
-        draw_panel(automaton, info, view_for(state, automaton), state.last.mouse_x,
-                   state.last.mouse_y, state.history, bitmap);
+        state.panel_drawn = draw_panel(automaton, info, view_for(state, automaton),
+                                       state.last.mouse_x, state.last.mouse_y, state.history,
+                                       bitmap);
     }
-    if (state.help == HelpState::Opening || state.help == HelpState::Shown) draw_help(bitmap);
+    if (state.help == HelpState::Opening || state.help == HelpState::Shown)
+        draw_help(bitmap, help_rows());
 }
 
 }  // namespace cellsim

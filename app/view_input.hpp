@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "automaton/automaton.hpp"
+#include "view/help.hpp"
 #include "view/panel.hpp"
 #include "view/population_history.hpp"
 #include "view/viewport.hpp"
@@ -40,6 +43,7 @@ struct ViewState {
     bool panel_shown = false;
     HelpState help = HelpState::Hidden;
     PopulationHistory history;  // recorded while the panel is shown
+    std::optional<PanelLayout> panel_drawn;  // where the panel was last drawn, if it is shown
     ViewInput last;             // the previous tick's input: presses, drags, the pointer
 };
 
@@ -61,9 +65,18 @@ ViewOutcome handle_view_input(ViewState& state, const Automaton& automaton,
 // The library's keyboard and mouse state as a ViewInput.
 ViewInput read_view_input();
 
+// Every key and mouse action the help lists, in its order: the pointer's buttons and wheel, then
+// every row of the key table (key_bindings) that names its keys, then the view's own keys from
+// the table read_view_input reads.
+std::vector<KeyHelp> help_rows();
+
 // One tick: reads the input, acts on it and takes the wheel's turn where it was used. True when
 // the help screen takes the rest of the tick's input (nothing else may act on it).
 bool view_tick(ViewState& state, const Automaton& automaton);
+
+// Whether the information panel covers window pixel (x, y): it takes the clicks there, so that
+// no cell is painted out of sight.
+bool panel_covers(const ViewState& state, std::int64_t x, std::int64_t y);
 
 // Over a drawn frame: the information panel (recording the populations first) and the help.
 void draw_view_overlays(const Automaton& automaton, ViewState& state, const PanelInfo& info,

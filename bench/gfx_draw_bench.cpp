@@ -100,19 +100,22 @@ BENCHMARK(BM_DrawView)
     ->Unit(benchmark::kMillisecond);
 
 // What the information panel adds to a frame on the same grid: the populations counted, recorded
-// and drawn with the plot of 300 generations.
+// and drawn with a full plot.
 void BM_PanelFrame(benchmark::State& state) {
     start_library();
     const Automaton a = full_hd_grid();
     cellsim::PopulationHistory history;
-    for (std::int64_t g = 0; g < cellsim::PopulationHistory::kGenerations; ++g)
+    constexpr auto kFull = static_cast<std::int64_t>(cellsim::PopulationHistory::kSamples);
+    for (std::int64_t g = 0; g < kFull; ++g)
         history.record(g, cellsim::count_population(a).of_type);
     cellsim::BitmapPtr back_buffer(create_bitmap(1920, 1080));
-    std::int64_t generation = cellsim::PopulationHistory::kGenerations;
+    std::int64_t generation = kFull;
+    cellsim::PanelInfo info;
+    info.speed = "max";
     for (auto _ : state) {
         history.record(generation++, cellsim::count_population(a).of_type);
-        cellsim::draw_panel(a, {generation, "max"}, cellsim::fitted_view(a), 10, 10, history,
-                            back_buffer.get());
+        info.generation = generation;
+        cellsim::draw_panel(a, info, cellsim::fitted_view(a), 10, 10, history, back_buffer.get());
         benchmark::DoNotOptimize(back_buffer->line[0][0]);
     }
 }

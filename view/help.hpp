@@ -1,5 +1,5 @@
-// The help screen: every key and mouse action, from the one table the README's keys table is
-// checked against.
+// The help screen: every key and mouse action, drawn from the rows the program gives it (its
+// key tables, which the README's keys table is checked against).
 #pragma once
 
 #include <span>
@@ -14,10 +14,7 @@ struct KeyHelp {
     std::string_view action;  // short enough for one line of a 640-pixel window
 };
 
-// Every input the program reads over the grid, in the order the help shows them.
-std::span<const KeyHelp> key_help();
-
-// The help over the whole bitmap: a title, then one line per row of key_help().
-void draw_help(BITMAP* bitmap);
+// The help over the whole bitmap: a title, then one line per row, in the order given.
+void draw_help(BITMAP* bitmap, std::span<const KeyHelp> rows);
 
 }  // namespace cellsim

@@ -13,8 +13,10 @@ namespace cellsim {
 namespace {
 
 constexpr std::int32_t kPadding = 4;
-constexpr std::int32_t kHeaderLines = 4;  // generation, speed, zoom, cell under the pointer
+// generation, speed, fill density, zoom, cell under the pointer
+constexpr std::int32_t kHeaderLines = 5;
 constexpr std::int32_t kPlotHeight = 64;
+constexpr std::int32_t kAxisHeight = 2 + kPanelLineHeight;  // the generations below the plot
 constexpr std::int32_t kSwatch = 8;
 constexpr std::size_t kNameChars = 15;  // the count needs the rest of the row
 constexpr std::size_t kLineChars = (kPanelWidth - 2 * kPadding) / 8;  // the font is 8 wide
@@ -31,7 +33,6 @@ std::string cell_line(const Automaton& a, const Viewport& viewport, std::int64_t
     const auto cell = viewport.cell_at(px, py);
     if (!cell) return "Cell: -";
     std::string line = "Cell " + std::to_string(cell->x) + "," + std::to_string(cell->y) + ": ";
-    if (cell->x >= a.width || cell->y >= a.height) return line + "outside";
     if (!a.cells.is_stored(cell->x, cell->y)) return line + "not stored";
     const Cell v = a.cells.get_cell(cell->x, cell->y);
     if (v >= 0 && static_cast<std::size_t>(v) < names.size())
@@ -101,8 +102,8 @@ std::int64_t plot_scale(const PopulationHistory& history, std::int32_t default_c
     return std::max<std::int64_t>(largest > 0 ? largest : largest_with_default, 1);
 }
 
-// Each type's population against its generation: the newest at the right edge, kGenerations
-// before it at the left.
+// Each type's population against its generation: the oldest sample at the left edge, the newest
+// at the right, the first and last generation written below.
 void draw_plot(BITMAP* b, const PanelLayout& layout, const Automaton& a,
                const PopulationHistory& history) {
     const std::int32_t left = layout.plot_left, top = layout.plot_top;
@@ -111,15 +112,19 @@ void draw_plot(BITMAP* b, const PanelLayout& layout, const Automaton& a,
     const auto& samples = history.samples();
     if (samples.empty()) return;
     const std::int64_t scale = plot_scale(history, a.default_cell);
-    const std::int64_t span = PopulationHistory::kGenerations;
-    const std::int64_t first_generation = samples.back().generation - span;
+    const std::int64_t first_generation = samples.front().generation;
+    const std::int64_t last_generation = samples.back().generation;
+    const std::int64_t span = last_generation - first_generation;
     const std::int64_t inner_width = layout.plot_width - 3, inner_height = layout.plot_height - 3;
     auto x_of = [&](std::int64_t g) {
+        if (span == 0) return static_cast<int>(left + 1 + inner_width);
         return static_cast<int>(left + 1 + (g - first_generation) * inner_width / span);
     };
     auto y_of = [&](std::int64_t c) {
         return static_cast<int>(bottom - 1 - std::min(c, scale) * inner_height / scale);
     };
+    text(b, "gen " + std::to_string(first_generation), left, layout.axis_top, white());
+    text_right(b, std::to_string(last_generation), right + 1, layout.axis_top);
     const std::size_t types = std::min(samples.back().counts.size(), a.cell_types.size());
     for (std::size_t t = 0; t < types; ++t) {
         const int colour = colour_of(a.cell_types[t]);
@@ -137,8 +142,20 @@ void draw_plot(BITMAP* b, const PanelLayout& layout, const Automaton& a,
 
 }  // namespace
 
+std::vector<std::string> notice_lines(const std::string& notice) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < notice.size()) {
+        const std::size_t end = std::min(notice.find('\n', start), notice.size());
+        for (std::size_t at = start; at < end; at += kLineChars)
+            lines.push_back(notice.substr(at, std::min(kLineChars, end - at)));
+        start = end + 1;
+    }
+    return lines;
+}
+
 PanelLayout panel_layout(std::int32_t bitmap_width, std::int32_t bitmap_height,
-                         std::int64_t type_count, bool untyped_row) {
+                         std::int64_t type_count, bool untyped_row, std::int32_t notice_lines) {
     PanelLayout l;
     l.width = kPanelWidth;
     l.left = std::max(0, bitmap_width - kPanelWidth);
@@ -146,27 +163,32 @@ PanelLayout panel_layout(std::int32_t bitmap_width, std::int32_t bitmap_height,
     l.first_type_row = l.top + kPadding + kHeaderLines * kPanelLineHeight + kPadding;
     const std::int64_t wanted = type_count + (untyped_row ? 1 : 0);
     const std::int32_t room =
-        (bitmap_height - l.first_type_row - kPadding - kPlotHeight - kPadding) / kPanelLineHeight;
+        (bitmap_height - l.first_type_row - kPadding - kPlotHeight - kAxisHeight - kPadding) /
+            kPanelLineHeight -
+        notice_lines;
     l.type_rows = static_cast<std::int32_t>(std::min<std::int64_t>(wanted, std::max(room, 1)));
     l.plot_left = l.left + kPadding;
     l.plot_top = l.first_type_row + l.type_rows * kPanelLineHeight + kPadding;
     l.plot_width = l.width - 2 * kPadding;
     l.plot_height = kPlotHeight;
-    l.height = l.plot_top + l.plot_height + kPadding - l.top;
+    l.axis_top = l.plot_top + l.plot_height + 2;
+    l.notice_top = l.axis_top + kPanelLineHeight;
+    l.height = l.notice_top + notice_lines * kPanelLineHeight + kPadding - l.top;
     return l;
 }
 
-void draw_panel(const Automaton& a, const PanelInfo& info, const Viewport& viewport,
-                std::int64_t pointer_x, std::int64_t pointer_y, const PopulationHistory& history,
-                BITMAP* b) {
+PanelLayout draw_panel(const Automaton& a, const PanelInfo& info, const Viewport& viewport,
+                       std::int64_t pointer_x, std::int64_t pointer_y,
+                       const PopulationHistory& history, BITMAP* b) {
     const std::vector<std::string> names = type_names(a);
     const Population now = count_population(a);
     const std::vector<std::int64_t>& counts =
         history.samples().empty() ? now.of_type : history.samples().back().counts;
     const std::int64_t untyped = now.no_type;
     const std::vector<Row> rows = population_rows(a, counts, names, untyped);
+    const std::vector<std::string> notice = notice_lines(info.notice);
     const PanelLayout layout = panel_layout(b->w, b->h, static_cast<std::int64_t>(counts.size()),
-                                            untyped > 0);
+                                            untyped > 0, static_cast<std::int32_t>(notice.size()));
 
     rectfill(b, layout.left, layout.top, layout.left + layout.width - 1,
              layout.top + layout.height - 1, background());
@@ -174,6 +196,7 @@ void draw_panel(const Automaton& a, const PanelInfo& info, const Viewport& viewp
     std::int32_t y = layout.top + kPadding;
     for (const std::string& line :
          {"Generation " + std::to_string(info.generation), "Speed: " + info.speed,
+          "Random fill: " + std::to_string(info.fill_percent) + "%",
           "Zoom: x" + std::to_string(viewport.zoom()),
           cell_line(a, viewport, pointer_x, pointer_y, names)}) {
         text(b, line.substr(0, kLineChars), x, y, white());
@@ -181,6 +204,10 @@ void draw_panel(const Automaton& a, const PanelInfo& info, const Viewport& viewp
     }
     draw_rows(b, layout, rows);
     draw_plot(b, layout, a, history);
+    for (std::size_t i = 0; i < notice.size(); ++i)
+        text(b, notice[i], x, layout.notice_top + static_cast<std::int32_t>(i) * kPanelLineHeight,
+             makecol(255, 255, 0));
+    return layout;
 }
 
 }  // namespace cellsim

@@ -17,6 +17,8 @@ namespace cellsim {
 struct PanelInfo {
     std::int64_t generation = 0;
     std::string speed;  // as the program words its speed ("paused", "10 per second", ...)
+    std::int32_t fill_percent = 0;  // the density the next random fill uses
+    std::string notice;             // below the plot, in full (why the rules were not reloaded)
 };
 
 // Where the panel's parts land, so that tests (and screenshots) know where to look.
@@ -25,21 +27,28 @@ struct PanelLayout {
     std::int32_t first_type_row = 0;  // y of the first population row
     std::int32_t type_rows = 0;       // population rows shown (the last may say how many more)
     std::int32_t plot_left = 0, plot_top = 0, plot_width = 0, plot_height = 0;
+    std::int32_t axis_top = 0;  // y of the line giving the plot's first and last generation
+    std::int32_t notice_top = 0;  // y of the notice's first line
 };
 
 inline constexpr std::int32_t kPanelWidth = 232;
 inline constexpr std::int32_t kPanelLineHeight = 10;
 
 // The panel's layout in a bitmap of the given size for a rule set of `type_count` types (plus a
-// row for cells naming no type when `untyped_row`).
+// row for cells naming no type when `untyped_row`), with `notice_lines` lines below the plot.
 PanelLayout panel_layout(std::int32_t bitmap_width, std::int32_t bitmap_height,
-                         std::int64_t type_count, bool untyped_row);
+                         std::int64_t type_count, bool untyped_row,
+                         std::int32_t notice_lines = 0);
 
-// Draws the panel: the generation, the speed, the zoom, the cell under the pointer (window pixel
+// A notice as the panel's lines: its own lines, each cut into pieces that fit the panel.
+std::vector<std::string> notice_lines(const std::string& notice);
+
+// Draws the panel: the generation, the speed, the random fill's density, the zoom, the cell under
+// the pointer (window pixel
 // pointer_x, pointer_y) with its type, one row per cell type (swatch, name, count of the newest
-// sample of `history`) and the plot of the history, each type in its colour.
-void draw_panel(const Automaton& automaton, const PanelInfo& info, const Viewport& viewport,
-                std::int64_t pointer_x, std::int64_t pointer_y, const PopulationHistory& history,
-                BITMAP* bitmap);
+// sample of `history`) and the plot of the history, each type in its colour. Returns where it went.
+PanelLayout draw_panel(const Automaton& automaton, const PanelInfo& info,
+                       const Viewport& viewport, std::int64_t pointer_x, std::int64_t pointer_y,
+                       const PopulationHistory& history, BITMAP* bitmap);
 
 }  // namespace cellsim

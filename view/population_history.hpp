@@ -1,6 +1,7 @@
 // The populations of the last few hundred generations, for the information panel's plot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -12,12 +13,13 @@ struct PopulationSample {
     std::vector<std::int64_t> counts;  // one per cell type
 };
 
-// Samples in order of generation, at most one per generation and none older than kGenerations
-// before the newest. A program that runs several generations per frame samples once a frame,
-// so the samples may skip generations; the plot places each at its own generation.
+// Samples in order of generation, at most one per generation and at most kSamples of them, the
+// oldest dropped first. The program records one a frame, so the plot covers the last few seconds
+// at any speed: one generation a sample when stepping slowly, hundreds when running as fast as
+// it goes; the plot places each sample at its own generation.
 class PopulationHistory {
 public:
-    static constexpr std::int64_t kGenerations = 300;
+    static constexpr std::size_t kSamples = 300;
 
     // The populations at `generation`. A later sample of the same generation replaces the
     // earlier one (the grid was painted); an earlier generation than the newest drops the

@@ -25,29 +25,7 @@ CellRect Viewport::cell_rect(std::int32_t x, std::int32_t y) const {
     return cellsim::cell_rect(x, y, columns(), rows(), origin_x(), origin_y());
 }
 
-namespace {
-
-// Along one axis: the cell a pixel of the (zoomed) layout picks, -1 before the first.
-std::int64_t cell_index_at(std::int64_t p, Axis axis) {
-    const std::int64_t cell_size = axis.size();
-    if (cell_size > 0) return p >= 0 ? p / cell_size : -1;
-    if (p < 0) return -1;
-    // The last cell whose first pixel lies at or before p.
-    return ((p + 1) * axis.cells - 1) / axis.pixels;
-}
-
-}  // namespace
-
 std::optional<CellPosition> Viewport::cell_at(std::int64_t px, std::int64_t py) const {
-    if (zoom_ > 1) return shown_cell_at(px, py);
-    if (used_width_ <= 0 || used_height_ <= 0) return std::nullopt;  // no cell is drawn
-    const std::int64_t x = cell_index_at(px - origin_x(), columns());
-    const std::int64_t y = cell_index_at(py - origin_y(), rows());
-    if (x < 0 || y < 0 || x > INT32_MAX || y > INT32_MAX) return std::nullopt;
-    return CellPosition{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-}
-
-std::optional<CellPosition> Viewport::shown_cell_at(std::int64_t px, std::int64_t py) const {
     if (!drawable()) return std::nullopt;
     const std::int64_t qx = px - origin_x(), qy = py - origin_y();
     if (qx < 0 || qy < 0 || qx > columns().extent() || qy > rows().extent()) return std::nullopt;

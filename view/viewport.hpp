@@ -45,7 +45,7 @@ struct Band {
 Band band_at(std::int64_t p, Axis axis);
 
 
-// A cell position that a pixel picks; it may lie beyond the used part (see Viewport::cell_at).
+// A cell position that a pixel picks, within the used part.
 struct CellPosition {
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -81,21 +81,10 @@ public:
     // The rectangle cell (x, y) is drawn as, in window pixels.
     CellRect cell_rect(std::int32_t x, std::int32_t y) const;
 
-    // The cell a click at window pixel (px, py) picks; nothing where no cell is drawn at all or
-    // the position does not fit 32 bits. The result may lie beyond the used part: callers keep
-    // to what is stored.
-    //
-    // Zoomed in, a click picks the cell drawn under the pixel (shown_cell_at). The fitted view
-    // keeps the mapping users of the program have always had: it divides by the whole number of
-    // pixels a cell steps (pixels / cells), while drawing spreads the remainder over the row
-    // (cell i starts at i * pixels / cells). Where the window is not a multiple of the cells the
-    // two part ways: the last pixels of a row pick a cell past the used part. Only where a cell
-    // is narrower than a pixel is there no step to divide by; the click then picks the cell drawn
-    // last over the pixel, as the drawing shows it.
+    // The cell whose colour window pixel (px, py) shows: the last one drawn over it, the inverse
+    // of cell_rect at every zoom. A click paints it, so a click never reaches a cell that is not
+    // drawn. Nothing where the pixel lies outside the laid-out cells.
     std::optional<CellPosition> cell_at(std::int64_t px, std::int64_t py) const;
-    // The cell whose colour window pixel (px, py) shows: the last one drawn over it. Nothing
-    // where the pixel lies outside the laid-out cells.
-    std::optional<CellPosition> shown_cell_at(std::int64_t px, std::int64_t py) const;
 
     // The largest zoom this window and used part allow (1 when nothing is drawn).
     std::int32_t max_zoom() const;

@@ -50,9 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 640x480 window, 32x20 cells: a cell is 20x24 pixels.
         PixelCase{640, 480, 32, 20, 639, 479, 31, 19}, PixelCase{640, 480, 32, 20, 20, 24, 1, 1},
         PixelCase{640, 480, 32, 20, 19, 23, 0, 0}, PixelCase{640, 480, 32, 20, 0, 0, 0, 0},
-        // 30 columns: cells are 21 pixels wide, so the last ten pixel columns land on column 30,
-        // outside the used part but inside the allocation.
-        PixelCase{640, 480, 30, 20, 630, 0, 30, 0}, PixelCase{640, 480, 30, 20, 629, 0, 29, 0},
+        // 30 columns: cells start every 21 or 22 pixels (column 29 at 618), and a click paints
+        // the one drawn under it, never a column past the used part.
+        PixelCase{640, 480, 30, 20, 630, 0, 29, 0}, PixelCase{640, 480, 30, 20, 617, 0, 28, 0},
+        PixelCase{640, 480, 30, 20, 618, 0, 29, 0}, PixelCase{640, 480, 100, 70, 560, 400, 87, 58},
         // More cells than pixels: the click lands on the cell drawn last on that pixel.
         // (Cells 100 and up lie beyond the 100-pixel allocation and cannot be painted.)
         PixelCase{100, 80, 250, 20, 0, 0, 2, 0}, PixelCase{100, 80, 250, 20, 30, 0, 77, 0},

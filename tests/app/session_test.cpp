@@ -71,7 +71,7 @@ TEST(SessionEdits, OnlyCellsChangedByHandMakeUnsavedChanges) {
     session.paint(a, fitted_view(a), false, false, 30, 36);
     EXPECT_EQ(a.cells.get_cell(1, 1), 1);
     EXPECT_TRUE(session.unsaved_changes);
-    session.grid_saved();
+    session.grid_saved(a);
     EXPECT_FALSE(session.unsaved_changes);
 
     session.step(a);
@@ -85,12 +85,47 @@ TEST(SessionEdits, OnlyCellsChangedByHandMakeUnsavedChanges) {
     EXPECT_EQ(a.cells.get_cell(1, 1), 0);
     EXPECT_TRUE(session.unsaved_changes);
 
-    session.grid_saved();
+    session.grid_saved(a);
     session.clear(a);
     EXPECT_FALSE(session.unsaved_changes) << "clearing a clear grid changes nothing";
     session.random_fill(a, -1);
     EXPECT_EQ(session.fill.percent(), 25);
     EXPECT_TRUE(session.unsaved_changes);
+}
+
+// Undoing back to the cells last saved or loaded leaves nothing to ask about on Esc; redoing
+// brings the question back, and so do cells that still differ from the saved ones.
+TEST(SessionEdits, UndoingBackToTheSavedGridLeavesNothingUnsaved) {
+    Automaton a = three_types();
+    Session session;
+    const auto stroke = [&](std::int64_t px, std::int64_t py) {
+        session.paint(a, fitted_view(a), true, false, px, py);
+        session.paint(a, fitted_view(a), false, false, px, py);
+    };
+    stroke(30, 36);  // cell (1,1)
+    session.grid_saved(a);
+    stroke(50, 36);  // cell (2,1)
+    session.undo(a);
+    EXPECT_FALSE(session.unsaved_changes) << "back at the saved grid";
+    session.redo(a);
+    EXPECT_TRUE(session.unsaved_changes) << "the stroke made again";
+
+    stroke(70, 36);  // cell (3,1)
+    session.undo(a);
+    EXPECT_TRUE(session.unsaved_changes) << "cell (2,1) is still painted";
+    session.undo(a);
+    EXPECT_FALSE(session.unsaved_changes);
+    session.undo(a);  // the stroke before the save
+    EXPECT_TRUE(session.unsaved_changes) << "cell (1,1) as saved is gone";
+    session.redo(a);
+    EXPECT_FALSE(session.unsaved_changes);
+
+    session.random_fill(a);
+    session.step(a);
+    session.undo(a);
+    EXPECT_TRUE(session.unsaved_changes) << "the fill is still there";
+    session.undo(a);
+    EXPECT_FALSE(session.unsaved_changes) << "a fill and a generation undone";
 }
 
 TEST(SessionEdits, BothButtonsLeaveTheCellErasedInOneStroke) {

@@ -17,6 +17,14 @@ TEST(WindowTitle, ShowsTheRuleFileTheGenerationAndWhetherAndHowFastItRuns) {
     session.auto_reload = true;
     EXPECT_EQ(window_title(session, 4321.06),
               "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - cellsim");
+    // An automatic reload that failed says so until a rule file loads.
+    session.reload_failed("XML Parsing error inside file 'life.xml'.\nAt line 3, column 1.");
+    EXPECT_EQ(window_title(session, 4321.06),
+              "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - "
+              "RULES NOT RELOADED - cellsim");
+    session.rules_loaded("/home/me/rules/life.xml");
+    EXPECT_EQ(window_title(session, 4321.06),
+              "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - cellsim");
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ TEST(ViewInput, ZoomKeysActOncePerPressAboutTheWindowsMiddle) {
     Ticks t;
     for (int i = 0; i < 5; ++i) t.tick(with(&ViewInput::zoom_in));  // held for five ticks
     EXPECT_EQ(t.view().zoom(), 2);
-    EXPECT_EQ(t.view().shown_cell_at(320, 240)->x, 320);
-    EXPECT_EQ(t.view().shown_cell_at(320, 240)->y, 240);
+    EXPECT_EQ(t.view().cell_at(320, 240)->x, 320);
+    EXPECT_EQ(t.view().cell_at(320, 240)->y, 240);
     t.tick(nothing());
     t.tick(with(&ViewInput::zoom_in));
     EXPECT_EQ(t.view().zoom(), 4);

@@ -10,7 +10,7 @@ expect_help() {
     screenshot "$OUT/help.rgb"
     find_text "$OUT/help.rgb" "Keys and mouse (any key closes this help)" 255,255,0 >/dev/null ||
         fail "no help after $1"
-    for row in "Middle button drag" "H or F1" "Ctrl+wheel" "Esc"; do
+    for row in "Middle button drag" "H or F1" "Ctrl+wheel" "Shift+5" "Ctrl+5" "Esc"; do
         find_text "$OUT/help.rgb" "$row" 255,255,0 >/dev/null || fail "the help has no row '$row'"
     done
     find_text "$OUT/help.rgb" "zoom in or out about the pointer" >/dev/null ||

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Esc ends the program at once when no cell was changed by hand since the grid was last saved or
-# loaded (generations are no such change); after painting it asks: Cancel goes on, Save as saves
-# and ends, Quit ends.
+# loaded (generations are no such change), or when undo took the cells back to those; after
+# painting it asks: Cancel goes on, Save as saves and ends, Quit ends.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/tests/e2e/fixtures/three.xml" "$SRC/examples/life.xml" "$SRC/tests/e2e/fixtures/blinker.txt" "$WORK/"
 
@@ -36,6 +36,26 @@ press s                           # Save as...
 answer_dialog kept.txt
 [ "$(wait_exit)" = 0 ] || fail "exit code after saving from the question"
 [ "$(sed -n 3p "$WORK/kept.txt" | awk '{ print $2 }')" = 1 ] || fail "kept.txt lacks the painted cell"
+
+# Painting undone back to the grid last loaded leaves nothing to ask about; painting undone back
+# to the grid the rule file started with, likewise.
+start_app three.xml
+wait_window running
+save_as loaded.txt
+press l
+answer_dialog loaded.txt
+click 1 30 36
+click 1 50 36
+tap ctrl+z
+tap ctrl+z
+press Escape
+[ "$(wait_exit)" = 0 ] || fail "Esc asked about painting undone back to the loaded grid"
+start_app three.xml
+wait_window running
+click 1 30 36
+tap ctrl+z
+press Escape
+[ "$(wait_exit)" = 0 ] || fail "Esc asked about painting undone back to the first grid"
 
 start_app three.xml
 wait_window running

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl+R reads the rule file again without a dialog; with auto-reload (A) on, a rule file changed
-# on disk is read again within a second, its error box shown when it cannot be read. The cells
-# stay as they are.
+# on disk is read again within a second; one that cannot be read is named in the title and on
+# stderr, without a box. The cells stay as they are.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/tests/e2e/fixtures/three.xml" "$WORK/mine.xml"
 start_with_rules mine.xml         # red 0, green 1, blue 2 = default; 20x24-pixel cells; all red
@@ -37,17 +37,32 @@ recolour green 255 255 255
 wait_colour 2 30 36 255 255 255 || fail "auto-reload did not show green's new colour within a second"
 expect_pixel "$OUT/wait.rgb" 10 12 255 255 0 "cell (0,0) kept"
 
+# A broken file opens no box while auto-reload runs: the title and stderr say why, and the
+# automaton goes on running with the rules it had.
 cp "$WORK/mine.xml" "$OUT/good.xml"
+tap Return
 cp "$SRC/tests/e2e/fixtures/broken.xml" "$WORK/mine.xml"
-box=
-for _ in $(seq 20); do box=$(xdotool search --name '^XML Parsing error$' 2>/dev/null | head -1); [ -n "$box" ] && break; sleep 0.1; done
-[ -n "$box" ] || fail "no error box for the broken rule file"
-close_message '^XML Parsing error$'
-focus_app
-sleep 1.5
-[ -z "$(xdotool search --name '^XML Parsing error$' 2>/dev/null)" ] || fail "a second error box for the same file"
+for _ in $(seq 40); do title | grep -q ' - RULES NOT RELOADED' && break; sleep 0.1; done
+title | grep -q ' - running .* - auto-reload - RULES NOT RELOADED - cellsim$' ||
+    fail "the title does not say the reload failed while running: $(title)"
+[ -z "$(xdotool search --name '^(XML Parsing error|xmessage)$' 2>/dev/null)" ] ||
+    fail "a box for a broken file under auto-reload"
+grep -q "XML Parsing error inside file" "$OUT/app.log" || fail "the reason is not on stderr"
+before=$(generation); sleep 0.5
+[ "$(generation)" -gt "$before" ] || fail "the automaton stopped running at generation $before"
+press i
+screenshot "$OUT/panel.rgb"
+find_text "$OUT/panel.rgb" "Rules not reloaded:" 255,255,0 >/dev/null || fail "the panel does not say why"
+find_text "$OUT/panel.rgb" "At line 5, column 3." 255,255,0 >/dev/null ||
+    fail "the panel does not give the fault's line and column"
+press i
+tap Return
 screenshot "$OUT/kept.rgb"
 expect_pixel "$OUT/kept.rgb" 30 36 255 255 255 "the rule set it had"
+cp "$OUT/good.xml" "$WORK/mine.xml"
+recolour green 0 255 255
+wait_colour 2 30 36 0 255 255 || fail "the fixed file was not reloaded"
+title | grep -q 'RULES NOT RELOADED' && fail "the title still says the reload failed: $(title)"
 
 tap a
 title | grep -q 'auto-reload' && fail "auto-reload still on: $(title)"
@@ -55,7 +70,7 @@ cp "$OUT/good.xml" "$WORK/mine.xml"
 recolour green 0 0 0
 sleep 1.5
 screenshot "$OUT/off.rgb"
-expect_pixel "$OUT/off.rgb" 30 36 255 255 255 "auto-reload is off again"
+expect_pixel "$OUT/off.rgb" 30 36 0 255 255 "auto-reload is off again"
 
 press Escape
 wait_question; press q

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl+S saves by extension: .txt is the text grid L reads back, every cell type kept; .bmp the
-# image; replacing a file asks first; a name without a known extension saves nothing.
+# image; .png and .rle load back with L; replacing a file asks first; a name without a known
+# extension saves nothing.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/tests/e2e/fixtures/three.xml" "$WORK/"
 start_with_rules three.xml        # red 0, green 1, blue 2 = default; 32x20 cells of 20x24 pixels
@@ -52,7 +53,7 @@ save_as grid.bmp
 
 tap ctrl+s
 answer_dialog grid.TXT
-expect_message "Not saved: give the file name one of the extensions .txt, .bmp or .png."
+expect_message "Not saved: give the file name one of the extensions .txt, .bmp, .png or .rle."
 [ -e "$WORK/grid.TXT" ] && fail "grid.TXT was written"
 
 # .png: the same palette image, which L reads back to the same cells.
@@ -66,6 +67,17 @@ screenshot "$OUT/png.rgb"
 expect_pixel "$OUT/png.rgb" $(centre 1 1) 0 255 0 "loaded from png"
 expect_pixel "$OUT/png.rgb" $(centre 4 2) 255 0 0 "loaded from png"
 expect_pixel "$OUT/png.rgb" $(centre 0 0) 0 0 255 "loaded from png"
+
+# .rle: the pattern, state n for type n, which L reads back to the same cells.
+save_as grid.rle
+grep -q '^x = 32, y = 20' "$WORK/grid.rle" || fail "grid.rle has no 32x20 header: $(head -2 "$WORK/grid.rle")"
+tap Delete
+press l
+answer_dialog grid.rle
+screenshot "$OUT/rle.rgb"
+expect_pixel "$OUT/rle.rgb" $(centre 1 1) 0 255 0 "loaded from rle"
+expect_pixel "$OUT/rle.rgb" $(centre 4 2) 255 0 0 "loaded from rle"
+expect_pixel "$OUT/rle.rgb" $(centre 0 0) 0 0 255 "loaded from rle"
 
 press Escape                      # saved since the last change: no question
 [ "$(wait_exit)" = 0 ] || fail "exit code after Esc"

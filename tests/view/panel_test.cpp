@@ -4,15 +4,12 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/bitmap_ptr.hpp"
 #include "view/headless.hpp"
-#include "view/help.hpp"
 #include "automaton/population.hpp"
 
 namespace cellsim {
@@ -64,6 +61,12 @@ protected:
 
 int white() { return makecol(255, 255, 255); }
 
+PanelInfo at_generation(std::int64_t generation) {
+    PanelInfo info;
+    info.generation = generation;
+    return info;
+}
+
 TEST_F(Panel, ShowsEachTypesSwatchNameAndCount) {
     const Automaton a = sample();
     PopulationHistory history;
@@ -97,7 +100,7 @@ TEST_F(Panel, ShowsEachTypesSwatchNameAndCount) {
     EXPECT_NE(getpixel(b.get(), 319, 0), white());
 }
 
-TEST_F(Panel, HeaderShowsGenerationSpeedZoomAndTheCellUnderThePointer) {
+TEST_F(Panel, HeaderShowsGenerationSpeedFillZoomAndTheCellUnderThePointer) {
     Automaton a = sample();
     Viewport zoomed = fitted_view(a);
     zoomed.zoom_in(0, 0);  // 64x40-pixel cells from the top-left corner
@@ -117,18 +120,46 @@ TEST_F(Panel, HeaderShowsGenerationSpeedZoomAndTheCellUnderThePointer) {
         SCOPED_TRACE(c.cell);
         PopulationHistory history;
         const BitmapPtr b = blank(320, 200);
-        draw_panel(a, {42, "10 per second"}, c.view, c.px, c.py, history, b.get());
+        PanelInfo info;
+        info.generation = 42;
+        info.speed = "10 per second";
+        info.fill_percent = 25;
+        draw_panel(a, info, c.view, c.px, c.py, history, b.get());
         const int x = 320 - kPanelWidth + 4;
         EXPECT_TRUE(shows_text(b, x, 4, "Generation 42", white()));
         EXPECT_TRUE(shows_text(b, x, 14, "Speed: 10 per second", white()));
-        EXPECT_TRUE(shows_text(b, x, 24, c.zoom, white()));
-        EXPECT_TRUE(shows_text(b, x, 34, c.cell, white()));
+        EXPECT_TRUE(shows_text(b, x, 24, "Random fill: 25%", white()));
+        EXPECT_TRUE(shows_text(b, x, 34, c.zoom, white()));
+        EXPECT_TRUE(shows_text(b, x, 44, c.cell, white()));
     }
-    // 30 columns in 320 pixels: a click divides by 10, so pixel 318 picks column 31, outside.
+    // 30 columns in 320 pixels: pixel 318 shows the last column, drawn from pixel 309 on.
     a.width = 30;
     const BitmapPtr b = blank(320, 200);
     draw_panel(a, {}, fitted_view(a), 318, 0, {}, b.get());
-    EXPECT_TRUE(shows_text(b, 320 - kPanelWidth + 4, 34, "Cell 31,0: outside", white()));
+    EXPECT_TRUE(shows_text(b, 320 - kPanelWidth + 4, 44, "Cell 29,0:", white()));
+}
+
+// Why the rules were not reloaded, in full below the plot: each line of the message, cut to the
+// panel's width; the panel grows to hold it.
+TEST_F(Panel, ShowsANoticeBelowThePlotInFull) {
+    const std::string long_line(40, 'x');  // the panel holds 28 characters a line
+    const std::vector<std::string> want = {"Rules not reloaded:", std::string(28, 'x'),
+                                           std::string(12, 'x'), "At line 5, column 3."};
+    EXPECT_EQ(notice_lines("Rules not reloaded:\n" + long_line + "\nAt line 5, column 3.\n"),
+              want);
+    EXPECT_TRUE(notice_lines("").empty());
+
+    const Automaton a = sample();
+    const BitmapPtr b = blank(320, 400);
+    PanelInfo info;
+    info.notice = "Rules not reloaded:\n" + long_line + "\nAt line 5, column 3.";
+    const PanelLayout l = draw_panel(a, info, fitted_view(a), 0, 0, {}, b.get());
+    EXPECT_EQ(l.height, panel_layout(320, 400, 3, true).height + 4 * kPanelLineHeight);
+    const int yellow = makecol(255, 255, 0);
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(shows_text(b, l.left + 4, l.notice_top + static_cast<int>(i) * kPanelLineHeight,
+                               want[i], yellow))
+            << want[i];
 }
 
 TEST_F(Panel, ManyTypesKeepTheWholePanelInTheWindow) {
@@ -161,57 +192,43 @@ TEST_F(Panel, PlotsEachTypeScaledToTheLargestTypeButTheDefaultCell) {
     PopulationHistory history;
     for (std::int64_t g = 0; g <= 9; ++g) history.record(g, {10000 - g, g});
     const BitmapPtr b = blank(320, 200);
-    draw_panel(a, {9, ""}, fitted_view(a), 0, 0, history, b.get());
+    draw_panel(a, at_generation(9), fitted_view(a), 0, 0, history, b.get());
     const PanelLayout l = panel_layout(320, 200, 2, false);
     const int yellow = makecol(255, 255, 0), blue = makecol(0, 0, 255);
-    // Generation 9 at the right edge, 300 generations back at the left: generation 0 lies
-    // 9 * 221 / 300 pixels left of the edge.
-    const int x_last = l.plot_left + 1 + 221, x_first = l.plot_left + 1 + (300 - 9) * 221 / 300;
+    // Generation 0 at the left edge, 9 at the right; the two written below.
+    const int x_first = l.plot_left + 1, x_last = l.plot_left + 1 + 221;
     EXPECT_EQ(getpixel(b.get(), x_last, l.plot_top + 1), yellow) << "the largest count: the top";
     EXPECT_EQ(getpixel(b.get(), x_first, l.plot_top + l.plot_height - 2), yellow)
         << "0: the bottom";
     EXPECT_EQ(getpixel(b.get(), x_first, l.plot_top + 1), blue)
         << "the default cell, larger than the scale, runs along the top";
-    EXPECT_NE(getpixel(b.get(), x_first - 1, l.plot_top + 1), blue) << "nothing before generation 0";
+    EXPECT_TRUE(shows_text(b, l.plot_left, l.axis_top, "gen 0", white()));
+    EXPECT_TRUE(shows_text(b, l.plot_left + l.plot_width - 8, l.axis_top, "9", white()));
 }
 
-TEST_F(Panel, HelpFitsTheDefaultWindow) {
-    const BitmapPtr b = blank(640, 480);
-    draw_help(b.get());
-    // Every line drawn where the 640x480 window shows it: the last row's text is there in full.
-    const KeyHelp& last = key_help().back();
-    const int rows = static_cast<int>(key_help().size());
-    const int line_height = std::min((480 - 24 - 8) / rows, 12);
-    ASSERT_GE(line_height, 9) << "rows would overlap";
-    EXPECT_TRUE(shows_text(b, 8, 24 + (rows - 1) * line_height, std::string(last.input),
-                           makecol(255, 255, 0)));
-    for (const KeyHelp& k : key_help()) {
-        EXPECT_LT(k.input.size(), 24u) << k.input << ": the key column is 24 characters";
-        EXPECT_LE(8 + 24 * 8 + 8 * static_cast<int>(k.action.size()), 640) << k.action;
-    }
-}
-
-// The README's keys table and the help come from one list: every row of one is a row of the other.
-TEST(KeyHelpTable, MatchesTheReadmesKeysTable) {
-    std::ifstream readme(std::string(CELLSIM_SOURCE_DIR) + "/README.md");
-    ASSERT_TRUE(readme) << "README.md";
-    std::set<std::string> readme_inputs;
-    std::string line;
-    bool in_table = false;
-    while (std::getline(readme, line)) {
-        if (line.rfind("| Input | What it does |", 0) == 0) {
-            in_table = true;
-            continue;
-        }
-        if (!in_table) continue;
-        if (line.rfind("|", 0) != 0) break;
-        if (line.rfind("|---", 0) == 0) continue;
-        const auto end = line.find(" |", 2);
-        readme_inputs.insert(line.substr(2, end - 2));
-    }
-    std::set<std::string> help_inputs;
-    for (const KeyHelp& k : key_help()) help_inputs.insert(std::string(k.input));
-    EXPECT_EQ(readme_inputs, help_inputs);
+// Running as fast as it goes, a frame sees hundreds of generations: the plot still draws a line
+// across its whole width, not a dot at the newest generation.
+TEST_F(Panel, PlotsTheSamplesOfAFastRunAcrossTheWholeWidth) {
+    Automaton a(320, 200);
+    a.cell_types = {{0, 0, 255, {}}, {255, 255, 0, {}}};
+    a.default_cell = 0;
+    a.width = a.height = 100;
+    PopulationHistory history;
+    for (std::int64_t frame = 0; frame < 40; ++frame) history.record(frame * 300, {100, frame % 7});
+    const BitmapPtr b = blank(320, 200);
+    draw_panel(a, at_generation(39 * 300), fitted_view(a), 0, 0, history, b.get());
+    const PanelLayout l = panel_layout(320, 200, 2, false);
+    const int yellow = makecol(255, 255, 0);
+    int columns_with_yellow = 0;
+    for (int x = l.plot_left + 1; x < l.plot_left + l.plot_width - 1; ++x)
+        for (int y = l.plot_top + 1; y < l.plot_top + l.plot_height - 1; ++y)
+            if (getpixel(b.get(), x, y) == yellow) {
+                ++columns_with_yellow;
+                break;
+            }
+    EXPECT_EQ(columns_with_yellow, l.plot_width - 2);
+    EXPECT_TRUE(shows_text(b, l.plot_left, l.axis_top, "gen 0", white()));
+    EXPECT_TRUE(shows_text(b, l.plot_left + l.plot_width - 8 * 5, l.axis_top, "11700", white()));
 }
 
 }  // namespace

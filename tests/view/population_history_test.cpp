@@ -9,8 +9,17 @@
 namespace cellsim {
 namespace {
 
-TEST(PopulationHistory, KeepsOneSamplePerGenerationWithinItsSpan) {
-    constexpr std::int64_t span = PopulationHistory::kGenerations;
+// Generations far apart are what a fast run records (hundreds a frame): they stay, so that the
+// plot has a line at every speed.
+TEST(PopulationHistory, KeepsOneSamplePerGenerationUpToItsSize) {
+    constexpr auto size = static_cast<std::int64_t>(PopulationHistory::kSamples);
+    std::vector<std::int64_t> full, full_but_first, fast, fast_kept;
+    for (std::int64_t g = 0; g <= size; ++g) {
+        full.push_back(g);
+        if (g > 0) full_but_first.push_back(g);
+        fast.push_back(g * 300);
+        if (g > 0) fast_kept.push_back(g * 300);
+    }
     struct Case {
         const char* what;
         std::vector<std::int64_t> recorded;  // generations, in order; counts are {g}
@@ -20,9 +29,9 @@ TEST(PopulationHistory, KeepsOneSamplePerGenerationWithinItsSpan) {
         {"in order", {0, 1, 2, 5}, {0, 1, 2, 5}},
         {"a repeat replaces", {0, 1, 1, 2, 2}, {0, 1, 2}},
         {"back in time drops the later samples", {0, 1, 2, 3, 1}, {0, 1}},
-        {"the span's first generation stays", {0, 1, span, span + 1}, {1, span, span + 1}},
-        {"older than the span falls out", {0, 1, span, span + 2}, {span, span + 2}},
-        {"a jump leaves only the new sample", {0, 5, 10 * span}, {10 * span}},
+        {"jumps stay", {0, 5, 10 * size}, {0, 5, 10 * size}},
+        {"one more than it holds drops the oldest", full, full_but_first},
+        {"a fast run, 300 generations a sample", fast, fast_kept},
     };
     for (const Case& c : cases) {
         PopulationHistory h;

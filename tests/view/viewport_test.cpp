@@ -117,15 +117,21 @@ std::vector<Viewport> zoomed_views(const Size& s) {
     return views;
 }
 
-TEST(Viewport, ZoomedInAClickPicksTheCellDrawnUnderThePixel) {
-    for (const Size& s : kSizes) {
-        for (const Viewport& v : zoomed_views(s)) {
+// The fitted view as well as every zoomed one: a click paints the cell drawn under the pointer,
+// also where the window is no multiple of the cells (100x70 in 640x480 once picked cells up to a
+// cell's width away, and past the drawn part near the right and bottom edges).
+TEST(Viewport, AClickPicksTheCellDrawnUnderThePixel) {
+    std::vector<Size> sizes = kSizes;
+    sizes.insert(sizes.end(), {{640, 480, 100, 70}, {1200, 900, 160, 120}, {640, 480, 300, 7}});
+    for (const Size& s : sizes) {
+        std::vector<Viewport> views = zoomed_views(s);
+        views.insert(views.begin(), Viewport(s.window_w, s.window_h, s.used_w, s.used_h));
+        for (const Viewport& v : views) {
             SCOPED_TRACE(describe(s, v));
             for (std::int64_t px = 0; px < s.window_w; ++px) {
                 const auto cell = v.cell_at(px, 0);
                 ASSERT_TRUE(cell) << "pixel column " << px << " shows no cell";
                 ASSERT_EQ(cell->x, drawn_column(v, px)) << "pixel column " << px;
-                ASSERT_EQ(v.shown_cell_at(px, 0)->x, cell->x);
             }
             for (std::int64_t py = 0; py < s.window_h; ++py) {
                 const auto cell = v.cell_at(0, py);
@@ -136,15 +142,17 @@ TEST(Viewport, ZoomedInAClickPicksTheCellDrawnUnderThePixel) {
     }
 }
 
-TEST(Viewport, FittedViewWhereTheWindowIsAMultipleOfTheCellsClicksWhatItDraws) {
-    for (const Size& s : {Size{640, 480, 32, 20}, Size{640, 480, 640, 480}, Size{64, 48, 64, 1}}) {
-        const Viewport v(s.window_w, s.window_h, s.used_w, s.used_h);
-        SCOPED_TRACE(describe(s, v));
-        for (std::int64_t px = 0; px < s.window_w; ++px)
-            ASSERT_EQ(v.cell_at(px, 0)->x, drawn_column(v, px)) << px;
-        for (std::int64_t py = 0; py < s.window_h; ++py)
-            ASSERT_EQ(v.cell_at(0, py)->y, drawn_row(v, py)) << py;
+TEST(Viewport, NoCellPastTheDrawnPart) {
+    const Viewport v(640, 480, 100, 70);
+    for (auto [px, py] : {std::pair<std::int64_t, std::int64_t>{-1, 0}, {0, -1}, {640, 0},
+                          {0, 480}, {5000, 5000}}) {
+        EXPECT_FALSE(v.cell_at(px, py)) << px << "," << py;
     }
+    const auto corner = v.cell_at(639, 479);
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->x, 99);
+    EXPECT_EQ(corner->y, 69);
+    EXPECT_FALSE(Viewport(640, 480, 0, 70).cell_at(0, 0)) << "no cells, nothing to pick";
 }
 
 TEST(Viewport, ZoomingInKeepsTheCellUnderThePixel) {
@@ -154,12 +162,12 @@ TEST(Viewport, ZoomingInKeepsTheCellUnderThePixel) {
             {0, 0}, {w - 1, h - 1}, {w / 2, h / 2}, {w - 1, 0}, {1, h - 2}, {w / 3, 2 * h / 3}};
         for (auto [px, py] : pixels) {
             Viewport v(s.window_w, s.window_h, s.used_w, s.used_h);
-            const auto before = v.shown_cell_at(px, py);
+            const auto before = v.cell_at(px, py);
             ASSERT_TRUE(before);
             while (v.zoom_in(px, py)) {
                 SCOPED_TRACE(describe(s, v) + ", pixel " + std::to_string(px) + "," +
                              std::to_string(py));
-                const auto after = v.shown_cell_at(px, py);
+                const auto after = v.cell_at(px, py);
                 ASSERT_TRUE(after);
                 EXPECT_EQ(after->x, before->x);
                 EXPECT_EQ(after->y, before->y);
@@ -175,10 +183,10 @@ TEST(Viewport, ZoomingOutKeepsTheCellUnderThePixelUnlessTheViewMeetsAnEdge) {
                                   {s.window_w - 1, s.window_h - 1},
                                   {s.window_w / 2, s.window_h / 3}}) {
                 Viewport out = v;
-                const auto before = out.shown_cell_at(px, py);
+                const auto before = out.cell_at(px, py);
                 ASSERT_TRUE(out.zoom_out(px, py));
                 SCOPED_TRACE(describe(s, v) + " -> " + describe(s, out));
-                const auto after = out.shown_cell_at(px, py);
+                const auto after = out.cell_at(px, py);
                 ASSERT_TRUE(after);
                 const std::int64_t zoom = out.zoom();
                 const bool at_x_edge = out.offset_x() == 0 ||
@@ -208,12 +216,12 @@ TEST(Viewport, PanningStopsWhereTheWindowWouldLeaveTheCells) {
         v.pan(-INT32_MAX, -INT32_MAX);
         EXPECT_EQ(v.offset_x(), 0);
         EXPECT_EQ(v.offset_y(), 0);
-        EXPECT_EQ(v.shown_cell_at(0, 0)->x, 0);
-        EXPECT_EQ(v.shown_cell_at(0, 0)->y, 0);
+        EXPECT_EQ(v.cell_at(0, 0)->x, 0);
+        EXPECT_EQ(v.cell_at(0, 0)->y, 0);
         v.pan(INT32_MAX, INT32_MAX);
         EXPECT_EQ(v.offset_x(), (zoom - 1) * s.window_w);
         EXPECT_EQ(v.offset_y(), (zoom - 1) * s.window_h);
-        const auto corner = v.shown_cell_at(s.window_w - 1, s.window_h - 1);
+        const auto corner = v.cell_at(s.window_w - 1, s.window_h - 1);
         ASSERT_TRUE(corner);
         EXPECT_EQ(corner->x, s.used_w - 1) << "the last column reaches the right edge";
         EXPECT_EQ(corner->y, s.used_h - 1);
