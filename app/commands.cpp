@@ -105,9 +105,9 @@ std::optional<std::string> choose_file(const char* title, const char* filter) {
     return std::string(path_buffer.data());
 }
 
-Outcome load_rules_and_report(Automaton& automaton, const std::string& path) {
+Outcome load_rules_with_report_and_box(Automaton& automaton, const std::string& path) {
     std::vector<RuleWarning> warnings;
-    const Outcome loaded = load_checked_rule_set(automaton, path, kReportPath, warnings);
+    const Outcome loaded = load_checked_rules_and_report(automaton, path, kReportPath, warnings);
     print_warnings(path, warnings);
     if (!loaded) {
         show_error_box(loaded.out_of_memory ? kNoMemoryTitle : kParseErrorTitle,
@@ -118,12 +118,12 @@ Outcome load_rules_and_report(Automaton& automaton, const std::string& path) {
 
 void rule_command(Automaton& automaton, Session& session) {
     const auto path = choose_file(kRulesDialogTitle, kRulesFilter);
-    if (path && load_rules_and_report(automaton, *path)) session.rules_loaded(*path);
+    if (path && load_rules_with_report_and_box(automaton, *path)) session.rules_loaded(*path);
 }
 
 void reload_rules_command(Automaton& automaton, Session& session) {
     if (session.rules_path.empty()) return;
-    if (load_rules_and_report(automaton, session.rules_path)) {
+    if (load_rules_with_report_and_box(automaton, session.rules_path)) {
         session.rules_loaded(session.rules_path);
     } else {
         session.rule_watch.loaded();  // no second box until the file changes again

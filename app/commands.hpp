@@ -19,9 +19,9 @@ inline constexpr const char* kNoMemoryTitle = "Not enough memory";
 // The library's file selector, opened in the current directory every time; nothing when cancelled.
 std::optional<std::string> choose_file(const char* title, const char* filter);
 
-// Loads a rule file and writes the report; on a file that cannot be read, or when memory runs
-// out, the error box. The rule set is then the one the automaton had.
-Outcome load_rules_and_report(Automaton& automaton, const std::string& path);
+// Loads a rule file, prints the rule checks' warnings on stderr and writes the report (debug.txt);
+// on a file that cannot be read, or when memory runs out, the error box. The rule set is then the one the automaton had.
+Outcome load_rules_with_report_and_box(Automaton& automaton, const std::string& path);
 
 // R: another rule file. The cells stay as they are; a file that cannot be read changes nothing.
 void rule_command(Automaton& automaton, Session& session);
