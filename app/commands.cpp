@@ -112,10 +112,10 @@ std::optional<std::string> choose_file(const char* title, const char* filter) {
     return std::string(path_buffer.data());
 }
 
-Outcome load_rules_and_report(Automaton& automaton, const std::string& path,
-                              RuleErrors errors) {
+Outcome load_rules_with_report(Automaton& automaton, const std::string& path,
+                               RuleErrors errors) {
     std::vector<RuleWarning> warnings;
-    const Outcome loaded = load_checked_rule_set(automaton, path, kReportPath, warnings);
+    const Outcome loaded = load_checked_rules_and_report(automaton, path, kReportPath, warnings);
     print_warnings(path, warnings);
     if (!loaded) {
         const std::string text = loaded.message + (loaded.out_of_memory ? "\n" : "");
@@ -131,12 +131,12 @@ Outcome load_rules_and_report(Automaton& automaton, const std::string& path,
 
 void rule_command(Automaton& automaton, Session& session) {
     const auto path = choose_file(kRulesDialogTitle, kRulesFilter);
-    if (path && load_rules_and_report(automaton, *path)) session.rules_loaded(*path);
+    if (path && load_rules_with_report(automaton, *path)) session.rules_loaded(*path);
 }
 
 void reload_rules_command(Automaton& automaton, Session& session, RuleErrors errors) {
     if (session.rules_path.empty()) return;
-    const Outcome loaded = load_rules_and_report(automaton, session.rules_path, errors);
+    const Outcome loaded = load_rules_with_report(automaton, session.rules_path, errors);
     if (loaded) {
         session.rules_loaded(session.rules_path);
     } else {

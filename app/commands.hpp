@@ -26,8 +26,8 @@ enum class RuleErrors { Box, StderrOnly };
 
 // Loads a rule file and writes the report; on a file that cannot be read, or when memory runs
 // out, the error box (or stderr alone). The rule set is then the one the automaton had.
-Outcome load_rules_and_report(Automaton& automaton, const std::string& path,
-                              RuleErrors errors = RuleErrors::Box);
+Outcome load_rules_with_report(Automaton& automaton, const std::string& path,
+                               RuleErrors errors = RuleErrors::Box);
 
 // R: another rule file. The cells stay as they are; a file that cannot be read changes nothing.
 void rule_command(Automaton& automaton, Session& session);

@@ -56,7 +56,7 @@ int run(int argc, char** argv, cellsim::WindowSize window, unsigned seed) {
     }
     const std::optional<std::string> rules = first_rule_file(argc, argv);
     if (!rules) return 0;
-    if (const Outcome loaded = load_rules_and_report(*automaton, *rules); !loaded) {
+    if (const Outcome loaded = load_rules_with_report(*automaton, *rules); !loaded) {
         return loaded.out_of_memory ? kNoMemory : kUnreadableRules;
     }
     const BitmapPtr back_buffer(create_bitmap(window.width, window.height));

@@ -59,12 +59,16 @@ struct Condition {
     std::int32_t max = 0;
     std::int32_t radius = 0;
     NeighbourhoodPattern pattern = PatternSquare;
+
+    bool operator==(const Condition&) const = default;
 };
 
 struct Rule {
     std::string change_to;  // resolved through type_by_name only when the rule fires
     std::vector<Condition> conditions;
     std::int32_t chance = 100;  // percent
+
+    bool operator==(const Rule&) const = default;
 };
 
 struct CellType {
@@ -72,6 +76,8 @@ struct CellType {
     std::uint8_t g = 0;
     std::uint8_t b = 0;
     std::vector<Rule> rules;  // tried in order; the first that fires wins
+
+    bool operator==(const CellType&) const = default;
 };
 
 class Automaton {

@@ -21,6 +21,8 @@ struct RuleSet {
     std::int32_t width = 0;
     std::int32_t height = 0;
 
+    bool operator==(const RuleSet&) const = default;
+
     bool is_type_index(std::int32_t value) const {
         return value >= 0 && static_cast<std::size_t>(value) < cell_types.size();
     }

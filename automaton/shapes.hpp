@@ -1,5 +1,5 @@
-// The neighbourhood shapes, one row each in kShapes: the rule loader, the exact counter, the
-// step's row sums and the tests' oracle all read it. The fast counting code still names each
+// The neighbourhood shapes, one row each in kShapes: the rule loader and writer, the rule checks,
+// rule strings, the exact counter, the step's row sums and the tests' oracle all read it. The fast counting code still names each
 // shape in a switch of its own (each shape has its own algorithm there); those switches have
 // no default, so a shape added here makes the compiler list every place that must learn it.
 #pragma once
@@ -40,7 +40,8 @@ std::int64_t circle_half_width(std::int64_t d, std::int32_t radius);
 
 struct ShapeInfo {
     NeighbourhoodPattern pattern;
-    std::string_view name;
+    std::string_view name;   // one word, fit for identifiers (test names, options)
+    std::string_view words;  // as messages name it: "the " + words reads as English
     // The child element of a condition that selects the shape. The square has none: it is what
     // a condition naming no shape gets.
     std::string_view element;
@@ -131,15 +132,15 @@ inline std::int64_t vertical_positions(std::int32_t r) { return 2 * std::int64_t
 // In the order of the enum, which is also the order in which the loader looks for the elements:
 // a condition with several takes the first.
 inline constexpr std::array<ShapeInfo, kShapeCount> kShapes{{
-    {PatternSquare, "square", "", shape_rows::in_square, shape_rows::square_positions},
-    {PatternDiamond, "diamond", "pattern_diamond", shape_rows::in_diamond,
+    {PatternSquare, "square", "square", "", shape_rows::in_square, shape_rows::square_positions},
+    {PatternDiamond, "diamond", "diamond", "pattern_diamond", shape_rows::in_diamond,
      shape_rows::diamond_positions},
-    {PatternCircle, "circle", "pattern_circle", shape_rows::in_circle, shape_rows::circle_positions},
-    {PatternCross, "cross", "pattern_cross", shape_rows::in_cross, shape_rows::cross_positions},
-    {PatternX, "x", "pattern_x", shape_rows::in_x, shape_rows::x_positions},
-    {PatternHorizontal, "horizontal", "pattern_horizontal", shape_rows::in_horizontal,
+    {PatternCircle, "circle", "circle", "pattern_circle", shape_rows::in_circle, shape_rows::circle_positions},
+    {PatternCross, "cross", "cross", "pattern_cross", shape_rows::in_cross, shape_rows::cross_positions},
+    {PatternX, "x", "X", "pattern_x", shape_rows::in_x, shape_rows::x_positions},
+    {PatternHorizontal, "horizontal", "horizontal line", "pattern_horizontal", shape_rows::in_horizontal,
      shape_rows::horizontal_positions},
-    {PatternVertical, "vertical", "pattern_vertical", shape_rows::in_vertical,
+    {PatternVertical, "vertical", "vertical line", "pattern_vertical", shape_rows::in_vertical,
      shape_rows::vertical_positions},
 }};
 

@@ -165,7 +165,7 @@ Outcome save_png(const Automaton& automaton, const std::string& path, const PngO
     if (const std::string problem = pixels.problem(); !problem.empty()) {
         return Outcome::failure(not_saved + " (" + problem + ")");
     }
-    const bool written = write_file_whole(
+    const bool written = replace_file_through_stream(
         path, [&](std::FILE* file) { return encode(pixels, file, options.compression_level); });
     return written ? Outcome::success() : Outcome::failure(not_saved);
 }

@@ -257,7 +257,7 @@ struct Line {
 };
 
 Outcome save_text(const std::string& text, const std::string& path) {
-    const bool written = write_file_whole(path, [&text](std::FILE* file) {
+    const bool written = replace_file_through_stream(path, [&text](std::FILE* file) {
         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
     return written ? Outcome::success() : Outcome::failure("FILE NOT SAVED: " + path);

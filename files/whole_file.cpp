@@ -19,7 +19,7 @@ bool PendingFile::commit() {
     return written && closed && !replacement_.commit();
 }
 
-bool write_file_whole(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+bool replace_file_through_stream(const std::string& path, const std::function<bool(std::FILE*)>& write) {
     PendingFile file(path);
     return file.is_open() && write(file.stream()) && file.commit();
 }

@@ -40,10 +40,11 @@ private:
     File file_;
 };
 
+// Says only whether it worked: callers that build their own message use it.
 // Calls `write` with the stream of a temporary file beside `path` and puts that file in place of
 // `path` when `write` returns true and every byte was written. False, with `path` as it was,
 // otherwise.
-bool write_file_whole(const std::string& path, const std::function<bool(std::FILE*)>& write);
+bool replace_file_through_stream(const std::string& path, const std::function<bool(std::FILE*)>& write);
 
 // Writes contents to path, replacing any file there. On failure the message names the path and
 // the reason ("FILE NOT SAVED: PATH (REASON)").

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "rules/rule_checks.hpp"
-#include "rules/rule_string.hpp"
+#include "rules/rule_string_set.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const cellsim::RuleStringResult parsed = cellsim::parse_rule_string({reinterpret_cast<const char*>(data), size});

@@ -1,7 +1,6 @@
 #include "rules/rule_checks.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -18,33 +17,16 @@ constexpr std::int64_t count_limit = INT32_MAX;  // counts stop there
 
 std::int32_t saturated(std::int64_t n) { return static_cast<std::int32_t>(std::min(n, count_limit)); }
 
-// The element names the loader reads a shape from, in its order of precedence.
-constexpr std::array<std::pair<std::string_view, NeighbourhoodPattern>, 6> shape_elements{{
-    {"pattern_diamond", PatternDiamond},
-    {"pattern_circle", PatternCircle},
-    {"pattern_cross", PatternCross},
-    {"pattern_x", PatternX},
-    {"pattern_horizontal", PatternHorizontal},
-    {"pattern_vertical", PatternVertical},
-}};
-
+// The square has no element: it is what a condition naming no shape gets.
 std::optional<NeighbourhoodPattern> shape_of_element(std::string_view name) {
-    for (const auto& [element, pattern] : shape_elements)
-        if (same_name(name, element)) return pattern;
+    for (const ShapeInfo& row : kShapes)
+        if (!row.element.empty() && same_name(name, row.element)) return row.pattern;
     return std::nullopt;
 }
 
 std::optional<std::string_view> shape_name(NeighbourhoodPattern pattern) {
-    switch (pattern) {
-        case PatternSquare: return "square";
-        case PatternDiamond: return "diamond";
-        case PatternCircle: return "circle";
-        case PatternCross: return "cross";
-        case PatternX: return "X";
-        case PatternHorizontal: return "horizontal line";
-        case PatternVertical: return "vertical line";
-    }
-    return std::nullopt;  // a value outside the seven
+    if (!is_shape(pattern)) return std::nullopt;
+    return shape(pattern).words;
 }
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
@@ -180,8 +162,7 @@ private:
         if (!where) return;
         const std::optional<std::string_view> chosen = shape_name(c.pattern);
         std::optional<std::string_view> chosen_element;
-        for (const auto& [element, pattern] : shape_elements)
-            if (pattern == c.pattern) chosen_element = element;
+        if (is_shape(c.pattern) && !shape(c.pattern).element.empty()) chosen_element = shape(c.pattern).element;
         for (const NamedPlace& e : where->pattern_elements) {
             const std::optional<NeighbourhoodPattern> shape = shape_of_element(e.name);
             if (!shape) {
@@ -281,10 +262,10 @@ Outcome load_checked_rules(Automaton& automaton, const std::string& path, std::v
     return loaded;
 }
 
-Outcome load_checked_rule_set(Automaton& automaton, const std::string& rules_path,
+Outcome load_checked_rules_and_report(Automaton& automaton, const std::string& rules_path,
                               const std::string& report_path, std::vector<RuleWarning>& warnings) {
     Outcome loaded = load_checked_rules(automaton, rules_path, warnings);
-    // The report is a courtesy, as in load_rule_set: a report that cannot be written stops nothing.
+    // The report is a courtesy: a report that cannot be written stops nothing.
     if (loaded && !report_path.empty()) write_rule_report(automaton, report_path);
     return loaded;
 }

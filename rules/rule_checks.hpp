@@ -37,9 +37,9 @@ std::string warning_message(std::string_view path, const RuleWarning& warning);
 Outcome load_checked_rules(Automaton& automaton, const std::string& path,
                            std::vector<RuleWarning>& warnings);
 
-// load_rule_set (the load, then the rule report) with the checks of what it loaded, as every
-// front end loads a rule file.
-Outcome load_checked_rule_set(Automaton& automaton, const std::string& rules_path,
+// load_checked_rules, then the rule report written to report_path (none when that is empty). The
+// report is written only for a file that loaded; failing to write it is no failure of the load.
+Outcome load_checked_rules_and_report(Automaton& automaton, const std::string& rules_path,
                               const std::string& report_path, std::vector<RuleWarning>& warnings);
 
 // Each warning on stderr as warning_message() writes it.

@@ -8,9 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "automaton/rule_set.hpp"
-#include "rules/rule_report.hpp"
-#include "rules/xml_reader.hpp"
+#include "files/input_file.hpp"
 
 namespace cellsim {
 
@@ -113,11 +111,11 @@ void resolve_special_cells(RuleSet& set, const std::string& default_name,
     }
 }
 
-// The special cells start from the automaton's: a file that leaves them out keeps them.
-RuleSet read_rule_set(const Automaton& automaton, XmlElement root, RuleFilePlaces* places) {
+// The special cells start from before: a file that leaves them out keeps them.
+RuleSet read_rule_set(SpecialCells before, XmlElement root, RuleFilePlaces* places) {
     RuleSet set;
-    set.default_cell = automaton.default_cell;
-    set.outside_cell = automaton.outside_cell;
+    set.default_cell = before.default_cell;
+    set.outside_cell = before.outside_cell;
     const XmlElement default_cell = child(root, "default_cell");
     const XmlElement outside_cell = child(root, "outside_cell");
     const std::string default_name = name_of(default_cell);
@@ -143,11 +141,6 @@ RuleSet read_rule_set(const Automaton& automaton, XmlElement root, RuleFilePlace
     return set;
 }
 
-
-Outcome no_memory_for(const std::string& path) {
-    return Outcome::no_memory("Not enough memory to read the rule file '" + path + "'.");
-}
-
 }  // namespace
 
 std::int32_t integer_from_text(std::string_view text) {
@@ -163,71 +156,76 @@ std::int32_t integer_from_text(std::string_view text) {
     return static_cast<std::int32_t>(std::min(magnitude, std::int64_t{INT32_MAX}));
 }
 
+ParsedRules parse_rules(std::string_view bytes, SpecialCells before, RuleFilePlaces* places) {
+    ParsedRules parsed;
+    try {
+        XmlDocument document;
+        parsed.fault = parse_xml_root(document, bytes, root_name);
+        if (parsed.fault) parsed.rules = read_rule_set(before, document.root(), places);
+    } catch (const std::bad_alloc&) {
+        parsed.rules.reset();
+        parsed.out_of_memory = true;
+    }
+    return parsed;
+}
+
+std::string ParsedRules::message(std::string_view path) const {
+    if (out_of_memory) return "Not enough memory to read the rule file '" + std::string(path) + "'.";
+    return fault.message(path);
+}
+
+RuleFileBytes read_rule_file(const std::string& path) {
+    WholeFile file = read_whole_file(path, max_xml_file_bytes);
+    switch (file.error) {
+        case InputError::None: return {{}, std::move(file.bytes)};
+        case InputError::NotRegular: return {{XmlStatus::NotRegularFile, 0, 0, {}}, {}};
+        case InputError::TooLarge: return {{XmlStatus::FileTooLarge, 0, 0, {}}, {}};
+        case InputError::CannotOpen:
+        case InputError::ReadFailed: break;
+    }
+    return {{XmlStatus::FileNotFound, 0, 0, {}}, {}};
+}
+
 namespace {
 
-// A rule set is read whole before the automaton takes it, so running out of memory part way
-// leaves the old one in place.
-Outcome read_parsed(Automaton& automaton, const XmlDocument& document, const XmlResult& result,
-                    const std::string& path, RuleFilePlaces* places) {
-    if (!result) return Outcome::failure(result.message(path));
-    try {
-        // Read apart from the automaton, so that running out of memory half way changes nothing.
-        read_rule_set(automaton, document.root(), places).swap_with(automaton);
-    } catch (const std::bad_alloc&) {
-        return no_memory_for(path);
+// The rule set is read whole apart from the automaton, which only takes it by a swap: a load that
+// fails or runs out of memory half way changes nothing.
+Outcome load_parsed(Automaton& automaton, std::string_view bytes, const std::string& path,
+                    RuleFilePlaces* places) {
+    ParsedRules parsed = parse_rules(bytes, {automaton.default_cell, automaton.outside_cell}, places);
+    if (!parsed) {
+        return parsed.out_of_memory ? Outcome::no_memory(parsed.message(path))
+                                    : Outcome::failure(parsed.message(path));
     }
+    parsed.rules->swap_with(automaton);
     return Outcome::success();
+}
+
+Outcome load_file(Automaton& automaton, const std::string& path, RuleFilePlaces* places) {
+    try {
+        const RuleFileBytes file = read_rule_file(path);
+        if (!file.fault) return Outcome::failure(file.fault.message(path));
+        return load_parsed(automaton, file.bytes, path, places);
+    } catch (const std::bad_alloc&) {
+        return Outcome::no_memory(ParsedRules{{}, {}, true}.message(path));
+    }
 }
 
 }  // namespace
 
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path) {
-    try {
-        XmlDocument document;
-        const XmlResult result = parse_xml_root(document, bytes, root_name);
-        return read_parsed(automaton, document, result, path, nullptr);
-    } catch (const std::bad_alloc&) {
-        return no_memory_for(path);
-    }
+    return load_parsed(automaton, bytes, path, nullptr);
 }
 
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path,
                               RuleFilePlaces& places) {
-    try {
-        XmlDocument document;
-        const XmlResult result = parse_xml_root(document, bytes, root_name);
-        return read_parsed(automaton, document, result, path, &places);
-    } catch (const std::bad_alloc&) {
-        return no_memory_for(path);
-    }
+    return load_parsed(automaton, bytes, path, &places);
 }
 
-Outcome load_rules(Automaton& automaton, const std::string& path) {
-    try {
-        XmlDocument document;
-        const XmlResult result = open_xml_root(document, path, root_name);
-        return read_parsed(automaton, document, result, path, nullptr);
-    } catch (const std::bad_alloc&) {
-        return no_memory_for(path);
-    }
-}
+Outcome load_rules(Automaton& automaton, const std::string& path) { return load_file(automaton, path, nullptr); }
 
 Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places) {
-    try {
-        XmlDocument document;
-        const XmlResult result = open_xml_root(document, path, root_name);
-        return read_parsed(automaton, document, result, path, &places);
-    } catch (const std::bad_alloc&) {
-        return no_memory_for(path);
-    }
-}
-
-Outcome load_rule_set(Automaton& automaton, const std::string& rules_path,
-                      const std::string& report_path) {
-    Outcome loaded = load_rules(automaton, rules_path);
-    // The report is a courtesy: a report that cannot be written stops nothing.
-    if (loaded && !report_path.empty()) write_rule_report(automaton, report_path);
-    return loaded;
+    return load_file(automaton, path, &places);
 }
 
 }  // namespace cellsim

@@ -1,4 +1,4 @@
-// Reading a rule file into the model.
+// Reading a rule file: bytes into a rule set (parse_rules), or a file into an automaton.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "automaton/rule_set.hpp"
+#include "rules/xml_reader.hpp"
 
 namespace cellsim {
 
@@ -47,18 +49,42 @@ struct RuleFilePlaces {
     std::optional<NamedPlace> outside_cell;
 };
 
+// What a rule file leaves out of a rule set keeps its value from before: a fresh automaton's, or
+// those of the automaton the file is loaded into.
+struct SpecialCells {
+    std::int32_t default_cell = 0;
+    std::int32_t outside_cell = -1;
+};
+
+// A rule set read from bytes, or why none could be read.
+struct ParsedRules {
+    std::optional<RuleSet> rules;
+    XmlResult fault;             // status, line and column of the fault; Ok when rules holds a set
+    bool out_of_memory = false;  // the fault was memory running out, not the bytes
+
+    explicit operator bool() const { return rules.has_value(); }
+    // The text users are shown, naming the file as path.
+    std::string message(std::string_view path) const;
+};
+
+// Reads a whole rule file from memory into a rule set; places, when given, is filled for a set
+// that was read. Never throws: running out of memory comes back as a fault.
+ParsedRules parse_rules(std::string_view bytes, SpecialCells before = {}, RuleFilePlaces* places = nullptr);
+
+// The bytes of a rule file, or the fault that kept them from being read: only a regular file of
+// at most max_xml_file_bytes is read (FileNotFound, NotRegularFile, FileTooLarge otherwise).
+struct RuleFileBytes {
+    XmlResult fault;
+    std::string bytes;
+};
+RuleFileBytes read_rule_file(const std::string& path);
+
 // Reads a rule file into the automaton's rule set and used size. A file that cannot be read
-// leaves the automaton as it was; the outcome's message is the text the user is shown. Only a
-// regular file of at most max_xml_file_bytes is read; running out of memory is an outcome too
-// (out_of_memory set), the automaton again as it was.
+// leaves the automaton as it was; the outcome's message is the text the user is shown. Running
+// out of memory is an outcome too (out_of_memory set), the automaton again as it was.
 Outcome load_rules(Automaton& automaton, const std::string& path);
 // The same, noting where each part stood in the file (places is filled only for a file that loaded).
 Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places);
-
-// load_rules, then the rule report written to report_path (none when that is empty). The report
-// is written only for a file that was read; failing to write it is no failure of the load.
-Outcome load_rule_set(Automaton& automaton, const std::string& rules_path,
-                      const std::string& report_path);
 
 // load_rules for a document already in memory; path only names the file in the message.
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path);

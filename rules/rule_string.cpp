@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
-#include "automaton/automaton.hpp"
-#include "rules/rule_checks.hpp"
 
 namespace cellsim {
 
@@ -37,24 +34,6 @@ std::vector<CountRange> ranges_of(const std::vector<bool>& counts) {
         else ranges.push_back({count, count});
     }
     return ranges;
-}
-
-// Golly's neighbourhood, the centre included, whose size bounds a Larger than Life string's counts.
-std::int32_t golly_neighbourhood(Neighbourhood n, std::int32_t r) {
-    switch (n) {
-        case Neighbourhood::Moore: return (2 * r + 1) * (2 * r + 1);
-        case Neighbourhood::VonNeumann: return 2 * r * (r + 1) + 1;
-        case Neighbourhood::Circular: {
-            // Nearer than r + 1/2: dx^2 + dy^2 <= r^2 + r. Rows narrow outwards; one walk does.
-            std::int32_t total = 0;
-            for (std::int32_t dy = r, w = 0; dy >= 0; --dy) {
-                while ((w + 1) * (w + 1) + dy * dy <= r * r + r) ++w;
-                total += (dy == 0 ? 1 : 2) * (2 * w + 1);
-            }
-            return total;
-        }
-    }
-    return 0;
 }
 
 // One pass over the string; every fault is the first one met, with its place.
@@ -304,9 +283,6 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
-
-// ----- the rule file -----
-
 std::string digits_of(const std::vector<CountRange>& ranges) {
     std::string text;
     for (const CountRange& r : ranges)
@@ -316,212 +292,24 @@ std::string digits_of(const std::vector<CountRange>& ranges) {
 
 std::string range_text(const CountRange& r) { return std::to_string(r.min) + ".." + std::to_string(r.max); }
 
-NeighbourhoodPattern shape_of(const RuleString& rule) {
-    switch (rule.neighbourhood) {
-        case Neighbourhood::Moore: return PatternSquare;
-        case Neighbourhood::VonNeumann: return PatternDiamond;
-        // Golly's circle of radius 1 holds all eight neighbours.
-        case Neighbourhood::Circular: return rule.radius == 1 ? PatternSquare : PatternCircle;
-    }
-    return PatternSquare;
-}
-
-std::string_view pattern_element(NeighbourhoodPattern p) {
-    switch (p) {
-        case PatternSquare: return "";
-        case PatternDiamond: return "<pattern_diamond/>";
-        case PatternCircle: return "<pattern_circle/>";
-        case PatternCross: return "<pattern_cross/>";
-        case PatternX: return "<pattern_x/>";
-        case PatternHorizontal: return "<pattern_horizontal/>";
-        case PatternVertical: return "<pattern_vertical/>";
-    }
-    return "";
-}
-
-std::string_view family_name(RuleFamily f) {
-    switch (f) {
-        case RuleFamily::LifeLike: return "Life-like";
-        case RuleFamily::Generations: return "Generations";
-        case RuleFamily::LargerThanLife: return "Larger than Life";
-    }
-    return "";
-}
-
-std::string_view shape_words(NeighbourhoodPattern p) {
-    switch (p) {
-        case PatternSquare: return "the square";
-        case PatternDiamond: return "the diamond";
-        case PatternCircle: return "the circle";
-        case PatternCross: return "the cross";
-        case PatternX: return "the X";
-        case PatternHorizontal: return "the horizontal line";
-        case PatternVertical: return "the vertical line";
-    }
-    return "";
-}
-
-// Counts limited to [0, top]; ranges that lie beyond it vanish.
-std::vector<CountRange> clamped(const std::vector<CountRange>& ranges, std::int32_t shift, std::int32_t top) {
-    std::vector<CountRange> out;
-    for (const CountRange& r : ranges) {
-        const CountRange moved{std::max(0, r.min + shift), std::min(top, r.max + shift)};
-        if (moved.min <= moved.max) out.push_back(moved);
-    }
-    return out;
-}
-
-std::vector<CountRange> gaps(const std::vector<CountRange>& ranges, std::int32_t top) {
-    std::vector<CountRange> out;
-    std::int32_t next = 0;
-    for (const CountRange& r : ranges) {
-        if (r.min > next) out.push_back({next, r.min - 1});
-        next = r.max + 1;
-    }
-    if (next <= top) out.push_back({next, top});
-    return out;
-}
-
-struct TypeText {
-    std::string name;
-    std::array<int, 3> colour;
-    std::string comment;
-    std::string rules;
-};
-
-// XML comments may not hold "--".
-std::string comment_safe(std::string text) {
-    std::size_t i = 0;
-    while ((i = text.find("--", i)) != std::string::npos) text.replace(i, 2, "- -");
-    return text;
-}
-
-class FileWriter {
-public:
-    FileWriter(const RuleString& rule, std::int32_t width, std::int32_t height)
-        : rule_(rule), width_(width), height_(height), shape_(shape_of(rule)),
-          top_(count_positions(shape_, rule.radius)) {}
-
-    RuleFileText write() {
-        note_differences();
-        std::vector<TypeText> types;
-        types.push_back(dead_type());
-        types.push_back(live_type());
-        for (std::int32_t k = 1; k <= rule_.states - 2; ++k) types.push_back(dying_type(k));
-
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        xml += "<!-- " + comment_safe(description()) + " -->\n";
-        for (const std::string& d : differences_) xml += "<!-- Differs from Golly: " + comment_safe(d) + " -->\n";
-        xml += "<automaton>\n";
-        xml += "  <width>" + std::to_string(width_) + "</width>\n";
-        xml += "  <height>" + std::to_string(height_) + "</height>\n";
-        xml += "  <default_cell>dead</default_cell>\n";
-        xml += "  <outside_cell>dead</outside_cell>\n";
-        for (const TypeText& t : types) {
-            xml += "  <cell_type>\n";
-            xml += "    <!-- " + comment_safe(t.comment) + " -->\n";
-            xml += "    <name>" + t.name + "</name>\n";
-            xml += "    <color><r>" + std::to_string(t.colour[0]) + "</r><g>" + std::to_string(t.colour[1]) +
-                   "</g><b>" + std::to_string(t.colour[2]) + "</b></color>\n";
-            xml += t.rules;
-            xml += "  </cell_type>\n";
-        }
-        xml += "</automaton>\n";
-        return {std::move(xml), std::move(differences_)};
-    }
-
-private:
-    std::string description() const {
-        std::string text = rule_.canonical() + ": " + std::string(family_name(rule_.family)) + ", " +
-                           std::to_string(rule_.states) + " states, counted in " + std::string(shape_words(shape_)) +
-                           " of radius " + std::to_string(rule_.radius) + " (" + std::to_string(top_) +
-                           " neighbours). Made by cellsim-rule.\n"
-                           "     Type n is state n. dead: one rule per birth range, to live. live: one rule per "
-                           "gap\n     between survival ranges, to " + after_live() +
-                           "; in no gap it stays live.";
-        if (rule_.states > 2) text += " dyingN: to the next state, the last to dead.";
-        if (rule_.centre_counts)
-            text += "\n     M1: cellsim never counts the centre, so the survival counts here are one lower than "
-                    "the rule's.";
-        return text;
-    }
-
-    std::string after_live() const { return rule_.states > 2 ? "dying1" : "dead"; }
-
-    void note_differences() {
-        if (shape_ != PatternCircle) return;
-        const std::int32_t golly = golly_neighbourhood(Neighbourhood::Circular, rule_.radius) - 1;
-        differences_.push_back(
-            "Golly's circle of radius " + std::to_string(rule_.radius) + " holds the positions nearer than " +
-            std::to_string(rule_.radius) + " + 1/2 (" + std::to_string(golly) +
-            " around the centre); cellsim's holds those within " + std::to_string(rule_.radius) + " (" +
-            std::to_string(top_) + "). The counts are kept as the rule gives them, so patterns will differ.");
-    }
-
-    std::string condition(const CountRange& r) const {
-        return "<condition><check_for>live</check_for><min>" + std::to_string(r.min) + "</min><max>" +
-               std::to_string(r.max) + "</max><radius>" + std::to_string(rule_.radius) + "</radius>" +
-               std::string(pattern_element(shape_)) + "</condition>";
-    }
-
-    // One rule per range; a range of every count needs no condition.
-    std::string rules_for(const std::vector<CountRange>& ranges, const std::string& target) const {
-        std::string text;
-        for (const CountRange& r : ranges) {
-            text += "    <rule><change_to>" + target + "</change_to>";
-            if (!(r.min == 0 && r.max == top_)) text += condition(r);
-            text += "</rule>\n";
-        }
-        return text;
-    }
-
-    static std::string counts_text(const std::vector<CountRange>& ranges) {
-        std::string text;
-        for (const CountRange& r : ranges) {
-            if (!text.empty()) text += ", ";
-            text += r.min == r.max ? std::to_string(r.min) : std::to_string(r.min) + " to " + std::to_string(r.max);
-        }
-        return text;
-    }
-
-    TypeText dead_type() const {
-        const std::vector<CountRange> birth = clamped(rule_.birth, 0, top_);
-        return {"dead", {0, 0, 0},
-                birth.empty() ? "state 0: never born" : "state 0: born with " + counts_text(birth) + " live neighbours",
-                rules_for(birth, "live")};
-    }
-
-    TypeText live_type() const {
-        const std::vector<CountRange> survival = clamped(rule_.survival, rule_.centre_counts ? -1 : 0, top_);
-        const std::vector<CountRange> death = gaps(survival, top_);
-        return {"live", {255, 255, 0},
-                survival.empty() ? "state 1: never survives, turns " + after_live()
-                                 : "state 1: survives with " + counts_text(survival) +
-                                       " live neighbours, else turns " + after_live(),
-                rules_for(death, after_live())};
-    }
-
-    // From orange to dark red, as the cell fades.
-    TypeText dying_type(std::int32_t k) const {
-        const std::int32_t last = rule_.states - 2;
-        const double t = last == 1 ? 0.0 : static_cast<double>(k - 1) / (last - 1);
-        const std::array<int, 3> colour{static_cast<int>(std::lround(255 - 155 * t)),
-                                        static_cast<int>(std::lround(128 * (1 - t))), 0};
-        const std::string next = k == last ? "dead" : "dying" + std::to_string(k + 1);
-        return {"dying" + std::to_string(k), colour,
-                "state " + std::to_string(k + 1) + ": turns " + next + " whatever its neighbours",
-                "    <rule><change_to>" + next + "</change_to></rule>\n"};
-    }
-
-    const RuleString& rule_;
-    std::int32_t width_;
-    std::int32_t height_;
-    NeighbourhoodPattern shape_;
-    std::int32_t top_;  // the highest count of live neighbours
-    std::vector<std::string> differences_;
-};
-
 }  // namespace
+
+std::int32_t golly_neighbourhood(Neighbourhood n, std::int32_t r) {
+    switch (n) {
+        case Neighbourhood::Moore: return (2 * r + 1) * (2 * r + 1);
+        case Neighbourhood::VonNeumann: return 2 * r * (r + 1) + 1;
+        case Neighbourhood::Circular: {
+            // Nearer than r + 1/2: dx^2 + dy^2 <= r^2 + r. Rows narrow outwards; one walk does.
+            std::int32_t total = 0;
+            for (std::int32_t dy = r, w = 0; dy >= 0; --dy) {
+                while ((w + 1) * (w + 1) + dy * dy <= r * r + r) ++w;
+                total += (dy == 0 ? 1 : 2) * (2 * w + 1);
+            }
+            return total;
+        }
+    }
+    return 0;
+}
 
 std::string RuleString::canonical() const {
     const std::string v = neighbourhood == Neighbourhood::VonNeumann ? "V" : "";
@@ -541,9 +329,5 @@ std::string RuleString::canonical() const {
 }
 
 RuleStringResult parse_rule_string(std::string_view text) { return Parser(text).parse(); }
-
-RuleFileText rule_file_for(const RuleString& rule, std::int32_t width, std::int32_t height) {
-    return FileWriter(rule, width, height).write();
-}
 
 }  // namespace cellsim

@@ -1,28 +1,11 @@
-// Rule strings of the outer-totalistic families that Golly and MCell name in one line, read and
-// turned into cellsim rule files:
+// Rule strings of the outer-totalistic families that Golly and MCell name in one line, read:
 //
 //   Life-like         B3/S23, or S/B as 23/3; V at the end for the von Neumann neighbourhood
 //   Generations       B2/S/C3 (also B2/S/3), or S/B/C as /2/3; states from 2 on are dying states
 //   Larger than Life  R5,C0,M1,S34..58,B34..45,NM (neighbourhood NM Moore, NN von Neumann,
 //                     NC circular), or Kellie Evans's r,bmin,bmax,smin,smax (Moore, M1, C0)
 //
-// How a rule file encodes one (rule_file_for): cell type n is state n, so type indices and
-// Golly's state numbers agree: dead (0), live (1), dying1, dying2, ... Every count is of live
-// cells in one shape (the square for Moore, the diamond for von Neumann, the circle for NC).
-//   dead    one rule per birth range: turn live when the count lies in it;
-//   live    one rule per gap between survival ranges: turn into dying1 (dead for two states)
-//           when the count lies in the gap; a live cell whose count is in no gap stays live;
-//   dyingN  one rule without conditions: the next dying state, the last one dead.
-// A range or gap that spans every count a shape can reach becomes a rule without conditions.
-// default_cell and outside_cell are dead.
-//
-// Where cellsim's shapes and Golly's differ:
-//   M1   Golly counts a live cell itself; cellsim never counts the centre, so survival ranges
-//        are written one lower (S34..58 becomes 33..57). Births are unchanged, the centre being
-//        dead. Exact.
-//   NC   Golly's circle holds the positions nearer than r + 1/2, cellsim's those within r. The
-//        same only at r = 1 (both the 3x3 square, written as the square); from r = 2 on the
-//        circle is written with the ranges as given, and the difference is reported.
+// How such a rule becomes a rule set: rule_string_set.hpp.
 #pragma once
 
 #include <cstddef>
@@ -71,12 +54,8 @@ struct RuleStringResult {
 // the nature of the fault.
 RuleStringResult parse_rule_string(std::string_view text);
 
-struct RuleFileText {
-    std::string xml;
-    std::vector<std::string> differences;  // where the file's automaton is not the string's
-};
-
-// The rule file of a rule, for a grid of width x height cells.
-RuleFileText rule_file_for(const RuleString& rule, std::int32_t width, std::int32_t height);
+// The cells of Golly's neighbourhood of radius r, its centre included: the bound of a Larger
+// than Life string's counts.
+std::int32_t golly_neighbourhood(Neighbourhood n, std::int32_t r);
 
 }  // namespace cellsim

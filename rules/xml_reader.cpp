@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "files/input_file.hpp"
 
 namespace cellsim {
 
@@ -489,32 +488,10 @@ XmlResult find_root(XmlDocument& document, std::string_view root_name) {
     return {};
 }
 
-namespace {
-
-XmlResult parse_owned_root(XmlDocument& document, std::string bytes, std::string_view root_name) {
-    XmlResult result = document.parse(std::move(bytes));
-    if (!result) return result;
-    return find_root(document, root_name);
-}
-
-}  // namespace
-
 XmlResult parse_xml_root(XmlDocument& document, std::string_view bytes, std::string_view root_name) {
     XmlResult result = document.parse(std::string(bytes));
     if (!result) return result;
     return find_root(document, root_name);
-}
-
-XmlResult open_xml_root(XmlDocument& document, const std::string& path, std::string_view root_name) {
-    WholeFile file = read_whole_file(path, max_xml_file_bytes);
-    switch (file.error) {
-        case InputError::None: return parse_owned_root(document, std::move(file.bytes), root_name);
-        case InputError::NotRegular: return {XmlStatus::NotRegularFile, 0, 0, {}};
-        case InputError::TooLarge: return {XmlStatus::FileTooLarge, 0, 0, {}};
-        case InputError::CannotOpen:
-        case InputError::ReadFailed: return {XmlStatus::FileNotFound, 0, 0, {}};
-    }
-    return {XmlStatus::FileNotFound, 0, 0, {}};
 }
 
 std::int32_t child_count(XmlElement element, std::string_view name) {

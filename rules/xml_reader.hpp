@@ -48,7 +48,7 @@ struct XmlResult {
     std::string message(std::string_view path) const;
 };
 
-// The largest file open_xml_root reads. Parsing takes up to 12 bytes of memory per byte of
+// The largest rule file that is read. Parsing takes up to 12 bytes of memory per byte of
 // document (a file of nothing but "<a/>"), so 64 MiB stays under 1 GB; the largest rule set
 // anyone would generate (128 types of 100 rules of 10 conditions) is about 15 MB.
 inline constexpr std::uint64_t max_xml_file_bytes = 64 * 1024 * 1024;
@@ -122,12 +122,10 @@ private:
     XmlElement root_;
 };
 
-// Reads the file at path, parses it and looks up the root element: when the top level holds one
-// element and nothing else, that element if it has the root name, else its first child with that
-// name; otherwise the first top-level element with that name. The root is document.root(). Only
-// a regular file of at most max_xml_file_bytes is read; std::bad_alloc when memory runs out.
-XmlResult open_xml_root(XmlDocument& document, const std::string& path, std::string_view root_name);
-// The same for a document already in memory.
+// Parses a whole document and looks up the root element: when the top level holds one element and
+// nothing else, that element if it has the root name, else its first child with that name;
+// otherwise the first top-level element with that name. The root is document.root();
+// std::bad_alloc when memory runs out.
 XmlResult parse_xml_root(XmlDocument& document, std::string_view bytes, std::string_view root_name);
 
 // The number of direct child elements with that name (ASCII case ignored); 0 for an empty handle.

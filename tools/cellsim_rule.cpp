@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "files/whole_file.hpp"
-#include "rules/rule_string.hpp"
+#include "rules/rule_string_set.hpp"
+#include "rules/rule_writer.hpp"
 
 namespace cellsim {
 namespace {
@@ -104,14 +105,15 @@ int run(const Options& o) {
                      static_cast<int>(parsed.position), "");
         return exit_usage;
     }
-    const RuleFileText file = rule_file_for(*parsed.rule, o.width, o.height);
-    for (const std::string& difference : file.differences)
+    const RuleStringSet set = rule_set_for(*parsed.rule, o.width, o.height);
+    for (const std::string& difference : set.differences)
         std::fprintf(stderr, "cellsim-rule: warning: %s\n", difference.c_str());
+    const std::string xml = to_xml(set.rules, set.notes);
     if (!o.output) {
-        std::fwrite(file.xml.data(), 1, file.xml.size(), stdout);
+        std::fwrite(xml.data(), 1, xml.size(), stdout);
         return std::fflush(stdout) == 0 ? exit_ok : exit_not_written;
     }
-    const Outcome written = write_whole_file(*o.output, file.xml);
+    const Outcome written = write_whole_file(*o.output, xml);
     if (!written) {
         std::fprintf(stderr, "cellsim-rule: %s\n", written.message.c_str());
         return exit_not_written;

@@ -28,7 +28,7 @@ constexpr const char* kTwoTypes =
 
 TEST_F(ImageSave, ASaveSaysWhereTheFileWentOrThatItFailed) {
     Automaton a(64, 48);
-    ASSERT_TRUE(load_rule_set(a, write("two.xml", kTwoTypes), "").ok);
+    ASSERT_TRUE(load_rules(a, write("two.xml", kTwoTypes)).ok);
     const Outcome saved = save_grid_image(a, path("savefile.bmp"));
     EXPECT_TRUE(saved.ok);
     EXPECT_EQ(saved.message, "File saved as '" + path("savefile.bmp") +

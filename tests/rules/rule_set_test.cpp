@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "rules/rule_loader.hpp"
+#include "rules/rule_checks.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace cellsim {
@@ -20,7 +20,8 @@ constexpr const char* kTwoTypes =
 
 TEST_F(RuleSetFile, ALoadedRuleSetIsReported) {
     Automaton a(64, 48);
-    const Outcome loaded = load_rule_set(a, write("two.xml", kTwoTypes), path("debug.txt"));
+    std::vector<RuleWarning> warnings;
+    const Outcome loaded = load_checked_rules_and_report(a, write("two.xml", kTwoTypes), path("debug.txt"), warnings);
     ASSERT_TRUE(loaded.ok) << loaded.message;
     EXPECT_EQ(a.cell_types.size(), 2u);
     EXPECT_EQ(read(path("debug.txt")).substr(0, 10), "Size: 8x4\n");
@@ -28,11 +29,12 @@ TEST_F(RuleSetFile, ALoadedRuleSetIsReported) {
 
 TEST_F(RuleSetFile, AnUnreadableRuleFileChangesNothingAndIsNotReported) {
     Automaton a(64, 48);
-    ASSERT_TRUE(load_rule_set(a, write("two.xml", kTwoTypes), "").ok);
+    std::vector<RuleWarning> warnings;
+    ASSERT_TRUE(load_checked_rules_and_report(a, write("two.xml", kTwoTypes), "", warnings).ok);
     EXPECT_FALSE(std::filesystem::exists(path("debug.txt"))) << "no report path, no report";
     a.cells.set_cell(3, 2, 1);
     for (const std::string& bad : {path("missing.xml"), write("open.xml", "<automaton><width>3")}) {
-        const Outcome loaded = load_rule_set(a, bad, path("debug.txt"));
+        const Outcome loaded = load_checked_rules_and_report(a, bad, path("debug.txt"), warnings);
         EXPECT_FALSE(loaded.ok);
         EXPECT_EQ(loaded.message.rfind("XML Parsing error inside file '" + bad + "'.\n", 0), 0u)
             << loaded.message;

@@ -1,4 +1,4 @@
-#include "rules/rule_string.hpp"
+#include "rules/rule_string_set.hpp"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +145,8 @@ Automaton loaded(const std::string& text, std::int32_t width = 16, std::int32_t 
     const Outcome outcome = load_rules_from_bytes(automaton, file.xml, text, places);
     EXPECT_TRUE(outcome) << outcome.message;
     EXPECT_EQ(check_rules(automaton, places), std::vector<RuleWarning>{}) << file.xml;
+    // The file is the rule set written out: it reads back as the set built from the string.
+    EXPECT_EQ(RuleSet::of(automaton), rule_set_for(*parsed.rule, width, height).rules) << file.xml;
     return automaton;
 }
 

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "rules/rule_loader.hpp"
+
 namespace cellsim {
 namespace {
 
@@ -152,9 +154,16 @@ protected:
 
 using XmlFile = TempDir;
 
+// A rule file read as the loader reads it, then parsed.
+XmlResult open_root(XmlDocument& document, const std::string& path) {
+    const RuleFileBytes file = read_rule_file(path);
+    if (!file.fault) return file.fault;
+    return parse_xml_root(document, file.bytes, "automaton");
+}
+
 TEST_F(XmlFile, OpensAFileAndFindsItsRoot) {
     XmlDocument document;
-    const XmlResult result = open_xml_root(document, write("a.xml", "<automaton><w>7</w></automaton>"), "automaton");
+    const XmlResult result = open_root(document, write("a.xml", "<automaton><w>7</w></automaton>"));
     ASSERT_TRUE(result) << result.description();
     EXPECT_EQ(element_text(child(document.root(), "w")), "7");
 }
@@ -182,7 +191,7 @@ TEST_F(XmlFile, OnlyARegularFileWithinTheLimitIsRead) {
     ::alarm(30);  // a read that blocks ends the test instead of hanging it
     for (const auto& [path, status] : cases) {
         XmlDocument document;
-        const XmlResult result = open_xml_root(document, path, "automaton");
+        const XmlResult result = open_root(document, path);
         EXPECT_EQ(result.status, status) << path;
         if (status != XmlStatus::UnexpectedToken) {
             EXPECT_EQ(result.line, 0);
