@@ -68,6 +68,18 @@ case $case in
     done
     [ "$(grep -c '^      Example: ' "$work/help")" -eq "$(echo "$options" | wc -l)" ] ||
       fail "an option in --help has no example"
+    # Every exit code the README gives the runner, --help explains.
+    codes=$(sed -n '/^Exit codes: 0 success;/,/^$/p' "$extra" | grep -oE '(: |; )[0-9]+ ' | grep -oE '[0-9]+')
+    [ -n "$codes" ] || fail "no exit codes found in the README"
+    for code in $codes; do
+      grep -qE "^  $code +[a-z-]" "$work/help" || fail "--help does not explain exit code $code"
+    done
+    # Without --grid or --fill the cells start as 0, whatever the default cell is.
+    printf '<automaton><width>3</width><height>2</height><default_cell>b</default_cell>%s</automaton>' \
+      '<cell_type><name>a</name></cell_type><cell_type><name>b</name></cell_type>' >"$work/default_b.xml"
+    "$run" --quiet --save-text "$work/start.txt" "$work/default_b.xml" || fail "the run without a start failed"
+    [ "$(tail -n +2 "$work/start.txt" | tr -d ' \n')" = 000000 ] || fail "the start was not all 0: $(cat "$work/start.txt")"
+    grep -q "every cell starts as 0" "$work/help" || fail "--help does not say the cells start as 0"
     ;;
   version)
     [ "$("$run" --version)" = "cellsim-run $extra" ] || fail "--version said '$("$run" --version)'"

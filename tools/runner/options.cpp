@@ -94,7 +94,9 @@ const std::array kOptions{
         .name = "--grid", .value = "FILE", .group = Group::Start, .role = Role::InputFile,
         .help = "Starts from a grid file, by its extension in lower case: .txt (a text grid), "
                 ".bmp (one pixel per cell), .png, or .rle (a run-length pattern; state n is cell "
-                "type n). Without --grid or --fill every cell starts as the default cell.",
+                "type n). Without --grid or --fill every cell starts as 0, the first cell type of the "
+                "rule file (not the default cell), as in the desktop program before a grid is "
+                "loaded.",
         .example = "--grid start.txt",
         .path = &Options::grid,
         .excludes = "--fill"},
@@ -287,7 +289,30 @@ constexpr std::array kExitCodes{
              "a usage error: a bad option or value, a --fill type the rule set lacks, or an "
              "output whose folder is missing or that cannot be written (told before the first "
              "generation)"},
+    ExitCode{exit_warnings, "--check --strict found warnings"},
+    ExitCode{exit_no_memory,
+             "not enough memory (for the window, the rule file, a grid file, a generation or a "
+             "save; the message says which)"},
     ExitCode{exit_rules_unreadable, "the rule file could not be read"},
+};
+
+// Options of the other form, `cellsim-run --check [--strict] RULES.xml`, which does not run:
+// tools/check_rules.cpp reads them, before the table's parser is reached.
+struct CheckOption {
+    std::string_view name;
+    std::string_view help;
+    std::string_view example;
+};
+
+constexpr std::array kCheckOptions{
+    CheckOption{"--check",
+                "Loads the rule file without running it and writes on stderr, one line each as "
+                "RULES.xml:LINE: warning: ..., what loads but is almost surely a mistake. No other "
+                "option but --strict goes with it. Exit code 0, or 255 for a file that cannot be "
+                "read.",
+                "--check rules.xml"},
+    CheckOption{"--strict", "With --check: exit code 3 when there are warnings.",
+                "--check --strict rules.xml"},
 };
 
 bool is_output(Role role) {
@@ -506,7 +531,7 @@ std::string help_text() {
     out += '\n';
     wrapped(out,
             "Runs the cellular automaton of the rule file RULES.xml without a window: loads it, "
-            "sets up the start (a grid file, a random fill, or every cell the default cell), runs "
+            "sets up the start (a grid file, a random fill, or every cell 0), runs "
             "the generations and writes the files asked for. Every output's folder, and every "
             "output file that exists already, is checked before the first generation. An option's "
             "value follows it as the next argument or after '='.",
@@ -525,6 +550,12 @@ std::string help_text() {
             wrapped(out, row.help, 6);
             wrapped(out, "Example: " + std::string(row.example), 6);
         }
+    }
+    out += "\nChecking a rule file (cellsim-run --check [--strict] RULES.xml):\n";
+    for (const CheckOption& option : kCheckOptions) {
+        out += "  " + std::string(option.name) + '\n';
+        wrapped(out, option.help, 6);
+        wrapped(out, "Example: " + std::string(option.example), 6);
     }
     out += '\n';
     wrapped(out,
