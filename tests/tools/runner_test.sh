@@ -23,7 +23,7 @@ expect() {
   timeout 60 "$run" "$@" >"$work/out" 2>"$work/err"
   local got=$?
   [ "$got" -eq "$code" ] || fail "cellsim-run $* exited $got, expected $code: $(cat "$work/err")"
-  grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
+  [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
 }
 
 # A 40 x 30 text grid of dead cells (0) with live ones (1) at "x,y" positions.
@@ -94,7 +94,7 @@ case $case in
         >"$work/out" 2>"$work/err"
       local got=$?
       [ "$got" -eq 2 ] || fail "cellsim-run $* exited $got, expected 2 at once: $(cat "$work/err")"
-      grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
+      [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
       [ -e "$work/report.txt" ] && fail "cellsim-run $* wrote its report before refusing"
       rm -f "$work/report.txt"
     }
@@ -246,6 +246,43 @@ case $case in
     cmp -s "$work/out.txt" "$work/again.txt" || fail "the text grid did not read back the same"
     expect 0 "" -- --grid "$work/out.bmp" --save-text "$work/from_image.txt" "$fixtures/life.xml"
     cmp -s "$work/out.txt" "$work/from_image.txt" || fail "the image did not read back the same"
+    ;;
+  seeds)
+    # Without --seed: runs started in the same instant take different seeds, each says its seed
+    # on one line (also quietly), and that seed repeats the run.
+    for i in 1 2 3 4 5 6; do
+      "$run" --quiet --steps 2 --save-text "$work/s$i.txt" "$fixtures/coin.xml" 2>"$work/err$i" &
+    done
+    wait
+    for i in 1 2 3 4 5 6; do
+      grep -qxE 'seed [0-9]+' "$work/err$i" && [ "$(wc -l <"$work/err$i")" -eq 1 ] ||
+        fail "run $i said '$(cat "$work/err$i")', expected one line 'seed N'"
+    done
+    seeds=$(cat "$work"/err[1-6] | sort -u | wc -l)
+    [ "$seeds" -eq 6 ] || fail "six runs started together took $seeds seeds: $(cat "$work"/err[1-6] | tr '\n' ' ')"
+    seed=$(grep -oE '[0-9]+' "$work/err1")
+    expect 0 "" -- --quiet --seed "$seed" --steps 2 --save-text "$work/again.txt" "$fixtures/coin.xml"
+    cmp -s "$work/s1.txt" "$work/again.txt" || fail "seed $seed did not repeat its run"
+    [ -s "$work/err" ] && fail "a run with --seed --quiet said '$(cat "$work/err")'"
+    # An ensemble without --seed: its first seed, and every seed within 0..4294967295.
+    expect 0 "seed " -- --quiet --runs 3 --save-text "$work/r_{seed}.txt" "$fixtures/coin.xml"
+    first=$(grep -oxE 'seed [0-9]+' "$work/err" | grep -oE '[0-9]+')
+    [ -n "$first" ] && [ -f "$work/r_$((first + 2)).txt" ] && [ "$((first + 2))" -le 4294967295 ] ||
+      fail "the ensemble said '$(cat "$work/err")' and wrote $(ls "$work" | grep '^r_' | tr '\n' ' ')"
+    # Sequentially (the C library's way) seeds 0 and 1 draw alike, and an ensemble with both
+    # says so; per cell they differ and nothing is said.
+    warning="seeds 0 and 1 draw the same numbers"
+    for args in "0 sequential a" "1 sequential b" "0 per-cell c" "1 per-cell d"; do
+      set -- $args
+      expect 0 "" -- --quiet --seed "$1" --random "$2" --steps 2 --save-text "$work/$3.txt" "$fixtures/coin.xml"
+    done
+    cmp -s "$work/a.txt" "$work/b.txt" || fail "sequentially, seeds 0 and 1 gave different grids"
+    cmp -s "$work/c.txt" "$work/d.txt" && fail "per cell, seeds 0 and 1 gave the same grid"
+    expect 0 "$warning" -- --quiet --runs 2 --seed 0 --steps 1 "$fixtures/coin.xml"
+    for args in "--runs 2 --seed 1" "--runs 2 --seed 0 --random per-cell" "--seed 0"; do
+      expect 0 "" -- --quiet $args --steps 1 "$fixtures/coin.xml"
+      grep -qF "$warning" "$work/err" && fail "$args warned of seeds 0 and 1"
+    done
     ;;
   random_mode)
     # Per cell, a seed gives one grid, another seed another, and neither is the default's.

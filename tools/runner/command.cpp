@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <limits>
+#include <random>
 
 #include "tools/runner/destinations.hpp"
 #include "tools/runner/ensemble.hpp"
@@ -20,6 +21,38 @@ namespace cellsim::runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A seed no other process started in the same instant is likely to take: whole seconds gave
+// runs started together in a loop the same seed. The system's entropy, a fine clock and the
+// process id, mixed (splitmix64), so that any one of them suffices. The seeds of all the runs,
+// seed to seed + runs - 1, stay within 0..4294967295.
+unsigned fresh_seed(std::uint32_t runs) {
+    std::uint64_t x = 0;
+    try {
+        std::random_device device;
+        x = std::uint64_t{device()} << 32 ^ device();
+    } catch (const std::exception&) {
+        // No entropy source: the clock and the process id still differ between processes.
+    }
+    x ^= static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    x ^= static_cast<std::uint64_t>(::getpid()) << 40;
+    x += 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    const std::uint64_t seeds = std::uint64_t{std::numeric_limits<unsigned>::max()} - (runs - 1) + 1;
+    return static_cast<unsigned>(x % seeds);
+}
+
+// The C library's generator takes seed 0 as seed 1; the copy the sequential mode draws from
+// keeps that, so that its runs stay bit for bit those of the library.
+void warn_of_equal_seeds(const Options& options, unsigned first_seed) {
+    if (options.random != RandomMode::Sequential || first_seed != 0 || options.runs < 2) return;
+    std::fprintf(stderr,
+                 "cellsim-run: warning: seeds 0 and 1 draw the same numbers in the step with "
+                 "--random sequential (the C library takes seed 0 as 1); the runs of seed 0 and "
+                 "seed 1 differ only by --fill\n");
+}
 
 Finish write_combined(const Start& start, const Options& options, std::span<const SeedSeries> runs) {
     if (!options.combined_stats) return {};
@@ -113,7 +146,10 @@ int run_command(std::span<const std::string_view> args) {
         std::fputs(version_text().c_str(), stdout);
         return exit_ok;
     }
-    const unsigned first_seed = options.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
+    const unsigned first_seed = options.seed.value_or(fresh_seed(options.runs));
+    // Said also with --quiet: without it the run could not be repeated.
+    if (!options.seed) std::fprintf(stderr, "seed %u\n", first_seed);
+    warn_of_equal_seeds(options, first_seed);
     if (const Outcome writable = check_destinations(options, first_seed); !writable) {
         std::fprintf(stderr, "cellsim-run: %s\n", writable.message.c_str());
         return exit_usage;

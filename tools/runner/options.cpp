@@ -116,7 +116,10 @@ const std::array kOptions{
     OptionRow{
         .name = "--seed", .value = "N", .group = Group::Start, .role = Role::Setting,
         .help = "Seeds the step's random numbers (see --random) and --fill, "
-                "0 to 4294967295. Default: the clock. With --runs, the first run's seed.",
+                "0 to 4294967295. Default: a new seed from the system's random source, a fine clock "
+                "and the process id (runs started together take different seeds), told on stderr "
+                "as 'seed N', also with --quiet. With --runs, the first run's seed. With --random "
+                "sequential, seeds 0 and 1 draw the same numbers.",
         .example = "--seed 42",
         .take = [](Options& o, std::string_view v) { return optional_number_into(o.seed, v, 0u); }},
     OptionRow{
