@@ -334,6 +334,20 @@ case $case in
     (cd "$work" && "$run" --grid full.txt --save-text all.txt "$fixtures/life.xml" 2>/dev/null)
     cmp -s "$work/full.txt" "$work/all.txt" || fail "without settings.ini the window is not 640 x 480"
     ;;
+  failing_frames)
+    # A folder where a frame should go: told with the frame's name, the frames stop there, the
+    # run and its other outputs go on, exit code 1.
+    mkdir -p "$work/fr/000002.png"
+    grid_with 6,5 7,6 5,7 6,7 7,7 >"$work/glider.txt"
+    expect 1 "FILE NOT SAVED: $work/fr/000002.png" -- --seed 1 --steps 4 --grid "$work/glider.txt" \
+      --frames "$work/fr" --stats "$work/s.csv" --save-text "$work/end.txt" "$fixtures/life.xml"
+    grep -qF -- "--frames stopped at generation 2; the run goes on" "$work/err" || fail "said: $(cat "$work/err")"
+    [ "$(ls "$work/fr" | tr '\n' ' ')" = "000000.png 000001.png 000002.png " ] ||
+      fail "frames after the failure: $(ls "$work/fr")"
+    [ "$(cut -d, -f1 "$work/s.csv" | tr '\n' ' ')" = "generation 0 1 2 3 4 " ] ||
+      fail "--stats after a failed frame: $(cat "$work/s.csv")"
+    [ -s "$work/end.txt" ] || fail "--save-text not written after a failed frame"
+    ;;
   irregular_files)
     # Only regular files are read; anything else is refused at once, never opened or read.
     mkfifo "$work/fifo.xml" "$work/fifo.txt"
@@ -374,6 +388,20 @@ case $case in
     done
     [ "$(ls -A "$disk" | tr '\n' ' ')" = "debug.txt filler grid.bmp grid.txt " ] ||
       fail "left on the disk: $(ls -A "$disk" | tr '\n' ' ')"
+    # Pictures that stop fitting part way through a run: each is told and stopped, the run goes
+    # on, the outputs elsewhere are written, the exit code is 1 and no temporary file is left.
+    rm "$disk/filler"
+    mkdir "$disk/fr"
+    dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null
+    truncate -s -200k "$disk/filler"
+    expect 1 "--gif stopped at generation" -- --seed 3 --window 300x300 --fill live=0.5 --steps 40 \
+      --gif "$disk/run.gif" --frames "$disk/fr" --stats "$work/full.csv" --save-text "$work/end.txt" "$work/large.xml"
+    grep -qF -- "--frames stopped at generation" "$work/err" || fail "the frames' end not told: $(cat "$work/err")"
+    grep -qF "FILE NOT SAVED: $disk/run.gif" "$work/err" || fail "the GIF's file not named: $(cat "$work/err")"
+    [ "$(wc -l <"$work/full.csv")" -eq 42 ] || fail "--stats lost rows after the pictures stopped"
+    [ -s "$work/end.txt" ] || fail "--save-text not written after the pictures stopped"
+    [ -e "$disk/run.gif" ] && fail "a GIF cut short was put in place"
+    [ -z "$(find "$disk" -name '.*tmp*')" ] || fail "left on the disk: $(find "$disk" -name '.*tmp*')"
     ;;
   signals)
     # A signal while a large text grid (some 50 MB) is written leaves the old file and no

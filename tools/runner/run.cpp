@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "automaton/generation.hpp"
@@ -171,17 +172,34 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
             return Finish::failure(exit_file_failed, opened.message);
         }
     }
+    // A picture output that fails part way (a full disk, a folder in the way) is told at once
+    // and stopped; the run goes on, so that its other outputs are not lost, and ends with 1.
+    std::vector<std::string> failures;
+    bool framing = frames.has_value();
+    bool recording = options.gif.has_value();
+    const auto stop = [&](const char* option, const std::string& problem, std::uint64_t generation) {
+        failures.push_back(problem);
+        std::fprintf(stderr, "%s\ncellsim-run: %s stopped at generation %llu; the run goes on\n",
+                     problem.c_str(), option, static_cast<unsigned long long>(generation));
+    };
     SampleHook sample;
-    if (counting || frames || options.gif) {
+    if (counting || framing || recording) {
         sample = [&](std::uint64_t generation) {
             if (counting) samples.add(generation, count_population(a));
-            if (frames) {
-                if (Outcome saved = save_picture(a, frame_path(*frames, generation, options.steps), options.scale);
+            if (framing) {
+                if (const Outcome saved = save_picture(a, frame_path(*frames, generation, options.steps), options.scale);
                     !saved) {
-                    return saved;
+                    framing = false;
+                    stop("--frames", saved.message, generation);
                 }
             }
-            return options.gif ? gif.add_frame(a) : Outcome::success();
+            if (recording) {
+                if (const Outcome added = gif.add_frame(a); !added) {
+                    recording = false;
+                    stop("--gif", added.message, generation);
+                }
+            }
+            return Outcome::success();
         };
     }
 
@@ -196,8 +214,8 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     const double seconds = seconds_since(began);
     if (!ran) return Finish::failure(ran.out_of_memory ? exit_no_memory : exit_file_failed, ran.message);
 
-    std::vector<std::string> failures;
-    if (options.gif) {
+    const std::size_t told = failures.size();  // said as they came
+    if (recording) {
         if (const Outcome finished = gif.finish(); !finished) failures.push_back(finished.message);
     }
     save_at_end(a, options, seed, samples, failures);
@@ -206,7 +224,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     Finish finish;
     finish.exit_code = failures.empty() ? exit_ok : exit_file_failed;
     if (shown.summary) finish.message = summary_line(a, options.steps, seconds, seed);
-    for (const std::string& failure : failures) {
+    for (const std::string& failure : std::span(failures).subspan(told)) {
         if (!finish.message.empty()) finish.message += '\n';
         finish.message += failure;
     }
