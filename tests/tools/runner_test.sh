@@ -437,6 +437,40 @@ case $case in
       [ -n "$caught" ] || fail "SIG$signal: no save was caught in progress in five tries"
     done
     ;;
+  ensemble_signals)
+    # SIGINT or SIGTERM to the parent of an ensemble alone (as a supervising script sends it):
+    # the children stop too, before the parent ends by the signal, and leave no temporary file.
+    set -m
+    sed 's/<width>40</<width>4000</; s/<height>30</<height>4000</' "$fixtures/life.xml" >"$work/large.xml"
+    for signal in INT TERM; do
+      caught=
+      for _ in 1 2 3 4 5; do
+        "$run" --runs 3 --jobs 3 --seed 1 --window 4000x4000 --save-text "$work/big_{seed}.txt" --quiet \
+          "$work/large.xml" 2>"$work/err" &
+        pid=$!
+        temp=
+        while kill -0 "$pid" 2>/dev/null; do
+          temp=$(ls -A "$work" | grep '^\.big_.*\.tmp\.txt$' | head -1)
+          [ -n "$temp" ] && break
+          sleep 0.005
+        done
+        children=$(pgrep -P "$pid")
+        if [ -z "$temp" ] || [ -z "$children" ]; then wait "$pid"; rm -f "$work"/big_*; continue; fi
+        kill -"$signal" "$pid"
+        wait "$pid"
+        code=$?
+        [ "$code" = 0 ] && { rm -f "$work"/big_*; continue; }  # it ended just before the signal came
+        caught=1
+        [ "$code" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: the parent ended with $code"
+        for child in $children; do
+          kill -0 "$child" 2>/dev/null && fail "SIG$signal: child $child still runs after its parent ended"
+        done
+        [ -z "$(ls -A "$work" | grep '\.tmp\.txt$')" ] || fail "SIG$signal: left behind: $(ls -A "$work")"
+        break
+      done
+      [ -n "$caught" ] || fail "SIG$signal: no ensemble was caught saving in five tries"
+    done
+    ;;
   memory)
     # Running out of memory is a message and exit code 4, never an abort.
     [ "${CELLSIM_SANITIZE:-OFF}" = ON ] && skip "no memory limit under AddressSanitizer"
