@@ -130,6 +130,9 @@ case $case in
     else
       echo "runner destinations: cannot make a file unwritable here (chattr); skipped those cases"
     fi
+    # Two outputs that reach one file, here through one run's seed.
+    refused "--stats $work/s1.csv and --combined-stats $work/s1.csv are the same file" \
+      --runs 2 --seed 1 --stats "$work/s{seed}.csv" --combined-stats "$work/s1.csv"
     # Each run's names are checked, with its seed.
     mkdir "$work/d_1" "$work/d_2"
     refused "cannot write --save-text $work/d_3/x.txt: the folder $work/d_3 does not exist" \
