@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <random>
 
 #include "tools/runner/destinations.hpp"
@@ -86,7 +87,13 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
         ends = run_in_children(
             first_seed, options.runs, jobs,
             [&](unsigned seed, Series& series) {
-                return tell(run_seed(start, per_run, seed, combining ? &series : nullptr, {}));
+                // Caught here, inside the run, so that its temporary files go as the stack unwinds.
+                try {
+                    return tell(run_seed(start, per_run, seed, combining ? &series : nullptr, {}));
+                } catch (const std::bad_alloc&) {
+                    std::fprintf(stderr, "cellsim-run: the run with seed %u: Not enough memory to go on.\n", seed);
+                    return exit_no_memory;
+                }
             },
             [&](std::size_t done) {
                 progress.update(done, std::chrono::duration<double>(Clock::now() - began).count());

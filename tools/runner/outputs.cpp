@@ -59,9 +59,6 @@ Outcome save_rle(const Automaton& automaton, const std::string& path) {
     return cellsim::save_rle(automaton, path);
 }
 
-Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path) {
-    return save_stats_csv(population_series(automaton, series), path);
-}
 
 // Each run's table after a seed column. The "(no type)" column stands in a run's table only when
 // that run had such cells; the combined table has it when any run had, and 0 where a run had none.
@@ -87,8 +84,16 @@ Outcome write_combined_stats_csv(const Automaton& automaton, std::span<const See
     return write_whole_file(path, text);
 }
 
+Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path) {
+    return save_stats_csv(population_series(automaton, series), path);
+}
+
 Outcome write_plot_svg(const Automaton& automaton, const Series& series, const std::string& path) {
     return save_stats_svg(population_series(automaton, series), path);
+}
+
+Outcome write_plot_svg(const ChartSamples& samples, const std::string& path) {
+    return save_stats_svg(samples.series(), path);
 }
 
 struct GifRecording::Encoder {

@@ -53,14 +53,11 @@ std::string summary_line(const Automaton& automaton, std::uint64_t steps, double
 
 // Every output of the run's end is tried, also after one fails: a long run should lose as little
 // as it can.
-void save_at_end(const Automaton& a, const Options& o, unsigned seed, const Series& series,
-                 std::vector<std::string>& failures) {
+void save_at_end(const Automaton& a, const Options& o, unsigned seed, std::vector<std::string>& failures) {
     const auto attempt = [&](const std::optional<std::string>& name, auto&& write) {
         if (!name) return;
         if (const Outcome saved = write(with_seed(*name, seed)); !saved) failures.push_back(saved.message);
     };
-    attempt(o.stats, [&](const std::string& p) { return write_stats_csv(a, series, p); });
-    attempt(o.plot, [&](const std::string& p) { return write_plot_svg(a, series, p); });
     attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale); });
     attempt(o.save_text, [&](const std::string& p) { return save_text_grid(a, p); });
     attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p); });
@@ -163,6 +160,11 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
 
     const bool counting = series != nullptr || options.stats || options.plot;
     Series samples(a.cell_types.size());
+    // --stats and --plot keep no more than a buffer and what the chart draws, however long the run.
+    std::optional<StatsCsvStream> table;
+    if (options.stats) table.emplace(a, with_seed(*options.stats, seed));
+    std::optional<ChartSamples> chart;
+    if (options.plot) chart.emplace(a, 0, static_cast<std::int64_t>(options.steps));
     const std::optional<std::string> frames =
         options.frames ? std::optional(with_seed(*options.frames, seed)) : std::nullopt;
     GifRecording gif;
@@ -185,7 +187,15 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     SampleHook sample;
     if (counting || framing || recording) {
         sample = [&](std::uint64_t generation) {
-            if (counting) samples.add(generation, count_population(a));
+            if (counting) {
+                const Population population = count_population(a);
+                if (series != nullptr) samples.add(generation, population);
+                if (table && !table->add(static_cast<std::int64_t>(generation), population)) {
+                    stop("--stats", table->error().message, generation);
+                    table.reset();
+                }
+                if (chart) chart->add(static_cast<std::int64_t>(generation), population);
+            }
             if (framing) {
                 if (const Outcome saved = save_picture(a, frame_path(*frames, generation, options.steps), options.scale);
                     !saved) {
@@ -218,7 +228,14 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     if (recording) {
         if (const Outcome finished = gif.finish(); !finished) failures.push_back(finished.message);
     }
-    save_at_end(a, options, seed, samples, failures);
+    if (table) {
+        if (const Outcome written = table->finish(); !written) failures.push_back(written.message);
+    }
+    if (chart) {
+        const std::string path = with_seed(*options.plot, seed);
+        if (const Outcome written = write_plot_svg(*chart, path); !written) failures.push_back(written.message);
+    }
+    save_at_end(a, options, seed, failures);
     if (series != nullptr) *series = std::move(samples);
 
     Finish finish;
