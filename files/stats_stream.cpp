@@ -72,12 +72,14 @@ bool SampleRows::add(std::span<const std::int64_t> row) {
     return true;
 }
 
-bool SampleRows::each(const std::function<bool(std::span<const std::int64_t>)>& row) {
+bool SampleRows::each(std::uint64_t first, std::uint64_t count,
+                      const std::function<bool(std::span<const std::int64_t>)>& row) {
     if (error_ || !flush()) return false;
+    if (first > rows_ || count > rows_ - first) return false;
     std::vector<std::int64_t> chunk(std::max<std::size_t>(1, kBufferBytes / sizeof(std::int64_t) / width_) * width_);
-    off_t at = 0;
-    for (std::uint64_t done = 0; done < rows_;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(rows_ - done, chunk.size() / width_));
+    auto at = static_cast<off_t>(first * width_ * sizeof(std::int64_t));
+    for (std::uint64_t done = 0; done < count;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, chunk.size() / width_));
         const std::size_t bytes = want * width_ * sizeof(std::int64_t);
         std::size_t got = 0;
         while (got < bytes) {

@@ -32,7 +32,10 @@ public:
     bool add(std::span<const std::int64_t> row);
     // Calls `row` for every row in the order added until it returns false; false when the rows
     // could not be read back (or `row` said so).
-    bool each(const std::function<bool(std::span<const std::int64_t>)>& row);
+    bool each(const std::function<bool(std::span<const std::int64_t>)>& row) { return each(0, rows_, row); }
+    // The same for `count` rows from row `first`.
+    bool each(std::uint64_t first, std::uint64_t count,
+              const std::function<bool(std::span<const std::int64_t>)>& row);
 
     std::size_t width() const { return width_; }
     std::uint64_t rows() const { return rows_; }

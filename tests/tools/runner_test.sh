@@ -486,16 +486,16 @@ case $case in
       "$work/large.xml"
     sed 's/<width>40</<width>8000</; s/<height>30</<height>8000</' "$fixtures/life.xml" >"$work/wide.xml"
     limited 200000 4 "Not enough memory" -- --window 8000x8000 --steps 1 --quiet "$work/wide.xml"
-    # The statistics of a long run stream to disk: 400000 samples fit in 40 MB of address space.
+    # The statistics of long runs stream to disk: 400000 samples a run fit in 40 MB of address
+    # space, for --stats, --plot and an ensemble's --combined-stats.
     limited 40000 0 "" -- --quiet --seed 1 --window 2x2 --steps 400000 --stats "$work/s.csv" \
       --plot "$work/p.svg" "$fixtures/life.xml"
     [ "$(wc -l <"$work/s.csv")" -eq 400002 ] || fail "--stats of 400000 generations: $(wc -l <"$work/s.csv") lines"
     grep -q "</svg>" "$work/p.svg" || fail "--plot of 400000 generations not written"
-    # Memory running out outside a generation (one run's samples kept for --combined-stats) ends
-    # with exit code 4, and the GIF being written leaves no temporary file.
-    limited 40000 4 "Not enough memory to go on." -- --quiet --seed 1 --window 2x2 --steps 1000000 \
-      --combined-stats "$work/c.csv" --gif "$work/g.gif" "$fixtures/life.xml"
-    [ -z "$(ls -A "$work" | grep 'tmp')" ] || fail "left behind when memory ran out: $(ls -A "$work")"
+    limited 40000 0 "" -- --quiet --seed 1 --runs 2 --jobs 2 --window 2x2 --steps 400000 \
+      --combined-stats "$work/c.csv" "$fixtures/life.xml"
+    [ "$(wc -l <"$work/c.csv")" -eq 800003 ] || fail "--combined-stats of 2 x 400000 generations: $(wc -l <"$work/c.csv") lines"
+    [ -z "$(ls -A "$work" | grep 'tmp')" ] || fail "left behind: $(ls -A "$work")"
     ;;
   example)
     # A bundled rule set (with its starting grid NAME.txt, if any) runs, saves and reloads.

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <new>
 #include <random>
 
@@ -55,19 +57,29 @@ void warn_of_equal_seeds(const Options& options, unsigned first_seed) {
                  "seed 1 differ only by --fill\n");
 }
 
-Finish write_combined(const Start& start, const Options& options, std::span<const SeedSeries> runs) {
-    if (!options.combined_stats) return {};
-    const Outcome written = write_combined_stats_csv(start.automaton, runs, *options.combined_stats);
+Finish write_combined(const Start& start, const Options& options, SampleRows* rows,
+                      std::span<const RunRows> runs) {
+    if (!options.combined_stats || rows == nullptr) return {};
+    const Outcome written = write_combined_stats_csv(start.automaton, *rows, runs, *options.combined_stats);
     return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
 }
 
+// --combined-stats keeps the runs' samples in a scratch file beside it, not in memory.
+std::optional<SampleRows> combined_store(const Start& start, const Options& options) {
+    if (!options.combined_stats) return std::nullopt;
+    const std::string folder = std::filesystem::path(*options.combined_stats).parent_path().string();
+    return std::optional<SampleRows>(std::in_place, start.automaton.cell_types.size() + 2,
+                                     folder.empty() ? "." : folder);
+}
+
 int run_once(Start& start, const Options& options, unsigned seed) {
-    std::vector<SeedSeries> runs{{seed, Series()}};
-    const bool combining = options.combined_stats.has_value();
-    const int code = tell(run_seed(start, options, seed, combining ? &runs.front().series : nullptr,
+    std::optional<SampleRows> rows = combined_store(start, options);
+    const RowSender keep = [&rows](std::span<const std::int64_t> row) { return rows->add(row); };
+    const int code = tell(run_seed(start, options, seed, rows ? &keep : nullptr,
                                    {.progress = !options.quiet, .summary = !options.quiet}));
     if (code != exit_ok) return code;
-    return tell(write_combined(start, options, runs));
+    const std::vector<RunRows> runs{{seed, {{0, rows ? rows->rows() : 0}}}};
+    return tell(write_combined(start, options, rows ? &*rows : nullptr, runs));
 }
 
 int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
@@ -77,7 +89,7 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     Options per_run = options;
     if (!per_run.threads && jobs > 1)
         per_run.threads = static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / std::max<std::uint32_t>(jobs, 1)));
-    const bool combining = options.combined_stats.has_value();
+    std::optional<SampleRows> rows = combined_store(start, options);
     const auto began = Clock::now();
     std::vector<RunEnd> ends;
     {
@@ -86,10 +98,10 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
         });
         ends = run_in_children(
             first_seed, options.runs, jobs,
-            [&](unsigned seed, Series& series) {
+            [&](unsigned seed, const RowSender& send) {
                 // Caught here, inside the run, so that its temporary files go as the stack unwinds.
                 try {
-                    return tell(run_seed(start, per_run, seed, combining ? &series : nullptr, {}));
+                    return tell(run_seed(start, per_run, seed, rows ? &send : nullptr, {}));
                 } catch (const std::bad_alloc&) {
                     std::fprintf(stderr, "cellsim-run: the run with seed %u: Not enough memory to go on.\n", seed);
                     return exit_no_memory;
@@ -97,7 +109,8 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
             },
             [&](std::size_t done) {
                 progress.update(done, std::chrono::duration<double>(Clock::now() - began).count());
-            });
+            },
+            rows ? &*rows : nullptr);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
 
@@ -110,11 +123,12 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     }
     if (code != exit_ok) return code;
 
-    std::vector<SeedSeries> runs;
-    if (combining) {
-        for (RunEnd& end : ends) runs.push_back({end.seed, std::move(end.series)});
+    std::vector<RunRows> runs;
+    for (RunEnd& end : ends) runs.push_back({end.seed, std::move(end.rows)});
+    if (const int written = tell(write_combined(start, options, rows ? &*rows : nullptr, runs));
+        written != exit_ok) {
+        return written;
     }
-    if (const int written = tell(write_combined(start, options, runs)); written != exit_ok) return written;
     if (!options.quiet) {
         const std::int64_t cells = visited_cells(start.automaton);
         const double cell_generations = static_cast<double>(cells) * static_cast<double>(options.steps) *

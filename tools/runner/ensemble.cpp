@@ -100,14 +100,6 @@ private:
     sigset_t before_;
 };
 
-// A running child: its pipe, and the bytes read from it so far.
-struct Child {
-    pid_t pid = -1;
-    int fd = -1;
-    std::size_t run = 0;  // index into the ends
-    std::vector<char> bytes;
-};
-
 bool write_all(int fd, const std::vector<char>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -119,13 +111,46 @@ bool write_all(int fd, const std::vector<char>& bytes) {
     return true;
 }
 
+// A running child: its pipe, and the bytes read from it so far.
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+    std::size_t run = 0;  // index into the ends
+    std::vector<char> partial;  // the start of a row not yet whole
+};
+
+// Rows on their way to the parent: through the pipe a buffer at a time.
+class PipeSender {
+public:
+    PipeSender(int fd, std::size_t width) : fd_(fd), width_(width) {}
+    bool send(std::span<const std::int64_t> row) {
+        if (broken_ || width_ == 0 || row.size() != width_) return false;
+        const auto* bytes = reinterpret_cast<const char*>(row.data());
+        buffer_.insert(buffer_.end(), bytes, bytes + row.size_bytes());
+        return buffer_.size() < kBufferBytes || flush();
+    }
+    bool flush() {
+        broken_ = broken_ || !write_all(fd_, buffer_);
+        buffer_.clear();
+        return !broken_;
+    }
+
+private:
+    static constexpr std::size_t kBufferBytes = 1 << 16;
+    int fd_;
+    std::size_t width_;
+    std::vector<char> buffer_;
+    bool broken_ = false;
+};
+
+
 // In the child: never returns, and never lets an exception climb back into the parent's code.
-[[noreturn]] void be_child(int fd, unsigned seed, const RunWork& work) {
+[[noreturn]] void be_child(int fd, unsigned seed, const RunWork& work, std::size_t width) {
     int status = 1;
     try {
-        Series series;
-        status = work(seed, series);
-        if (!write_all(fd, series.to_bytes())) {
+        PipeSender sender(fd, width);
+        status = work(seed, [&sender](std::span<const std::int64_t> row) { return sender.send(row); });
+        if (!sender.flush()) {
             std::fprintf(stderr, "cellsim-run: the run with seed %u could not send its statistics\n", seed);
             status = 1;
         }
@@ -141,7 +166,7 @@ bool write_all(int fd, const std::vector<char>& bytes) {
 }
 
 // Starts the child for ends[run]; false when no process could be made (ends[run] says why).
-bool start_child(std::vector<RunEnd>& ends, std::size_t run, const RunWork& work,
+bool start_child(std::vector<RunEnd>& ends, std::size_t run, const RunWork& work, std::size_t width,
                  std::vector<Child>& running, SignalsPassedOn& signals) {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -166,7 +191,7 @@ bool start_child(std::vector<RunEnd>& ends, std::size_t run, const RunWork& work
     if (pid == 0) {
         ::close(fds[0]);
         for (const Child& other : running) ::close(other.fd);
-        be_child(fds[1], ends[run].seed, work);
+        be_child(fds[1], ends[run].seed, work, width);
     }
     ::close(fds[1]);
     running.push_back({pid, fds[0], run, {}});
@@ -189,23 +214,35 @@ void end_child(Child& child, RunEnd& end) {
                           : "ended without an exit status";
         return;
     }
-    if (end.exit_code != 0) return;
-    if (auto series = Series::from_bytes(child.bytes)) {
-        end.series = std::move(*series);
-    } else {
+    if (end.exit_code == 0 && !child.partial.empty()) {
         end.exit_code = 1;
         end.problem = "sent back no whole statistics";
     }
 }
 
-// Reads what a child has written; true at the pipe's end.
-bool read_some(Child& child) {
+// Reads what a child has written into the store, whole rows at once; true at the pipe's end.
+bool read_some(Child& child, RunEnd& end, SampleRows* rows) {
     char buffer[65536];
     while (true) {
         const ssize_t n = ::read(child.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return true;  // the end, or a pipe that can no longer be read
-        child.bytes.insert(child.bytes.end(), buffer, buffer + n);
+        child.partial.insert(child.partial.end(), buffer, buffer + n);
+        const std::size_t row_bytes = rows != nullptr ? rows->width() * sizeof(std::int64_t) : 0;
+        if (row_bytes == 0) return false;  // no store: the rows stay, and the run fails
+        const std::size_t whole = child.partial.size() / row_bytes;
+        std::vector<std::int64_t> row(rows->width());
+        for (std::size_t r = 0; r < whole; ++r) {
+            std::memcpy(row.data(), child.partial.data() + r * row_bytes, row_bytes);
+            const std::uint64_t at = rows->rows();
+            if (!rows->add(row)) break;  // the store's error is told when the table is written
+            if (!end.rows.empty() && end.rows.back().first + end.rows.back().count == at) {
+                ++end.rows.back().count;
+            } else {
+                end.rows.push_back({at, 1});
+            }
+        }
+        child.partial.erase(child.partial.begin(), child.partial.begin() + static_cast<std::ptrdiff_t>(whole * row_bytes));
         return false;
     }
 }
@@ -213,8 +250,9 @@ bool read_some(Child& child) {
 }  // namespace
 
 std::vector<RunEnd> run_in_children(unsigned first_seed, std::uint32_t runs, std::uint32_t jobs,
-                                    const RunWork& work,
-                                    const std::function<void(std::size_t)>& finished) {
+                                    const RunWork& work, const std::function<void(std::size_t)>& finished,
+                                    SampleRows* rows) {
+    const std::size_t width = rows != nullptr ? rows->width() : 0;
     std::vector<RunEnd> ends(runs);
     for (std::uint32_t k = 0; k < runs; ++k) ends[k].seed = first_seed + k;
     std::vector<Child> running;
@@ -236,7 +274,7 @@ std::vector<RunEnd> run_in_children(unsigned first_seed, std::uint32_t runs, std
             }
         }
         while (next < ends.size() && running.size() < std::max<std::uint32_t>(jobs, 1)) {
-            if (start_child(ends, next, work, running, signals)) {
+            if (start_child(ends, next, work, width, running, signals)) {
                 ++next;
                 continue;
             }
@@ -258,7 +296,7 @@ std::vector<RunEnd> run_in_children(unsigned first_seed, std::uint32_t runs, std
         if (watched.back().revents != 0) signals.drain();
         watched.pop_back();
         for (std::size_t i = watched.size(); i-- > 0;) {
-            if (watched[i].revents == 0 || !read_some(running[i])) continue;
+            if (watched[i].revents == 0 || !read_some(running[i], ends[running[i].run], rows)) continue;
             end_child(running[i], ends[running[i].run]);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
             count_end();

@@ -34,10 +34,13 @@ Outcome save_rle(const Automaton& automaton, const std::string& path);
 // of every type, kept in a scratch file as the samples come (files/stats_stream.hpp).
 using cellsim::StatsCsvStream;
 using cellsim::ChartSamples;
+using cellsim::SampleRows;
 
-// --combined-stats: as write_stats_csv after a seed column, the runs in the order given.
-Outcome write_combined_stats_csv(const Automaton& automaton, std::span<const SeedSeries> runs,
-                                 const std::string& path);
+// --combined-stats: the table --stats writes after a seed column, the runs in the order given,
+// each run's rows read from `rows` (sample_row's). The "(no type)" column stands when any run
+// had such cells.
+Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
+                                 std::span<const RunRows> runs, const std::string& path);
 
 // The table of a series kept whole in memory (a run on several machines keeps it on one).
 Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path);

@@ -149,7 +149,7 @@ std::string frame_path(const std::string& folder, std::uint64_t generation, std:
     return (std::filesystem::path(folder) / (name + ".png")).string();
 }
 
-Finish run_seed(Start& start, const Options& options, unsigned seed, Series* series, Shown shown) {
+Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown) {
     Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
     seed_random(seed);
@@ -158,8 +158,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     a.random_seed = seed;
     a.generation = 0;
 
-    const bool counting = series != nullptr || options.stats || options.plot;
-    Series samples(a.cell_types.size());
+    const bool counting = send != nullptr || options.stats || options.plot;
     // --stats and --plot keep no more than a buffer and what the chart draws, however long the run.
     std::optional<StatsCsvStream> table;
     if (options.stats) table.emplace(a, with_seed(*options.stats, seed));
@@ -189,7 +188,12 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
         sample = [&](std::uint64_t generation) {
             if (counting) {
                 const Population population = count_population(a);
-                if (series != nullptr) samples.add(generation, population);
+                if (send != nullptr && !(*send)(sample_row(generation, population))) {
+                    stop("--combined-stats", "cellsim-run: the run with seed " + std::to_string(seed) +
+                                                 " could not keep its samples for --combined-stats",
+                         generation);
+                    send = nullptr;
+                }
                 if (table && !table->add(static_cast<std::int64_t>(generation), population)) {
                     stop("--stats", table->error().message, generation);
                     table.reset();
@@ -236,7 +240,6 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
         if (const Outcome written = write_plot_svg(*chart, path); !written) failures.push_back(written.message);
     }
     save_at_end(a, options, seed, failures);
-    if (series != nullptr) *series = std::move(samples);
 
     Finish finish;
     finish.exit_code = failures.empty() ? exit_ok : exit_file_failed;
