@@ -1,6 +1,4 @@
 // cellsim-run: the program's operations without a window, driven from the command line.
-#include <cstdio>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -14,12 +12,5 @@ int main(int argc, char** argv) {
     // What the engine cannot turn into a message ends the run with its own exit code.
     cellsim::end_with_code_when_memory_runs_out(cellsim::runner::exit_no_memory);
     if (cellsim::asks_for_check(args)) return cellsim::run_checks(args);
-    try {
-        return cellsim::runner::run_command(args);
-    } catch (const std::bad_alloc&) {
-        // Caught rather than left to std::terminate, so that the stack unwinds and every
-        // temporary file of an output being written is removed on the way.
-        std::fputs("cellsim-run: Not enough memory to go on.\n", stderr);
-        return cellsim::runner::exit_no_memory;
-    }
+    return cellsim::runner::run_command(args);
 }

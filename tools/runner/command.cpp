@@ -151,7 +151,9 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
 
 }  // namespace
 
-int run_command(std::span<const std::string_view> args) {
+namespace {
+
+int run_command_or_throw(std::span<const std::string_view> args) {
     const ParsedOptions parsed = parse_options(args);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "cellsim-run: %s\n%sTry 'cellsim-run --help' for every option.\n",
@@ -180,6 +182,19 @@ int run_command(std::span<const std::string_view> args) {
     Start& start = std::get<Start>(prepared);
     return options.runs == 1 ? run_once(start, options, first_seed)
                              : run_ensemble(start, options, first_seed);
+}
+
+}  // namespace
+
+int run_command(std::span<const std::string_view> args) {
+    try {
+        return run_command_or_throw(args);
+    } catch (const std::bad_alloc&) {
+        // Caught rather than left to std::terminate, so that the stack unwinds and every
+        // temporary file of an output being written is removed on the way.
+        std::fputs("cellsim-run: Not enough memory to go on.\n", stderr);
+        return exit_no_memory;
+    }
 }
 
 }  // namespace cellsim::runner
