@@ -248,7 +248,8 @@ const std::array kOptions{
         .needs = "--runs"},
     OptionRow{
         .name = "--quiet", .group = Group::Messages, .role = Role::Switch,
-        .help = "Shows no progress line and no summary; errors are still told on stderr.",
+        .help = "Shows no progress line and no summary; errors, warnings and the seed chosen "
+                "without --seed are still told on stderr.",
         .example = "--quiet",
         .take = [](Options& o, std::string_view) { o.quiet = true; return std::string(); }},
     OptionRow{

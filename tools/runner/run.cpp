@@ -173,8 +173,9 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
             return Finish::failure(exit_file_failed, opened.message);
         }
     }
-    // A picture output that fails part way (a full disk, a folder in the way) is told at once
-    // and stopped; the run goes on, so that its other outputs are not lost, and ends with 1.
+    // An output that fails part way (a picture on a full disk or with a folder in its place, the
+    // statistics' scratch file on a full disk) is told at once and stopped; the run goes on, so
+    // that its other outputs are not lost, and ends with 1.
     std::vector<std::string> failures;
     bool framing = frames.has_value();
     bool recording = options.gif.has_value();
