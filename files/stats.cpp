@@ -350,6 +350,22 @@ std::string stats_svg(const PopulationSeries& series) {
     return svg;
 }
 
+std::string stats_csv_header(const std::vector<std::string>& names, bool no_type) {
+    PopulationSeries series(names, {});
+    if (no_type) series.add(0, Population{{}, 1});
+    const std::string table = stats_csv(series);
+    return table.substr(0, table.find('\n') + 1);
+}
+
+std::int64_t chart_column(std::int64_t first, std::int64_t last, std::int64_t generation) {
+    Layout layout;
+    layout.first = first;
+    layout.last = last;
+    // As points() finds a sample's pixel.
+    return std::min(static_cast<std::int64_t>(layout.x(generation) - Layout::plot_left),
+                    static_cast<std::int64_t>(Layout::plot_width) - 1);
+}
+
 Outcome save_stats_csv(const PopulationSeries& series, const std::string& path) {
     return save_text(stats_csv(series), path);
 }

@@ -60,4 +60,11 @@ std::string stats_svg(const PopulationSeries& series);
 Outcome save_stats_csv(const PopulationSeries& series, const std::string& path);
 Outcome save_stats_svg(const PopulationSeries& series, const std::string& path);
 
+// The header line of stats_csv for these names, with or without the "(no type)" column.
+std::string stats_csv_header(const std::vector<std::string>& names, bool no_type);
+
+// The horizontal pixel of the chart, from 0, at which stats_svg draws `generation` of a series
+// whose samples run from generation `first` to `last` (last > first).
+std::int64_t chart_column(std::int64_t first, std::int64_t last, std::int64_t generation);
+
 }  // namespace cellsim

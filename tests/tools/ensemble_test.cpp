@@ -17,18 +17,30 @@ namespace {
 
 class Ensemble : public testing::TempDir {};
 
-TEST_F(Ensemble, EachSeedsStatusAndSeriesComeBackInOrder) {
+// The rows a run's spans point to in the store, in order.
+std::vector<std::vector<std::int64_t>> rows_of(SampleRows& store, const RunEnd& end) {
+    std::vector<std::vector<std::int64_t>> out;
+    for (const RowSpan& span : end.rows) {
+        store.each(span.first, span.count, [&](std::span<const std::int64_t> row) {
+            out.emplace_back(row.begin(), row.end());
+            return true;
+        });
+    }
+    return out;
+}
+
+TEST_F(Ensemble, EachSeedsStatusAndRowsComeBackInOrder) {
     std::vector<std::size_t> finished;
+    SampleRows store(3, dir_.string());
     const std::vector<RunEnd> ends = run_in_children(
         10, 6, 2,
-        [](unsigned seed, Series& series) {
-            series = Series(2);
-            for (std::int64_t g = 0; g < seed; ++g) series.add(static_cast<std::uint64_t>(g), {{seed, g}, 0});
+        [](unsigned seed, const RowSender& send) {
+            for (std::int64_t g = 0; g < seed; ++g) send(std::vector<std::int64_t>{g, seed, g});
             if (seed == 12) throw std::runtime_error("no memory");
             if (seed == 13) std::raise(SIGKILL);
             return seed == 14 ? 3 : 0;
         },
-        [&](std::size_t n) { finished.push_back(n); });
+        [&](std::size_t n) { finished.push_back(n); }, &store);
     ASSERT_EQ(ends.size(), 6u);
     EXPECT_EQ(finished, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
     for (const RunEnd& end : ends) {
@@ -46,26 +58,53 @@ TEST_F(Ensemble, EachSeedsStatusAndSeriesComeBackInOrder) {
                 EXPECT_EQ(end.exit_code, 3);
                 EXPECT_EQ(end.problem, "");
                 break;
-            default:
+            default: {
                 EXPECT_EQ(end.exit_code, 0);
-                ASSERT_EQ(end.series.size(), end.seed);
-                EXPECT_EQ(end.series.of_type(end.seed - 1)[0], end.seed);
-                EXPECT_EQ(end.series.of_type(end.seed - 1)[1], end.seed - 1);
+                const auto rows = rows_of(store, end);
+                ASSERT_EQ(rows.size(), end.seed);
+                for (std::size_t g = 0; g < rows.size(); ++g) {
+                    const auto gi = static_cast<std::int64_t>(g);
+                    EXPECT_EQ(rows[g], (std::vector<std::int64_t>{gi, end.seed, gi}));
+                }
+            }
         }
     }
 }
 
-TEST_F(Ensemble, SeriesLargerThanAPipeComeBackWhole) {
-    const std::vector<RunEnd> ends = run_in_children(1, 3, 3, [](unsigned seed, Series& series) {
-        series = Series(3);
-        for (std::uint64_t g = 0; g < 100000; ++g) series.add(g, {{seed, 0, 1}, 2});
-        return 0;
-    });
+// Runs sending at once, more than a pipe holds: each run's rows come back whole and in order,
+// though they reach the store interleaved.
+TEST_F(Ensemble, RowsLargerThanAPipeComeBackWhole) {
+    SampleRows store(4, dir_.string());
+    const std::vector<RunEnd> ends = run_in_children(
+        1, 3, 3,
+        [](unsigned seed, const RowSender& send) {
+            for (std::int64_t g = 0; g < 100000; ++g)
+                if (!send(std::vector<std::int64_t>{g, seed, 0, 1})) return 1;
+            return 0;
+        },
+        {}, &store);
+    EXPECT_EQ(store.rows(), 300000u);
     for (const RunEnd& end : ends) {
         EXPECT_EQ(end.exit_code, 0) << end.problem;
-        ASSERT_EQ(end.series.size(), 100000u);
-        EXPECT_EQ(end.series.of_type(99999)[0], end.seed);
+        const auto rows = rows_of(store, end);
+        ASSERT_EQ(rows.size(), 100000u);
+        for (std::size_t g = 0; g < rows.size(); ++g) {
+            ASSERT_EQ(rows[g], (std::vector<std::int64_t>{static_cast<std::int64_t>(g), end.seed, 0, 1}));
+        }
     }
+}
+
+// A row of another width, or a run without a store, cannot be sent.
+TEST_F(Ensemble, RowsThatCannotBeSent) {
+    SampleRows store(2, dir_.string());
+    const auto wrong = run_in_children(1, 1, 1, [](unsigned, const RowSender& send) {
+        return send(std::vector<std::int64_t>{1, 2, 3}) ? 0 : 5;
+    }, {}, &store);
+    EXPECT_EQ(wrong[0].exit_code, 5);
+    const auto none = run_in_children(1, 1, 1, [](unsigned, const RowSender& send) {
+        return send(std::vector<std::int64_t>{1, 2}) ? 0 : 5;
+    });
+    EXPECT_EQ(none[0].exit_code, 5);
 }
 
 TEST_F(Ensemble, NoMoreThanJobsRunAtOnce) {
@@ -75,7 +114,7 @@ TEST_F(Ensemble, NoMoreThanJobsRunAtOnce) {
     for (std::uint32_t jobs : {1u, 2u, 3u}) {
         SCOPED_TRACE(jobs);
         std::filesystem::remove(log);
-        const auto ends = run_in_children(0, 7, jobs, [&](unsigned, Series&) {
+        const auto ends = run_in_children(0, 7, jobs, [&](unsigned, const RowSender&) {
             const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
             if (fd < 0 || ::write(fd, "+", 1) != 1) return 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -23,7 +23,7 @@ expect() {
   timeout 60 "$run" "$@" >"$work/out" 2>"$work/err"
   local got=$?
   [ "$got" -eq "$code" ] || fail "cellsim-run $* exited $got, expected $code: $(cat "$work/err")"
-  grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
+  [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
 }
 
 # A 40 x 30 text grid of dead cells (0) with live ones (1) at "x,y" positions.
@@ -68,6 +68,18 @@ case $case in
     done
     [ "$(grep -c '^      Example: ' "$work/help")" -eq "$(echo "$options" | wc -l)" ] ||
       fail "an option in --help has no example"
+    # Every exit code the README gives the runner, --help explains.
+    codes=$(sed -n '/^Exit codes: 0 success;/,/^$/p' "$extra" | grep -oE '(: |; )[0-9]+ ' | grep -oE '[0-9]+')
+    [ -n "$codes" ] || fail "no exit codes found in the README"
+    for code in $codes; do
+      grep -qE "^  $code +[a-z-]" "$work/help" || fail "--help does not explain exit code $code"
+    done
+    # Without --grid or --fill the cells start as 0, whatever the default cell is.
+    printf '<automaton><width>3</width><height>2</height><default_cell>b</default_cell>%s</automaton>' \
+      '<cell_type><name>a</name></cell_type><cell_type><name>b</name></cell_type>' >"$work/default_b.xml"
+    "$run" --quiet --save-text "$work/start.txt" "$work/default_b.xml" || fail "the run without a start failed"
+    [ "$(tail -n +2 "$work/start.txt" | tr -d ' \n')" = 000000 ] || fail "the start was not all 0: $(cat "$work/start.txt")"
+    grep -q "every cell starts as 0" "$work/help" || fail "--help does not say the cells start as 0"
     ;;
   version)
     [ "$("$run" --version)" = "cellsim-run $extra" ] || fail "--version said '$("$run" --version)'"
@@ -82,7 +94,7 @@ case $case in
         >"$work/out" 2>"$work/err"
       local got=$?
       [ "$got" -eq 2 ] || fail "cellsim-run $* exited $got, expected 2 at once: $(cat "$work/err")"
-      grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
+      [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
       [ -e "$work/report.txt" ] && fail "cellsim-run $* wrote its report before refusing"
       rm -f "$work/report.txt"
     }
@@ -118,6 +130,9 @@ case $case in
     else
       echo "runner destinations: cannot make a file unwritable here (chattr); skipped those cases"
     fi
+    # Two outputs that reach one file, here through one run's seed.
+    refused "--stats $work/s1.csv and --combined-stats $work/s1.csv are the same file" \
+      --runs 2 --seed 1 --stats "$work/s{seed}.csv" --combined-stats "$work/s1.csv"
     # Each run's names are checked, with its seed.
     mkdir "$work/d_1" "$work/d_2"
     refused "cannot write --save-text $work/d_3/x.txt: the folder $work/d_3 does not exist" \
@@ -242,6 +257,43 @@ case $case in
     expect 0 "" -- --grid "$work/out.bmp" --save-text "$work/from_image.txt" "$fixtures/life.xml"
     cmp -s "$work/out.txt" "$work/from_image.txt" || fail "the image did not read back the same"
     ;;
+  seeds)
+    # Without --seed: runs started in the same instant take different seeds, each says its seed
+    # on one line (also quietly), and that seed repeats the run.
+    for i in 1 2 3 4 5 6; do
+      "$run" --quiet --steps 2 --save-text "$work/s$i.txt" "$fixtures/coin.xml" 2>"$work/err$i" &
+    done
+    wait
+    for i in 1 2 3 4 5 6; do
+      grep -qxE 'seed [0-9]+' "$work/err$i" && [ "$(wc -l <"$work/err$i")" -eq 1 ] ||
+        fail "run $i said '$(cat "$work/err$i")', expected one line 'seed N'"
+    done
+    seeds=$(cat "$work"/err[1-6] | sort -u | wc -l)
+    [ "$seeds" -eq 6 ] || fail "six runs started together took $seeds seeds: $(cat "$work"/err[1-6] | tr '\n' ' ')"
+    seed=$(grep -oE '[0-9]+' "$work/err1")
+    expect 0 "" -- --quiet --seed "$seed" --steps 2 --save-text "$work/again.txt" "$fixtures/coin.xml"
+    cmp -s "$work/s1.txt" "$work/again.txt" || fail "seed $seed did not repeat its run"
+    [ -s "$work/err" ] && fail "a run with --seed --quiet said '$(cat "$work/err")'"
+    # An ensemble without --seed: its first seed, and every seed within 0..4294967295.
+    expect 0 "seed " -- --quiet --runs 3 --save-text "$work/r_{seed}.txt" "$fixtures/coin.xml"
+    first=$(grep -oxE 'seed [0-9]+' "$work/err" | grep -oE '[0-9]+')
+    [ -n "$first" ] && [ -f "$work/r_$((first + 2)).txt" ] && [ "$((first + 2))" -le 4294967295 ] ||
+      fail "the ensemble said '$(cat "$work/err")' and wrote $(ls "$work" | grep '^r_' | tr '\n' ' ')"
+    # Sequentially (the C library's way) seeds 0 and 1 draw alike, and an ensemble with both
+    # says so; per cell they differ and nothing is said.
+    warning="seeds 0 and 1 draw the same numbers"
+    for args in "0 sequential a" "1 sequential b" "0 per-cell c" "1 per-cell d"; do
+      set -- $args
+      expect 0 "" -- --quiet --seed "$1" --random "$2" --steps 2 --save-text "$work/$3.txt" "$fixtures/coin.xml"
+    done
+    cmp -s "$work/a.txt" "$work/b.txt" || fail "sequentially, seeds 0 and 1 gave different grids"
+    cmp -s "$work/c.txt" "$work/d.txt" && fail "per cell, seeds 0 and 1 gave the same grid"
+    expect 0 "$warning" -- --quiet --runs 2 --seed 0 --steps 1 "$fixtures/coin.xml"
+    for args in "--runs 2 --seed 1" "--runs 2 --seed 0 --random per-cell" "--seed 0"; do
+      expect 0 "" -- --quiet $args --steps 1 "$fixtures/coin.xml"
+      grep -qF "$warning" "$work/err" && fail "$args warned of seeds 0 and 1"
+    done
+    ;;
   random_mode)
     # Per cell, a seed gives one grid, another seed another, and neither is the default's.
     for mode_seed_name in "per-cell 1 a" "per-cell 1 b" "per-cell 2 c" "sequential 1 d"; do
@@ -292,6 +344,20 @@ case $case in
     (cd "$work" && "$run" --grid full.txt --save-text all.txt "$fixtures/life.xml" 2>/dev/null)
     cmp -s "$work/full.txt" "$work/all.txt" || fail "without settings.ini the window is not 640 x 480"
     ;;
+  failing_frames)
+    # A folder where a frame should go: told with the frame's name, the frames stop there, the
+    # run and its other outputs go on, exit code 1.
+    mkdir -p "$work/fr/000002.png"
+    grid_with 6,5 7,6 5,7 6,7 7,7 >"$work/glider.txt"
+    expect 1 "FILE NOT SAVED: $work/fr/000002.png" -- --seed 1 --steps 4 --grid "$work/glider.txt" \
+      --frames "$work/fr" --stats "$work/s.csv" --save-text "$work/end.txt" "$fixtures/life.xml"
+    grep -qF -- "--frames stopped at generation 2; the run goes on" "$work/err" || fail "said: $(cat "$work/err")"
+    [ "$(ls "$work/fr" | tr '\n' ' ')" = "000000.png 000001.png 000002.png " ] ||
+      fail "frames after the failure: $(ls "$work/fr")"
+    [ "$(cut -d, -f1 "$work/s.csv" | tr '\n' ' ')" = "generation 0 1 2 3 4 " ] ||
+      fail "--stats after a failed frame: $(cat "$work/s.csv")"
+    [ -s "$work/end.txt" ] || fail "--save-text not written after a failed frame"
+    ;;
   irregular_files)
     # Only regular files are read; anything else is refused at once, never opened or read.
     mkfifo "$work/fifo.xml" "$work/fifo.txt"
@@ -332,6 +398,20 @@ case $case in
     done
     [ "$(ls -A "$disk" | tr '\n' ' ')" = "debug.txt filler grid.bmp grid.txt " ] ||
       fail "left on the disk: $(ls -A "$disk" | tr '\n' ' ')"
+    # Pictures that stop fitting part way through a run: each is told and stopped, the run goes
+    # on, the outputs elsewhere are written, the exit code is 1 and no temporary file is left.
+    rm "$disk/filler"
+    mkdir "$disk/fr"
+    dd if=/dev/zero of="$disk/filler" bs=64k 2>/dev/null
+    truncate -s -200k "$disk/filler"
+    expect 1 "--gif stopped at generation" -- --seed 3 --window 300x300 --fill live=0.5 --steps 40 \
+      --gif "$disk/run.gif" --frames "$disk/fr" --stats "$work/full.csv" --save-text "$work/end.txt" "$work/large.xml"
+    grep -qF -- "--frames stopped at generation" "$work/err" || fail "the frames' end not told: $(cat "$work/err")"
+    grep -qF "FILE NOT SAVED: $disk/run.gif" "$work/err" || fail "the GIF's file not named: $(cat "$work/err")"
+    [ "$(wc -l <"$work/full.csv")" -eq 42 ] || fail "--stats lost rows after the pictures stopped"
+    [ -s "$work/end.txt" ] || fail "--save-text not written after the pictures stopped"
+    [ -e "$disk/run.gif" ] && fail "a GIF cut short was put in place"
+    [ -z "$(find "$disk" -name '.*tmp*')" ] || fail "left on the disk: $(find "$disk" -name '.*tmp*')"
     ;;
   signals)
     # A signal while a large text grid (some 50 MB) is written leaves the old file and no
@@ -367,6 +447,40 @@ case $case in
       [ -n "$caught" ] || fail "SIG$signal: no save was caught in progress in five tries"
     done
     ;;
+  ensemble_signals)
+    # SIGINT or SIGTERM to the parent of an ensemble alone (as a supervising script sends it):
+    # the children stop too, before the parent ends by the signal, and leave no temporary file.
+    set -m
+    sed 's/<width>40</<width>4000</; s/<height>30</<height>4000</' "$fixtures/life.xml" >"$work/large.xml"
+    for signal in INT TERM; do
+      caught=
+      for _ in 1 2 3 4 5; do
+        "$run" --runs 3 --jobs 3 --seed 1 --window 4000x4000 --save-text "$work/big_{seed}.txt" --quiet \
+          "$work/large.xml" 2>"$work/err" &
+        pid=$!
+        temp=
+        while kill -0 "$pid" 2>/dev/null; do
+          temp=$(ls -A "$work" | grep '^\.big_.*\.tmp\.txt$' | head -1)
+          [ -n "$temp" ] && break
+          sleep 0.005
+        done
+        children=$(pgrep -P "$pid")
+        if [ -z "$temp" ] || [ -z "$children" ]; then wait "$pid"; rm -f "$work"/big_*; continue; fi
+        kill -"$signal" "$pid"
+        wait "$pid"
+        code=$?
+        [ "$code" = 0 ] && { rm -f "$work"/big_*; continue; }  # it ended just before the signal came
+        caught=1
+        [ "$code" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: the parent ended with $code"
+        for child in $children; do
+          kill -0 "$child" 2>/dev/null && fail "SIG$signal: child $child still runs after its parent ended"
+        done
+        [ -z "$(ls -A "$work" | grep '\.tmp\.txt$')" ] || fail "SIG$signal: left behind: $(ls -A "$work")"
+        break
+      done
+      [ -n "$caught" ] || fail "SIG$signal: no ensemble was caught saving in five tries"
+    done
+    ;;
   memory)
     # Running out of memory is a message and exit code 4, never an abort.
     [ "${CELLSIM_SANITIZE:-OFF}" = ON ] && skip "no memory limit under AddressSanitizer"
@@ -379,6 +493,16 @@ case $case in
       "$work/large.xml"
     sed 's/<width>40</<width>8000</; s/<height>30</<height>8000</' "$fixtures/life.xml" >"$work/wide.xml"
     limited 200000 4 "Not enough memory" -- --window 8000x8000 --steps 1 --quiet "$work/wide.xml"
+    # The statistics of long runs stream to disk: 400000 samples a run fit in 40 MB of address
+    # space, for --stats, --plot and an ensemble's --combined-stats.
+    limited 40000 0 "" -- --quiet --seed 1 --window 2x2 --steps 400000 --stats "$work/s.csv" \
+      --plot "$work/p.svg" "$fixtures/life.xml"
+    [ "$(wc -l <"$work/s.csv")" -eq 400002 ] || fail "--stats of 400000 generations: $(wc -l <"$work/s.csv") lines"
+    grep -q "</svg>" "$work/p.svg" || fail "--plot of 400000 generations not written"
+    limited 40000 0 "" -- --quiet --seed 1 --runs 2 --jobs 2 --window 2x2 --steps 400000 \
+      --combined-stats "$work/c.csv" "$fixtures/life.xml"
+    [ "$(wc -l <"$work/c.csv")" -eq 800003 ] || fail "--combined-stats of 2 x 400000 generations: $(wc -l <"$work/c.csv") lines"
+    [ -z "$(ls -A "$work" | grep 'tmp')" ] || fail "left behind: $(ls -A "$work")"
     ;;
   example)
     # A bundled rule set (with its starting grid NAME.txt, if any) runs, saves and reloads.

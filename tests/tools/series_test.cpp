@@ -133,8 +133,12 @@ TEST(RunSeed, SendsBackTheSamplesOfItsFill) {
     options.fill = std::vector<FillShare>{{"still", 0.5}};
     options.steps = 5;
     options.every = 2;
-    Series series;
-    EXPECT_TRUE(run_seed(start, options, 3, &series, {}).ok());
+    Series series(2);
+    const RowSender keep = [&](std::span<const std::int64_t> row) {
+        series.add(static_cast<std::uint64_t>(row[0]), Population{{row[1], row[2]}, row[3]});
+        return row.size() == 4;
+    };
+    EXPECT_TRUE(run_seed(start, options, 3, &keep, {}).ok());
     ASSERT_EQ(series.size(), 4u);
     Automaton filled = a;
     random_fill(filled, start.fill, 3);

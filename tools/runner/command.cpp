@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <new>
+#include <random>
 
 #include "tools/runner/destinations.hpp"
 #include "tools/runner/ensemble.hpp"
@@ -21,19 +25,61 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Finish write_combined(const Start& start, const Options& options, std::span<const SeedSeries> runs) {
-    if (!options.combined_stats) return {};
-    const Outcome written = write_combined_stats_csv(start.automaton, runs, *options.combined_stats);
+// A seed no other process started in the same instant is likely to take: whole seconds gave
+// runs started together in a loop the same seed. The system's entropy, a fine clock and the
+// process id, mixed (splitmix64), so that any one of them suffices. The seeds of all the runs,
+// seed to seed + runs - 1, stay within 0..4294967295.
+unsigned fresh_seed(std::uint32_t runs) {
+    std::uint64_t x = 0;
+    try {
+        std::random_device device;
+        x = std::uint64_t{device()} << 32 ^ device();
+    } catch (const std::exception&) {
+        // No entropy source: the clock and the process id still differ between processes.
+    }
+    x ^= static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    x ^= static_cast<std::uint64_t>(::getpid()) << 40;
+    x += 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    const std::uint64_t seeds = std::uint64_t{std::numeric_limits<unsigned>::max()} - (runs - 1) + 1;
+    return static_cast<unsigned>(x % seeds);
+}
+
+// The C library's generator takes seed 0 as seed 1; the copy the sequential mode draws from
+// keeps that, so that its runs stay bit for bit those of the library.
+void warn_of_equal_seeds(const Options& options, unsigned first_seed) {
+    if (options.random != RandomMode::Sequential || first_seed != 0 || options.runs < 2) return;
+    std::fprintf(stderr,
+                 "cellsim-run: warning: seeds 0 and 1 draw the same numbers in the step with "
+                 "--random sequential (the C library takes seed 0 as 1); the runs of seed 0 and "
+                 "seed 1 differ only by --fill\n");
+}
+
+Finish write_combined(const Start& start, const Options& options, SampleRows* rows,
+                      std::span<const RunRows> runs) {
+    if (!options.combined_stats || rows == nullptr) return {};
+    const Outcome written = write_combined_stats_csv(start.automaton, *rows, runs, *options.combined_stats);
     return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
 }
 
+// --combined-stats keeps the runs' samples in a scratch file beside it, not in memory.
+std::optional<SampleRows> combined_store(const Start& start, const Options& options) {
+    if (!options.combined_stats) return std::nullopt;
+    const std::string folder = std::filesystem::path(*options.combined_stats).parent_path().string();
+    return std::optional<SampleRows>(std::in_place, start.automaton.cell_types.size() + 2,
+                                     folder.empty() ? "." : folder);
+}
+
 int run_once(Start& start, const Options& options, unsigned seed) {
-    std::vector<SeedSeries> runs{{seed, Series()}};
-    const bool combining = options.combined_stats.has_value();
-    const int code = tell(run_seed(start, options, seed, combining ? &runs.front().series : nullptr,
+    std::optional<SampleRows> rows = combined_store(start, options);
+    const RowSender keep = [&rows](std::span<const std::int64_t> row) { return rows->add(row); };
+    const int code = tell(run_seed(start, options, seed, rows ? &keep : nullptr,
                                    {.progress = !options.quiet, .summary = !options.quiet}));
     if (code != exit_ok) return code;
-    return tell(write_combined(start, options, runs));
+    const std::vector<RunRows> runs{{seed, {{0, rows ? rows->rows() : 0}}}};
+    return tell(write_combined(start, options, rows ? &*rows : nullptr, runs));
 }
 
 int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
@@ -43,7 +89,7 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     Options per_run = options;
     if (!per_run.threads && jobs > 1)
         per_run.threads = static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / std::max<std::uint32_t>(jobs, 1)));
-    const bool combining = options.combined_stats.has_value();
+    std::optional<SampleRows> rows = combined_store(start, options);
     const auto began = Clock::now();
     std::vector<RunEnd> ends;
     {
@@ -52,12 +98,19 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
         });
         ends = run_in_children(
             first_seed, options.runs, jobs,
-            [&](unsigned seed, Series& series) {
-                return tell(run_seed(start, per_run, seed, combining ? &series : nullptr, {}));
+            [&](unsigned seed, const RowSender& send) {
+                // Caught here, inside the run, so that its temporary files go as the stack unwinds.
+                try {
+                    return tell(run_seed(start, per_run, seed, rows ? &send : nullptr, {}));
+                } catch (const std::bad_alloc&) {
+                    std::fprintf(stderr, "cellsim-run: the run with seed %u: Not enough memory to go on.\n", seed);
+                    return exit_no_memory;
+                }
             },
             [&](std::size_t done) {
                 progress.update(done, std::chrono::duration<double>(Clock::now() - began).count());
-            });
+            },
+            rows ? &*rows : nullptr);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
 
@@ -70,11 +123,12 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     }
     if (code != exit_ok) return code;
 
-    std::vector<SeedSeries> runs;
-    if (combining) {
-        for (RunEnd& end : ends) runs.push_back({end.seed, std::move(end.series)});
+    std::vector<RunRows> runs;
+    for (RunEnd& end : ends) runs.push_back({end.seed, std::move(end.rows)});
+    if (const int written = tell(write_combined(start, options, rows ? &*rows : nullptr, runs));
+        written != exit_ok) {
+        return written;
     }
-    if (const int written = tell(write_combined(start, options, runs)); written != exit_ok) return written;
     if (!options.quiet) {
         const std::int64_t cells = visited_cells(start.automaton);
         const double cell_generations = static_cast<double>(cells) * static_cast<double>(options.steps) *
@@ -97,7 +151,9 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
 
 }  // namespace
 
-int run_command(std::span<const std::string_view> args) {
+namespace {
+
+int run_command_or_throw(std::span<const std::string_view> args) {
     const ParsedOptions parsed = parse_options(args);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "cellsim-run: %s\n%sTry 'cellsim-run --help' for every option.\n",
@@ -113,7 +169,10 @@ int run_command(std::span<const std::string_view> args) {
         std::fputs(version_text().c_str(), stdout);
         return exit_ok;
     }
-    const unsigned first_seed = options.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
+    const unsigned first_seed = options.seed.value_or(fresh_seed(options.runs));
+    // Said also with --quiet: without it the run could not be repeated.
+    if (!options.seed) std::fprintf(stderr, "seed %u\n", first_seed);
+    warn_of_equal_seeds(options, first_seed);
     if (const Outcome writable = check_destinations(options, first_seed); !writable) {
         std::fprintf(stderr, "cellsim-run: %s\n", writable.message.c_str());
         return exit_usage;
@@ -123,6 +182,19 @@ int run_command(std::span<const std::string_view> args) {
     Start& start = std::get<Start>(prepared);
     return options.runs == 1 ? run_once(start, options, first_seed)
                              : run_ensemble(start, options, first_seed);
+}
+
+}  // namespace
+
+int run_command(std::span<const std::string_view> args) {
+    try {
+        return run_command_or_throw(args);
+    } catch (const std::bad_alloc&) {
+        // Caught rather than left to std::terminate, so that the stack unwinds and every
+        // temporary file of an output being written is removed on the way.
+        std::fputs("cellsim-run: Not enough memory to go on.\n", stderr);
+        return exit_no_memory;
+    }
 }
 
 }  // namespace cellsim::runner

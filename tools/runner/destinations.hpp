@@ -17,7 +17,9 @@ Outcome check_output_file(const std::string& path);
 Outcome check_output_folder(const std::string& path);
 
 // Every output the options name, with {seed} replaced by each seed of the runs (a name without
-// it is checked once): the first that cannot be written, with its option.
+// it is checked once): the first that cannot be written, with its option. Then any two of those
+// names that reach one file (through another spelling, a symbolic link, a hard link, or a frame
+// a --frames folder takes), which would overwrite each other.
 Outcome check_destinations(const Options& options, unsigned first_seed);
 
 }  // namespace cellsim::runner

@@ -7,30 +7,36 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "files/stats_stream.hpp"
 #include "tools/runner/series.hpp"
 
 namespace cellsim::runner {
+
+using cellsim::SampleRows;
 
 struct RunEnd {
     unsigned seed = 0;
     int exit_code = 0;    // the run's exit status; 1 for a run that could not start or was killed
     std::string problem;  // why a run ended without a status of its own; empty when it had one
-    Series series;        // what the run sent back
+    std::vector<RowSpan> rows;  // where the rows it sent lie in the store, in the order sent
 };
 
-// Runs in the child: its result is the child's exit status (0 to 255), and `series` what it
-// sends back to the parent.
-using RunWork = std::function<int(unsigned seed, Series& series)>;
+// Runs in the child: its result is the child's exit status (0 to 255).
+using RunWork = std::function<int(unsigned seed, const RowSender& send)>;
 
 // Runs `work` for the seeds first_seed .. first_seed + runs - 1, each in a child process, at most
 // `jobs` at once, and waits for them all. `finished(n)` is called in the parent as the n-th run
-// ends. One end per seed, in the order of the seeds.
+// ends. The rows the runs send (of rows->width() numbers) go to `rows` as they come, so that
+// neither a child nor the parent keeps them in memory; without a store a run cannot send. One
+// end per seed, in the order of the seeds.
 std::vector<RunEnd> run_in_children(unsigned first_seed, std::uint32_t runs, std::uint32_t jobs,
                                     const RunWork& work,
-                                    const std::function<void(std::size_t)>& finished = {});
+                                    const std::function<void(std::size_t)>& finished = {},
+                                    SampleRows* rows = nullptr);
 
 // The processors this process may run on (its affinity mask), at least 1.
 std::uint32_t usable_processors();

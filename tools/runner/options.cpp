@@ -94,7 +94,9 @@ const std::array kOptions{
         .name = "--grid", .value = "FILE", .group = Group::Start, .role = Role::InputFile,
         .help = "Starts from a grid file, by its extension in lower case: .txt (a text grid), "
                 ".bmp (one pixel per cell), .png, or .rle (a run-length pattern; state n is cell "
-                "type n). Without --grid or --fill every cell starts as the default cell.",
+                "type n). Without --grid or --fill every cell starts as 0, the first cell type of the "
+                "rule file (not the default cell), as in the desktop program before a grid is "
+                "loaded.",
         .example = "--grid start.txt",
         .path = &Options::grid,
         .excludes = "--fill"},
@@ -114,7 +116,10 @@ const std::array kOptions{
     OptionRow{
         .name = "--seed", .value = "N", .group = Group::Start, .role = Role::Setting,
         .help = "Seeds the step's random numbers (see --random) and --fill, "
-                "0 to 4294967295. Default: the clock. With --runs, the first run's seed.",
+                "0 to 4294967295. Default: a new seed from the system's random source, a fine clock "
+                "and the process id (runs started together take different seeds), told on stderr "
+                "as 'seed N', also with --quiet. With --runs, the first run's seed. With --random "
+                "sequential, seeds 0 and 1 draw the same numbers.",
         .example = "--seed 42",
         .take = [](Options& o, std::string_view v) { return optional_number_into(o.seed, v, 0u); }},
     OptionRow{
@@ -244,7 +249,8 @@ const std::array kOptions{
         .needs = "--runs"},
     OptionRow{
         .name = "--quiet", .group = Group::Messages, .role = Role::Switch,
-        .help = "Shows no progress line and no summary; errors are still told on stderr.",
+        .help = "Shows no progress line and no summary; errors, warnings and the seed chosen "
+                "without --seed are still told on stderr.",
         .example = "--quiet",
         .take = [](Options& o, std::string_view) { o.quiet = true; return std::string(); }},
     OptionRow{
@@ -288,7 +294,30 @@ constexpr std::array kExitCodes{
              "a usage error: a bad option or value, a --fill type the rule set lacks, or an "
              "output whose folder is missing or that cannot be written (told before the first "
              "generation)"},
+    ExitCode{exit_warnings, "--check --strict found warnings"},
+    ExitCode{exit_no_memory,
+             "not enough memory (for the window, the rule file, a grid file, a generation or a "
+             "save; the message says which)"},
     ExitCode{exit_rules_unreadable, "the rule file could not be read"},
+};
+
+// Options of the other form, `cellsim-run --check [--strict] RULES.xml`, which does not run:
+// tools/check_rules.cpp reads them, before the table's parser is reached.
+struct CheckOption {
+    std::string_view name;
+    std::string_view help;
+    std::string_view example;
+};
+
+constexpr std::array kCheckOptions{
+    CheckOption{"--check",
+                "Loads the rule file without running it and writes on stderr, one line each as "
+                "RULES.xml:LINE: warning: ..., what loads but is almost surely a mistake. No other "
+                "option but --strict goes with it. Exit code 0, or 255 for a file that cannot be "
+                "read.",
+                "--check rules.xml"},
+    CheckOption{"--strict", "With --check: exit code 3 when there are warnings.",
+                "--check --strict rules.xml"},
 };
 
 bool is_output(Role role) {
@@ -507,7 +536,7 @@ std::string help_text() {
     out += '\n';
     wrapped(out,
             "Runs the cellular automaton of the rule file RULES.xml without a window: loads it, "
-            "sets up the start (a grid file, a random fill, or every cell the default cell), runs "
+            "sets up the start (a grid file, a random fill, or every cell 0), runs "
             "the generations and writes the files asked for. Every output's folder, and every "
             "output file that exists already, is checked before the first generation. An option's "
             "value follows it as the next argument or after '='.",
@@ -526,6 +555,12 @@ std::string help_text() {
             wrapped(out, row.help, 6);
             wrapped(out, "Example: " + std::string(row.example), 6);
         }
+    }
+    out += "\nChecking a rule file (cellsim-run --check [--strict] RULES.xml):\n";
+    for (const CheckOption& option : kCheckOptions) {
+        out += "  " + std::string(option.name) + '\n';
+        wrapped(out, option.help, 6);
+        wrapped(out, "Example: " + std::string(option.example), 6);
     }
     out += '\n';
     wrapped(out,

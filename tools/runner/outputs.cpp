@@ -10,6 +10,7 @@
 #include "files/png.hpp"
 #include "files/rle.hpp"
 #include "files/stats.hpp"
+#include "files/atomic_file.hpp"
 #include "files/whole_file.hpp"
 
 namespace cellsim::runner {
@@ -59,36 +60,62 @@ Outcome save_rle(const Automaton& automaton, const std::string& path) {
     return cellsim::save_rle(automaton, path);
 }
 
+
+Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
+                                 std::span<const RunRows> runs, const std::string& path) {
+    const std::vector<std::string> names = type_names(automaton);
+    const std::size_t width = names.size() + 2;
+    const auto not_saved = [&](std::error_code why) {
+        return Outcome::failure("FILE NOT SAVED: " + path + " (" + reason(why) + ")");
+    };
+    if (rows.width() != width) return not_saved(std::make_error_code(std::errc::invalid_argument));
+    bool any_no_type = false;
+    if (!rows.each([&](std::span<const std::int64_t> row) {
+            any_no_type = any_no_type || row.back() != 0;
+            return !any_no_type;
+        }) && !any_no_type) {
+        return not_saved(rows.error());
+    }
+    const std::size_t columns = names.size() + (any_no_type ? 1 : 0);
+    const std::error_code written = replace_file_with(path, [&](FileReplacement& out) {
+        std::string text = "seed," + stats_csv_header(names, any_no_type);
+        const auto put = [&](std::span<const std::int64_t> row, const std::string& seed) {
+            text += seed;
+            text += std::to_string(row[0]);
+            for (std::size_t c = 0; c < columns; ++c) {
+                text += ',';
+                text += std::to_string(row[c + 1]);
+            }
+            text += '\n';
+            if (text.size() < (1 << 20)) return true;
+            const bool ok = out.write(text);
+            text.clear();
+            return ok;
+        };
+        for (const RunRows& run : runs) {
+            const std::string seed = std::to_string(run.seed) + ",";
+            for (const RowSpan& span : run.spans) {
+                if (!rows.each(span.first, span.count,
+                               [&](std::span<const std::int64_t> row) { return put(row, seed); }))
+                    return false;
+            }
+        }
+        return out.write(text);
+    });
+    if (!written) return Outcome::success();
+    return not_saved(rows.error() ? rows.error() : written);
+}
+
 Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path) {
     return save_stats_csv(population_series(automaton, series), path);
 }
 
-// Each run's table after a seed column. The "(no type)" column stands in a run's table only when
-// that run had such cells; the combined table has it when any run had, and 0 where a run had none.
-Outcome write_combined_stats_csv(const Automaton& automaton, std::span<const SeedSeries> runs,
-                                 const std::string& path) {
-    std::vector<std::string> tables;
-    std::size_t widest = 0;
-    for (const SeedSeries& run : runs) {
-        tables.push_back(stats_csv(population_series(automaton, run.series)));
-        if (tables.back().find('\n') > tables[widest].find('\n')) widest = tables.size() - 1;
-    }
-    if (tables.empty()) tables.push_back(stats_csv(PopulationSeries(automaton)));
-    const std::string header = tables[widest].substr(0, tables[widest].find('\n'));
-    std::string text = "seed," + header + "\n";
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        std::istringstream lines(tables[r]);
-        std::string line;
-        std::getline(lines, line);
-        const bool short_row = line.size() < header.size();
-        while (std::getline(lines, line))
-            text += std::to_string(runs[r].seed) + "," + line + (short_row ? ",0\n" : "\n");
-    }
-    return write_whole_file(path, text);
-}
-
 Outcome write_plot_svg(const Automaton& automaton, const Series& series, const std::string& path) {
     return save_stats_svg(population_series(automaton, series), path);
+}
+
+Outcome write_plot_svg(const ChartSamples& samples, const std::string& path) {
+    return save_stats_svg(samples.series(), path);
 }
 
 struct GifRecording::Encoder {

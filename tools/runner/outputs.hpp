@@ -10,6 +10,7 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/stats_stream.hpp"
 #include "tools/runner/series.hpp"
 
 namespace cellsim::runner {
@@ -29,15 +30,23 @@ bool uses_image_library(const std::string& path);
 // --save-rle.
 Outcome save_rle(const Automaton& automaton, const std::string& path);
 
-// --stats: a header row of type_names(automaton), then per row of the series the generation and
-// the count of every type.
+// --stats: a header row of type_names(automaton), then per sample the generation and the count
+// of every type, kept in a scratch file as the samples come (files/stats_stream.hpp).
+using cellsim::StatsCsvStream;
+using cellsim::ChartSamples;
+using cellsim::SampleRows;
+
+// --combined-stats: the table --stats writes after a seed column, the runs in the order given,
+// each run's rows read from `rows` (sample_row's). The "(no type)" column stands when any run
+// had such cells.
+Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
+                                 std::span<const RunRows> runs, const std::string& path);
+
+// The table of a series kept whole in memory (a run on several machines keeps it on one).
 Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path);
 
-// --combined-stats: as write_stats_csv after a seed column, the runs in the order given.
-Outcome write_combined_stats_csv(const Automaton& automaton, std::span<const SeedSeries> runs,
-                                 const std::string& path);
-
-// --plot: the series as a line chart, one line per type in its colour.
+// --plot: the samples as a line chart, one line per type in its colour.
+Outcome write_plot_svg(const ChartSamples& samples, const std::string& path);
 Outcome write_plot_svg(const Automaton& automaton, const Series& series, const std::string& path);
 
 // --gif: an animated GIF made a frame at a time, so that no run keeps its frames in memory.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "automaton/generation.hpp"
@@ -52,14 +53,11 @@ std::string summary_line(const Automaton& automaton, std::uint64_t steps, double
 
 // Every output of the run's end is tried, also after one fails: a long run should lose as little
 // as it can.
-void save_at_end(const Automaton& a, const Options& o, unsigned seed, const Series& series,
-                 std::vector<std::string>& failures) {
+void save_at_end(const Automaton& a, const Options& o, unsigned seed, std::vector<std::string>& failures) {
     const auto attempt = [&](const std::optional<std::string>& name, auto&& write) {
         if (!name) return;
         if (const Outcome saved = write(with_seed(*name, seed)); !saved) failures.push_back(saved.message);
     };
-    attempt(o.stats, [&](const std::string& p) { return write_stats_csv(a, series, p); });
-    attempt(o.plot, [&](const std::string& p) { return write_plot_svg(a, series, p); });
     attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale); });
     attempt(o.save_text, [&](const std::string& p) { return save_text_grid(a, p); });
     attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p); });
@@ -159,7 +157,7 @@ std::string frame_path(const std::string& folder, std::uint64_t generation, std:
     return (std::filesystem::path(folder) / (name + ".png")).string();
 }
 
-Finish run_seed(Start& start, const Options& options, unsigned seed, Series* series, Shown shown) {
+Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown) {
     Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
     seed_random(seed);
@@ -168,8 +166,12 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     a.random_seed = seed;
     a.generation = 0;
 
-    const bool counting = series != nullptr || options.stats || options.plot;
-    Series samples(a.cell_types.size());
+    const bool counting = send != nullptr || options.stats || options.plot;
+    // --stats and --plot keep no more than a buffer and what the chart draws, however long the run.
+    std::optional<StatsCsvStream> table;
+    if (options.stats) table.emplace(a, with_seed(*options.stats, seed));
+    std::optional<ChartSamples> chart;
+    if (options.plot) chart.emplace(a, 0, static_cast<std::int64_t>(options.steps));
     const std::optional<std::string> frames =
         options.frames ? std::optional(with_seed(*options.frames, seed)) : std::nullopt;
     GifRecording gif;
@@ -179,17 +181,48 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
             return Finish::failure(exit_file_failed, opened.message);
         }
     }
+    // An output that fails part way (a picture on a full disk or with a folder in its place, the
+    // statistics' scratch file on a full disk) is told at once and stopped; the run goes on, so
+    // that its other outputs are not lost, and ends with 1.
+    std::vector<std::string> failures;
+    bool framing = frames.has_value();
+    bool recording = options.gif.has_value();
+    const auto stop = [&](const char* option, const std::string& problem, std::uint64_t generation) {
+        failures.push_back(problem);
+        std::fprintf(stderr, "%s\ncellsim-run: %s stopped at generation %llu; the run goes on\n",
+                     problem.c_str(), option, static_cast<unsigned long long>(generation));
+    };
     SampleHook sample;
-    if (counting || frames || options.gif) {
+    if (counting || framing || recording) {
         sample = [&](std::uint64_t generation) {
-            if (counting) samples.add(generation, count_population(a));
-            if (frames) {
-                if (Outcome saved = save_picture(a, frame_path(*frames, generation, options.steps), options.scale);
+            if (counting) {
+                const Population population = count_population(a);
+                if (send != nullptr && !(*send)(sample_row(generation, population))) {
+                    stop("--combined-stats", "cellsim-run: the run with seed " + std::to_string(seed) +
+                                                 " could not keep its samples for --combined-stats",
+                         generation);
+                    send = nullptr;
+                }
+                if (table && !table->add(static_cast<std::int64_t>(generation), population)) {
+                    stop("--stats", table->error().message, generation);
+                    table.reset();
+                }
+                if (chart) chart->add(static_cast<std::int64_t>(generation), population);
+            }
+            if (framing) {
+                if (const Outcome saved = save_picture(a, frame_path(*frames, generation, options.steps), options.scale);
                     !saved) {
-                    return saved;
+                    framing = false;
+                    stop("--frames", saved.message, generation);
                 }
             }
-            return options.gif ? gif.add_frame(a) : Outcome::success();
+            if (recording) {
+                if (const Outcome added = gif.add_frame(a); !added) {
+                    recording = false;
+                    stop("--gif", added.message, generation);
+                }
+            }
+            return Outcome::success();
         };
     }
 
@@ -204,17 +237,23 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, Series* ser
     const double seconds = seconds_since(began);
     if (!ran) return Finish::failure(ran.out_of_memory ? exit_no_memory : exit_file_failed, ran.message);
 
-    std::vector<std::string> failures;
-    if (options.gif) {
+    const std::size_t told = failures.size();  // said as they came
+    if (recording) {
         if (const Outcome finished = gif.finish(); !finished) failures.push_back(finished.message);
     }
-    save_at_end(a, options, seed, samples, failures);
-    if (series != nullptr) *series = std::move(samples);
+    if (table) {
+        if (const Outcome written = table->finish(); !written) failures.push_back(written.message);
+    }
+    if (chart) {
+        const std::string path = with_seed(*options.plot, seed);
+        if (const Outcome written = write_plot_svg(*chart, path); !written) failures.push_back(written.message);
+    }
+    save_at_end(a, options, seed, failures);
 
     Finish finish;
     finish.exit_code = failures.empty() ? exit_ok : exit_file_failed;
     if (shown.summary) finish.message = summary_line(a, options.steps, seconds, seed);
-    for (const std::string& failure : failures) {
+    for (const std::string& failure : std::span(failures).subspan(told)) {
         if (!finish.message.empty()) finish.message += '\n';
         finish.message += failure;
     }

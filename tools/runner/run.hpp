@@ -55,11 +55,11 @@ struct Shown {
 };
 
 // One run from the start with `seed`: the fill, the generations, the samples and the outputs,
-// with {seed} in every output name replaced by the seed. When `series` is set, it receives the
-// samples' populations. The run works on the start's own grid, which it leaves at the last
+// with {seed} in every output name replaced by the seed. When `send` is set, it is given each
+// sample's row (sample_row) as the sample is taken. The run works on the start's own grid, which it leaves at the last
 // generation (the rule set as it was): one run per process, so that no grid is ever copied; an
 // ensemble's runs each have their process's copy.
-Finish run_seed(Start& start, const Options& options, unsigned seed, Series* series, Shown shown);
+Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown);
 
 // The cells a generation visits: the used part, as far as the window-sized grid holds it.
 std::int64_t visited_cells(const Automaton& automaton);

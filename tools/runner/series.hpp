@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,10 +54,25 @@ private:
     std::vector<std::int64_t> counts_;  // types_ + 1 per row
 };
 
-// A run's series with the seed that made it.
-struct SeedSeries {
-    unsigned seed = 0;
-    Series series;
+// Rows one run sent back, in the store of an ensemble's samples (files/stats_stream.hpp's
+// SampleRows): a row is the generation, the count of every type, the cells of no type.
+struct RowSpan {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    bool operator==(const RowSpan&) const = default;
 };
+
+// A run's rows, in order, with the seed that made them.
+struct RunRows {
+    unsigned seed = 0;
+    std::vector<RowSpan> spans;
+};
+
+// Sends a row back to the process that keeps the rows, as the run makes it; false when it
+// cannot (no store, a broken pipe, a full disk).
+using RowSender = std::function<bool(std::span<const std::int64_t> row)>;
+
+// The row of a sample, as runs send them back.
+std::vector<std::int64_t> sample_row(std::uint64_t generation, const Population& population);
 
 }  // namespace cellsim::runner
