@@ -374,10 +374,7 @@ std::string rle_text(const Automaton& automaton, std::string_view rule) {
 
 Outcome save_rle(const Automaton& automaton, const std::string& path, std::string_view rule) {
     const std::string text = rle_text(automaton, rule);
-    const bool written = write_file_whole(path, [&text](std::FILE* file) {
-        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    });
-    return written ? Outcome::success() : Outcome::failure("FILE NOT SAVED: " + path);
+    return write_whole_file(path, text);
 }
 
 }  // namespace cellsim

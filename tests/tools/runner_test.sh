@@ -105,6 +105,17 @@ case $case in
       --save-image "$work/no/x.bmp"
     [ "$(cat "$work/file.txt")" = kept ] || fail "a refused run changed an existing target"
     [ -e "$work/new.csv" ] && fail "a refused run made a target"
+    # Read-only by its mode bits: refused before the run, also for root.
+    echo "kept" >"$work/readonly.txt"; chmod 0444 "$work/readonly.txt"
+    refused "cannot write --save-text $work/readonly.txt: $work/readonly.txt cannot be written (Permission denied)" \
+      --save-text "$work/readonly.txt"
+    [ "$(cat "$work/readonly.txt")" = kept ] || fail "a read-only target was changed"
+    # A dangling symbolic link stays a link: the file it names is made.
+    ln -s made.txt "$work/dangling.txt"
+    "$run" --quiet --window 3x2 --save-text "$work/dangling.txt" "$fixtures/life.xml" ||
+      fail "--save-text through a dangling link exited $?"
+    [ -L "$work/dangling.txt" ] || fail "a dangling link was replaced by a regular file"
+    [ -f "$work/made.txt" ] && [ -s "$work/made.txt" ] || fail "the file a dangling link names was not written"
     # Without write permission: root writes past the mode bits, but not into an immutable file.
     echo "kept" >"$work/locked.txt"; chmod a-w "$work/locked.txt"
     mkdir "$work/locked"; chmod a-w "$work/locked"
@@ -234,6 +245,11 @@ case $case in
     cmp -s "$work/out.txt" "$work/again.txt" || fail "the text grid did not read back the same"
     expect 0 "" -- --grid "$work/out.bmp" --save-text "$work/from_image.txt" "$fixtures/life.xml"
     cmp -s "$work/out.txt" "$work/from_image.txt" || fail "the image did not read back the same"
+    # --scale draws every picture format, not only .png.
+    for picture in scaled.bmp scaled.tga scaled.pcx scaled.png; do
+      expect 0 "" -- --grid "$work/out.txt" --save-image "$work/$picture" --scale 3 "$fixtures/life.xml"
+      [ -s "$work/$picture" ] || fail "--scale 3 wrote no $picture"
+    done
     ;;
   random_mode)
     # Per cell, a seed gives one grid, another seed another, and neither is the default's.
