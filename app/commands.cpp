@@ -3,10 +3,12 @@
 #include <allegro.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
 #include "app/message_box.hpp"
+#include "app/title.hpp"
 #include "automaton/generation.hpp"
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
@@ -118,13 +120,17 @@ Outcome load_rules_and_report(Automaton& automaton, const std::string& path) {
 
 void rule_command(Automaton& automaton, Session& session) {
     const auto path = choose_file(kRulesDialogTitle, kRulesFilter);
-    if (path && load_rules_and_report(automaton, *path)) session.rules_loaded(*path);
+    if (path && load_rules_and_report(automaton, *path)) {
+        session.rules_loaded(*path);
+        session.cut_note = cut_note(automaton);
+    }
 }
 
 void reload_rules_command(Automaton& automaton, Session& session) {
     if (session.rules_path.empty()) return;
     if (load_rules_and_report(automaton, session.rules_path)) {
         session.rules_loaded(session.rules_path);
+        session.cut_note = cut_note(automaton);
     } else {
         session.rule_watch.loaded();  // no second box until the file changes again
     }
@@ -141,6 +147,9 @@ void grid_loading_command(Automaton& automaton, Session& session) {
     session.sync_generation();
     if (loaded) {
         session.grid_saved();
+        // Said on stderr, and in the title until the next grid or rule file.
+        if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
+        session.cut_note = cut_note(automaton, !loaded.warning.empty());
     } else if (loaded.out_of_memory) {
         show_error_box(kNoMemoryTitle, loaded.message + "\n");
     } else {

@@ -50,6 +50,9 @@ struct Session {
     std::uint64_t rules_loads = 0;  // rule files loaded so far
     bool auto_reload = false;
     RuleFileWatch rule_watch;
+    // Said in the title while the rule file or the last grid file loaded is cut to the window
+    // (cut_note in title.hpp); empty when nothing is cut.
+    std::string cut_note;
 
     // One tick of the 30 Hz clock has passed.
     void tick() {

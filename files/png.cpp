@@ -218,6 +218,8 @@ ImageGridResult decode(spng_ctx* ctx, const std::string& name, std::int32_t max_
     std::vector<std::uint8_t> kept(row_bytes * static_cast<std::size_t>(interlaced ? rows : 1));
     std::vector<std::uint8_t> spare(row_bytes);
     LoadedGrid cells(columns, rows);
+    cells.file_columns = ihdr.width;
+    cells.file_rows = ihdr.height;
     const std::array<Cell, 256> cell_of = cells_of_palette_entries(types);
     PaletteMatcher matcher;
     std::optional<std::string> problem;
@@ -337,7 +339,10 @@ ImageGridResult read_png_grid_file(const std::string& path, std::int32_t max_col
 Outcome load_png_grid(Automaton& automaton, const std::string& path) {
     ImageGridResult result = read_png_grid_file(path, loadable_columns(automaton),
                                                 loadable_rows(automaton), automaton.cell_types);
-    if (result.outcome) replace_cells(automaton, result.cells);
+    if (result.outcome) {
+        replace_cells(automaton, result.cells);
+        result.outcome.warning = cut_warning(path, result.cells);
+    }
     return result.outcome;
 }
 

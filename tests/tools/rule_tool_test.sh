@@ -114,6 +114,11 @@ case $case in
     grep -qF "Error: File not found" "$work/err" || fail "a missing file: $(cat "$work/err")"
     check 2 --check
     check 2 --check --steps 3 "$work/typo.xml"
+    # A grid larger than the window a run here would have (640 x 480 without settings.ini).
+    "$tool" --size 800x300 -o "$work/wide.xml" B3/S23 || fail "the tool exited $?"
+    (cd "$work" && "$runner" --check wide.xml >"$work/out" 2>"$work/err")
+    grep -qxF "wide.xml: warning: the grid of 800 x 300 cells is larger than the window of 640 x 480: only 640 x 300 cells are used" \
+      "$work/err" || fail "a rule file wider than the window: $(cat "$work/err")"
     ;;
   *)
     echo "unknown case $case" >&2; exit 2 ;;

@@ -215,8 +215,16 @@ case $case in
       [ "$(grep -cxF "$line" "$work/err")" = 1 ] ||
         fail "$extra_args: the warning not told once: $(cat "$work/err")"
     done
-    expect 0 "" -- --window 4x4 --steps 2 "$fixtures/life.xml"
+    expect 0 "" -- --window 40x30 --steps 2 "$fixtures/life.xml"
     grep -q "warning" "$work/err" && fail "a sound rule file warned: $(cat "$work/err")"
+    # A rule file larger than the window and a grid larger than the grid are cut, and said so.
+    expect 0 "$fixtures/life.xml: warning: the grid of 40 x 30 cells is larger than the window of 20 x 10: only 20 x 10 cells are used" -- \
+      --quiet --window 20x10 "$fixtures/life.xml"
+    grid_with 1,1 >"$work/big.txt"
+    expect 0 "GRID CUT: $work/big.txt: 40 x 30 cells, of which the grid keeps 20 x 10" -- \
+      --quiet --window 20x10 --grid "$work/big.txt" "$fixtures/life.xml"
+    expect 0 "" -- --window 40x30 --grid "$work/big.txt" "$fixtures/life.xml"
+    grep -q "GRID CUT" "$work/err" && fail "a grid that fits was said to be cut: $(cat "$work/err")"
     ;;
   exit_codes)
     expect 255 "" -- "$fixtures/broken.xml"
