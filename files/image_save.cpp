@@ -160,7 +160,8 @@ Outcome save_image(const Automaton& automaton, const std::string& path, std::int
 Outcome save_grid_image(const Automaton& automaton, const std::string& path) {
     Outcome saved = save_image(automaton, path);
     if (!saved) return saved;
-    return {true, "File saved as '" + path + "'.  Rename or move the file, to avoid overwriting.", false, {}};
+    saved.message = "File saved as '" + path + "'.  Rename or move the file, to avoid overwriting.";
+    return saved;
 }
 
 }  // namespace cellsim

@@ -228,7 +228,8 @@ ImageGridResult decode(spng_ctx* ctx, const std::string& name, std::int32_t max_
     auto entry_at = [depth](const std::uint8_t* row, std::uint32_t x) {
         if (depth == 8) return row[x];
         const std::uint32_t bit = x * depth;
-        return static_cast<std::uint8_t>(row[bit / 8] >> (8 - depth - bit % 8) & ((1u << depth) - 1));
+        const unsigned mask = (1u << depth) - 1;
+        return static_cast<std::uint8_t>(row[bit / 8] >> (8 - depth - bit % 8) & mask);
     };
     auto take_row = [&](const std::uint8_t* row, std::int32_t y) {
         if (!indexed) {
