@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/message_box.hpp"
+#include "app/title.hpp"
 #include "automaton/generation.hpp"
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
@@ -131,7 +132,10 @@ Outcome load_rules_with_report(Automaton& automaton, const std::string& path,
 
 void rule_command(Automaton& automaton, Session& session) {
     const auto path = choose_file(kRulesDialogTitle, kRulesFilter);
-    if (path && load_rules_with_report(automaton, *path)) session.rules_loaded(*path);
+    if (path && load_rules_with_report(automaton, *path)) {
+        session.rules_loaded(*path);
+        session.cut_note = cut_note(automaton);
+    }
 }
 
 void reload_rules_command(Automaton& automaton, Session& session, RuleErrors errors) {
@@ -139,6 +143,7 @@ void reload_rules_command(Automaton& automaton, Session& session, RuleErrors err
     const Outcome loaded = load_rules_with_report(automaton, session.rules_path, errors);
     if (loaded) {
         session.rules_loaded(session.rules_path);
+        session.cut_note = cut_note(automaton);
     } else {
         session.rule_watch.loaded();  // no second box until the file changes again
         if (errors == RuleErrors::StderrOnly) session.reload_failed(loaded.message);
@@ -156,6 +161,9 @@ void grid_loading_command(Automaton& automaton, Session& session) {
     session.sync_generation();
     if (loaded) {
         session.grid_saved(automaton);
+        // Said on stderr, and in the title until the next grid or rule file.
+        if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
+        session.cut_note = cut_note(automaton, !loaded.warning.empty());
     } else if (loaded.out_of_memory) {
         show_error_box(kNoMemoryTitle, loaded.message + "\n");
     } else {

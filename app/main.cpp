@@ -14,6 +14,7 @@
 #include "app/main_loop.hpp"
 #include "app/message_box.hpp"
 #include "app/session.hpp"
+#include "app/title.hpp"
 #include "automaton/generation.hpp"
 #include "automaton/random.hpp"
 #include "files/bitmap_ptr.hpp"
@@ -67,6 +68,7 @@ int run(int argc, char** argv, cellsim::WindowSize window, unsigned seed) {
     Session session;
     session.rules_loaded(*rules);
     session.grid_saved(*automaton);  // the grid as the rule file leaves it holds no work to lose
+    session.cut_note = cut_note(*automaton);
     run_main_loop(*automaton, session, back_buffer.get());
     print_run_summary(session.totals);
     return 0;

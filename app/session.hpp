@@ -51,6 +51,9 @@ struct Session {
     bool auto_reload = false;
     RuleFileWatch rule_watch;
     std::string reload_error;  // why auto-reload last failed, until a rule file loads
+    // Said in the title while the rule file or the last grid file loaded is cut to the window
+    // (cut_note in title.hpp); empty when nothing is cut.
+    std::string cut_note;
 
     // One tick of the 30 Hz clock has passed.
     void tick() {

@@ -1,5 +1,6 @@
 #include "app/title.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -20,7 +21,17 @@ std::string window_title(const Session& session, double generations_per_second) 
     if (session.auto_reload) title += " - auto-reload";
     // The reason goes to the panel and stderr: the library keeps only 127 characters of a title.
     if (!session.reload_error.empty()) title += " - RULES NOT RELOADED";
+    if (!session.cut_note.empty()) title += " - " + session.cut_note;
     return title + " - " + kProgramName;
+}
+
+std::string cut_note(const Automaton& automaton, bool grid_file_cut) {
+    const std::int32_t columns = std::min(automaton.width, automaton.window_width());
+    const std::int32_t rows = std::min(automaton.height, automaton.window_height());
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    if (grid_file_cut) return "grid file cut to " + size;
+    if (automaton.width > columns || automaton.height > rows) return "rule file cut to " + size;
+    return {};
 }
 
 }  // namespace cellsim

@@ -15,4 +15,8 @@ inline constexpr const char* kProgramName = "cellsim";
 // a rule file is loaded.
 std::string window_title(const Session& session, double generations_per_second);
 
+// "rule file cut to 640x480" when the rule file's grid is larger than the window, "grid file cut
+// to 32x20" when the grid file just loaded was larger than the used part, else empty.
+std::string cut_note(const Automaton& automaton, bool grid_file_cut = false);
+
 }  // namespace cellsim

@@ -130,13 +130,26 @@ std::string temporary_name(const std::string& target) {
     return directory + "." + name + middle;
 }
 
-// The file a save replaces: a symbolic link's target, so that the link stays a link.
+// The file a save replaces: a symbolic link's target, so that the link stays a link. A dangling
+// link is followed too: the file it names is made, and the link keeps pointing at it.
 std::string replaced_file(const std::string& path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return path;  // a dangling link: replaced
-    return resolved;
+    std::string file = path;
+    // As many links as the system follows in one path before it gives up (ELOOP).
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (::lstat(file.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return file;
+        char resolved[PATH_MAX];
+        if (::realpath(file.c_str(), resolved) != nullptr) return resolved;
+        char text[PATH_MAX];
+        const ssize_t length = ::readlink(file.c_str(), text, sizeof text - 1);
+        if (length < 0) return file;
+        const std::string target(text, static_cast<std::size_t>(length));
+        const std::size_t slash = file.rfind('/');
+        file = target.front() == '/' || slash == std::string::npos
+                   ? target
+                   : file.substr(0, slash + 1) + target;
+    }
+    return file;
 }
 
 // The directory of a path, flushed so that a rename in it survives a crash. Some file systems
@@ -154,9 +167,8 @@ void flush_directory_of(const std::string& path) {
 
 FileReplacement::FileReplacement(const std::string& target) : target_(replaced_file(target)) {
     std::call_once(handlers_installed, install_handlers);
-    // A file the user made read-only stays as it is, as it would were it written in place.
-    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) {
-        error_ = last_error();
+    if ((error_ = check_replaceable(target_))) {
+        done_ = true;
         return;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -249,6 +261,40 @@ std::error_code replace_file_with(const std::string& path,
     if (!out) return out.error();
     if (!write(out)) return out.error() ? out.error() : std::make_error_code(std::errc::operation_canceled);
     return out.commit();
+}
+
+namespace {
+
+class FileErrors : public std::error_category {
+public:
+    const char* name() const noexcept override { return "cellsim files"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
+}  // namespace
+
+std::error_code not_a_regular_file() {
+    static const FileErrors category;
+    return {1, category};
+}
+
+std::error_code check_replaceable(const std::string& path) {
+    const std::string file = replaced_file(path);
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return errno == ENOENT ? std::error_code{} : last_error();
+    }
+    if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    // Writing to a device, a FIFO or a socket is not replacing a file; root would replace the
+    // node itself.
+    if (!S_ISREG(info.st_mode)) return not_a_regular_file();
+    // A file the user made read-only stays as it is, whoever runs the program: access() says
+    // yes to root for any file, so the mode bits decide.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        (::geteuid() != 0 && ::access(file.c_str(), W_OK) != 0)) {
+        return std::make_error_code(std::errc::permission_denied);
+    }
+    return {};
 }
 
 std::string reason(std::error_code error) { return error.message(); }

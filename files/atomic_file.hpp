@@ -23,7 +23,8 @@
 // The temporary file is named ".NAME.XXXXXX.tmpEXT" for a target NAME with extension EXT
 // (".savefile.bmp.k3Fq9Z.tmp.bmp"), so libraries that choose a format by the extension choose
 // the target's. It gets the old file's permission bits, or 0666 less the umask for a new file.
-// A target that is a symbolic link has the file it points to replaced; the link stays.
+// A target that is a symbolic link has the file it points to replaced (made, when the link
+// dangles); the link stays. Only regular files are replaced, and none without a write bit.
 //
 // Signals: while a temporary file exists, SIGINT, SIGTERM and SIGHUP remove it before they take
 // their course. The handler is installed when the first FileReplacement is made and chains to
@@ -91,6 +92,13 @@ std::error_code replace_file(const std::string& path, std::string_view contents)
 // std::errc::operation_canceled when it has none).
 std::error_code replace_file_with(const std::string& path,
                                   const std::function<bool(FileReplacement&)>& write);
+
+// Whether a save may replace what `path` names (following symbolic links, dangling ones too):
+// nothing there, or a regular file with a write permission bit the process may use. A file
+// without any write bit is refused for root as well (permission_denied); a directory is
+// is_a_directory, a device, FIFO or socket not_a_regular_file().
+std::error_code check_replaceable(const std::string& path);
+std::error_code not_a_regular_file();
 
 // The reason for a message: "No space left on device".
 std::string reason(std::error_code error);

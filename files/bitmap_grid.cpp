@@ -112,12 +112,16 @@ Outcome decode(Automaton& automaton, std::span<const std::uint8_t> file, const s
     const std::int32_t columns = std::min(image->w, loadable_columns(automaton));
     const std::int32_t rows = std::min(image->h, loadable_rows(automaton));
     LoadedGrid loaded(columns, rows);
+    loaded.file_columns = image->w;
+    loaded.file_rows = image->h;
     for (std::int32_t y = 0; y < rows; ++y) {
         const unsigned char* line = image->line[y];
         for (std::int32_t x = 0; x < columns; ++x) loaded.at(x, y) = cell_of[line[x]];
     }
     replace_cells(automaton, loaded);
-    return Outcome::success();
+    Outcome done = Outcome::success();
+    done.warning = cut_warning(name, loaded);
+    return done;
 }
 
 }  // namespace

@@ -106,18 +106,15 @@ std::uint8_t palette_entry(Rgb colour) {
     return best_fit(colour.r >> 2, colour.g >> 2, colour.b >> 2);
 }
 
-std::array<std::uint8_t, 256> palette_entries_of_cells(const Automaton& automaton) {
+std::array<Rgb, 256> cell_colours(const Automaton& automaton) {
     const std::vector<CellType>& types = automaton.cell_types;
     const std::int32_t default_cell = automaton.default_cell;
+    auto colour_of = [](const CellType& type) { return Rgb{type.r, type.g, type.b}; };
     const bool default_is_type = default_cell >= 0 && default_cell < std::ssize(types);
-    const std::uint8_t fallback = default_is_type
-                                      ? palette_entry(types[static_cast<std::size_t>(default_cell)])
-                                      : palette_entry(grey);
-    std::array<std::uint8_t, 256> entries;
-    entries.fill(fallback);
-    // Only 0 .. 127 can name a type: a cell is a signed byte.
-    for (std::size_t t = 0; t < types.size() && t < 128; ++t) entries[t] = palette_entry(types[t]);
-    return entries;
+    std::array<Rgb, 256> colours;
+    colours.fill(default_is_type ? colour_of(types[static_cast<std::size_t>(default_cell)]) : grey);
+    for (std::size_t t = 0; t < types.size() && t < 128; ++t) colours[t] = colour_of(types[t]);
+    return colours;
 }
 
 std::array<Cell, 256> cells_of_palette_entries(const std::vector<CellType>& types) {

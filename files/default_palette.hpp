@@ -1,7 +1,6 @@
-// The program's 256 colours without the image library: the library's default palette, the entry
-// it draws a colour in, and the entry each cell is drawn in. Images written here (PNG, GIF) use
-// the same palette entries, in the same 8-bit colours, as the bitmaps the library saves, so a
-// grid looks the same in every format; images read here map colours to cells the same way.
+// The program's 256 colours without the image library: the library's default palette and the
+// entry it draws a colour in, by which images read here map colours to cells as bitmaps do; and
+// the exact colours of the cells in the PNGs and GIFs written here.
 #pragma once
 
 #include <array>
@@ -31,9 +30,10 @@ inline std::uint8_t palette_entry(const CellType& type) {
     return palette_entry(Rgb{type.r, type.g, type.b});
 }
 
-// The entry each cell value (by its low eight bits) is saved in: its type's; for a value naming
-// no type, default_cell's, or grey (150, 150, 150) when that names none either.
-std::array<std::uint8_t, 256> palette_entries_of_cells(const Automaton& automaton);
+// The colour of each cell value (by its low eight bits) in the PNGs and GIFs written here: its
+// type's own colour; for a value naming no type, default_cell's, or grey (150, 150, 150) when
+// that names none either.
+std::array<Rgb, 256> cell_colours(const Automaton& automaton);
 
 // The cell each entry loads as: the lowest cell type drawn in it, else type 0.
 std::array<Cell, 256> cells_of_palette_entries(const std::vector<CellType>& types);

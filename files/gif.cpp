@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -28,12 +30,24 @@ struct MapFree {
     void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
 
+// The system's reason for the last write that failed; the library calls on after it.
+thread_local int write_error = 0;
+
 int write_to_file(GifFileType* gif, const GifByteType* bytes, int count) {
     auto* file = static_cast<std::FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), file));
+    const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(count), file);
+    if (written != static_cast<std::size_t>(count) && write_error == 0) write_error = errno;
+    return static_cast<int>(written);
 }
 
 constexpr std::int32_t max_delay = 65535;
+
+// The library's words, but for a failed write the system's reason ("No space left on device").
+std::string gif_problem(int error) {
+    const bool write_failed = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_DISK_IS_FULL;
+    if (write_failed && write_error != 0) return std::strerror(write_error);
+    return GifErrorString(error);
+}
 
 }  // namespace
 
@@ -58,6 +72,7 @@ Outcome GifWriter::failed(const std::string& problem) {
 
 Outcome GifWriter::add_frame(const Automaton& automaton) {
     if (!error_) return error_;
+    write_error = 0;
     if (finished_) return failed("a frame after the animation was finished");
     const GridPixels pixels(automaton, options_.scale);
     if (const std::string problem = pixels.problem(); !problem.empty()) return failed(problem);
@@ -67,12 +82,12 @@ Outcome GifWriter::add_frame(const Automaton& automaton) {
     }
     if (!open_) {
         open_ = std::make_unique<Open>(path_);
-        if (!open_->file.is_open()) return failed("");
+        if (!open_->file.is_open()) return failed(reason(open_->file.error()));
         int error = 0;
         open_->gif.reset(EGifOpen(open_->file.stream(), write_to_file, &error));
-        if (!open_->gif) return failed(GifErrorString(error));
+        if (!open_->gif) return failed(gif_problem(error));
         std::array<GifColorType, 256> colours{};
-        std::transform(palette_colours().begin(), palette_colours().end(), colours.begin(),
+        std::transform(pixels.palette().begin(), pixels.palette().end(), colours.begin(),
                        [](Rgb c) {
                            return GifColorType{c.r, c.g, c.b};
                        });
@@ -89,7 +104,7 @@ Outcome GifWriter::add_frame(const Automaton& automaton) {
             EGifPutExtensionBlock(gif, sizeof netscape, netscape) != GIF_OK ||
             EGifPutExtensionBlock(gif, sizeof loop_forever, loop_forever) != GIF_OK ||
             EGifPutExtensionTrailer(gif) != GIF_OK) {
-            return failed(GifErrorString(gif->Error));
+            return failed(gif_problem(gif->Error));
         }
         columns_ = automaton.width;
         rows_ = automaton.height;
@@ -109,23 +124,26 @@ Outcome GifWriter::add_frame(const Automaton& automaton) {
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK ||
         EGifPutImageDesc(gif, 0, 0, pixels.width(), pixels.height(), false, nullptr) != GIF_OK) {
-        return failed(GifErrorString(gif->Error));
+        return failed(gif_problem(gif->Error));
     }
     const bool written = pixels.for_each_row([gif](std::span<std::uint8_t> row) {
         return EGifPutLine(gif, row.data(), static_cast<int>(row.size())) == GIF_OK;
     });
-    if (!written) return failed(GifErrorString(gif->Error));
+    if (!written) return failed(gif_problem(gif->Error));
     ++frames_;
     return Outcome::success();
 }
 
 Outcome GifWriter::finish() {
     if (!error_) return error_;
+    write_error = 0;
     if (finished_) return Outcome::success();
     if (frames_ == 0) return failed("no frames");
     int error = 0;
-    if (EGifCloseFile(open_->gif.release(), &error) != GIF_OK) return failed(GifErrorString(error));
-    if (!open_->file.commit()) return failed("");
+    if (EGifCloseFile(open_->gif.release(), &error) != GIF_OK) return failed(gif_problem(error));
+    if (const std::error_code committed = open_->file.commit()) {
+        return failed(reason(committed));
+    }
     open_.reset();
     finished_ = true;
     return Outcome::success();

@@ -1,6 +1,6 @@
-// Animated GIFs of the used part, a frame at a time, in the program's palette (the entries and
-// colours of the bitmaps and PNGs the program saves), looping forever. No image library of the
-// window is needed.
+// Animated GIFs of the used part, a frame at a time, in the cell types' own colours (the palette
+// of the first frame, as the PNGs the program saves have it), looping forever. No image library
+// of the window is needed.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,7 @@ GridPixels::GridPixels(const Automaton& automaton, std::int32_t scale)
       rows_(std::clamp(automaton.height, 0, automaton.cells.rows())),
       pixel_width_(columns_ * scale_),
       pixel_height_(rows_ * scale_),
-      entry_of_(palette_entries_of_cells(automaton)) {}
+      palette_(cell_colours(automaton)) {}
 
 std::string GridPixels::problem() const {
     if (scale_ < 1) return "a scale of " + std::to_string(scale_) + " pixels per cell";
@@ -40,7 +40,7 @@ bool GridPixels::for_each_row(const std::function<bool(std::span<std::uint8_t>)>
             const Cell* column = automaton_.cells.column(static_cast<std::int32_t>(x));
             for (std::int64_t y = y0; y < y1; ++y) {
                 band[static_cast<std::size_t>(y - y0) * columns + x] =
-                    entry_of_[static_cast<std::uint8_t>(column[y])];
+                    static_cast<std::uint8_t>(column[y]);
             }
         }
         for (std::int64_t y = y0; y < y1; ++y) {

@@ -1,5 +1,6 @@
 // The used part as rows of palette entries, top to bottom, every cell `scale` x `scale` pixels:
-// what the image writers compress. Built a band of cell rows at a time, so memory stays a few
+// what the image writers compress. A pixel's entry is its cell's value (the low eight bits), and
+// the palette gives each entry its type's exact colour, so types that share a colour stay apart. Built a band of cell rows at a time, so memory stays a few
 // rows of the image whatever its size.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
+#include "files/default_palette.hpp"
 
 namespace cellsim {
 
@@ -26,6 +28,7 @@ public:
     std::string problem() const;
     std::int32_t width() const { return static_cast<std::int32_t>(pixel_width_); }
     std::int32_t height() const { return static_cast<std::int32_t>(pixel_height_); }
+    const std::array<Rgb, 256>& palette() const { return palette_; }
 
     // Calls `row` with each pixel row in turn (the span may be changed: it is rebuilt for the
     // next row); stops early, returning false, when `row` returns false.
@@ -36,7 +39,7 @@ private:
     std::int64_t scale_;
     std::int64_t columns_, rows_;  // of cells: the used part as far as the grid stores it
     std::int64_t pixel_width_, pixel_height_;
-    std::array<std::uint8_t, 256> entry_of_;
+    std::array<Rgb, 256> palette_;
 };
 
 }  // namespace cellsim

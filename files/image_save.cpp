@@ -101,14 +101,27 @@ std::error_code write_by_path(FileReplacement& out, BITMAP* image, const PALETTE
 }  // namespace
 
 Outcome save_image(const Automaton& automaton, const std::string& path) {
-    const std::int32_t width = automaton.width, height = automaton.height;
+    return save_image(automaton, path, 1);
+}
+
+Outcome save_image(const Automaton& automaton, const std::string& path, std::int32_t scale) {
     const std::vector<CellType>& cell_types = automaton.cell_types;
     const std::int32_t default_cell = automaton.default_cell;
     const std::string not_saved = "FILE NOT SAVED: " + path;
-    if (width < 1 || height < 1 || width > max_bitmap_side || height > max_bitmap_side) {
-        return Outcome::failure(not_saved + " (an image of " + std::to_string(width) + " x " +
-                                std::to_string(height) + " pixels cannot be made)");
+    if (scale < 1) {
+        return Outcome::failure(not_saved + " (a scale of " + std::to_string(scale) +
+                                " pixels per cell)");
     }
+    const std::int64_t scaled_width = std::int64_t{automaton.width} * scale;
+    const std::int64_t scaled_height = std::int64_t{automaton.height} * scale;
+    if (scaled_width < 1 || scaled_height < 1 || scaled_width > max_bitmap_side ||
+        scaled_height > max_bitmap_side) {
+        return Outcome::failure(not_saved + " (an image of " + std::to_string(scaled_width) +
+                                " x " + std::to_string(scaled_height) +
+                                " pixels cannot be made)");
+    }
+    const auto width = static_cast<std::int32_t>(scaled_width);
+    const auto height = static_cast<std::int32_t>(scaled_height);
     BitmapPtr image(create_bitmap(width, height));
     if (!image) return Outcome::no_memory(not_saved + " (not enough memory for the image)");
 
@@ -120,9 +133,9 @@ Outcome save_image(const Automaton& automaton, const std::string& path) {
     const bool default_is_type = default_cell >= 0 && default_cell < std::ssize(cell_types);
     const unsigned char fallback = default_is_type ? colour_of[default_cell]
                                                    : makecol(150, 150, 150) & 0xFF;
-    for (std::int32_t x = 0; x < width; ++x) {
-        for (std::int32_t y = 0; y < height; ++y) {
-            const Cell v = automaton.cells.get_cell(x, y);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const Cell v = automaton.cells.get_cell(x / scale, y / scale);
             image->line[y][x] = v >= 0 && v < std::ssize(colour_of) ? colour_of[v] : fallback;
         }
     }
@@ -147,7 +160,8 @@ Outcome save_image(const Automaton& automaton, const std::string& path) {
 Outcome save_grid_image(const Automaton& automaton, const std::string& path) {
     Outcome saved = save_image(automaton, path);
     if (!saved) return saved;
-    return {true, "File saved as '" + path + "'.  Rename or move the file, to avoid overwriting."};
+    saved.message = "File saved as '" + path + "'.  Rename or move the file, to avoid overwriting.";
+    return saved;
 }
 
 }  // namespace cellsim

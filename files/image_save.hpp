@@ -1,6 +1,7 @@
 // The grid saved as an image: one pixel per cell of the used part, in the default palette.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "automaton/automaton.hpp"
@@ -14,6 +15,8 @@ inline constexpr const char* kSavePath = "savefile.bmp";
 // naming no type take default_cell's colour. The outcome's message is what the user is told.
 // The file is replaced whole (files/atomic_file.hpp): a failed save leaves the old file as it was.
 Outcome save_image(const Automaton& automaton, const std::string& path);
+// The same with every cell `scale` x `scale` pixels (at most 32768 pixels a side).
+Outcome save_image(const Automaton& automaton, const std::string& path, std::int32_t scale);
 
 // save_image, with the message the user is shown on success as well.
 Outcome save_grid_image(const Automaton& automaton, const std::string& path);

@@ -1,6 +1,6 @@
-// PNG grid files: written as 8-bit palette images in the program's palette (the entries and
-// colours of the bitmaps the program saves), read from any PNG the way bitmap grids are read.
-// No image library of the window is needed either way.
+// PNG grid files: written as 8-bit palette images whose entries are the cells' values, in the
+// cell types' own colours, and read back by entry; any other PNG is read the way bitmap grids
+// are read, by colour. No image library of the window is needed either way.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,10 @@ struct PngOptions {
     int compression_level = png_fast_compression;  // zlib's 0 (none) .. 9 (smallest)
 };
 
-// Writes the used part, one palette entry per cell as the bitmap save chooses it (cells naming no
-// type take default_cell's colour), replacing `path` whole. On failure the message starts
-// "FILE NOT SAVED: path" and `path` is as it was.
+// Writes the used part, a cell's value (its low eight bits) as its pixel's palette entry, the
+// palette the types' colours (values naming no type take default_cell's colour, else grey) and
+// a text chunk that marks the file as such, replacing `path` whole. On failure the message is
+// "FILE NOT SAVED: path (why)" and `path` is as it was.
 Outcome save_png(const Automaton& automaton, const std::string& path,
                  const PngOptions& options = {});
 
@@ -36,12 +37,14 @@ struct ImageGridResult {
     LoadedGrid cells;  // cell (x, y) from pixel (x, y), cut to the grid; empty on failure
 };
 
-// A pixel becomes the lowest of `types` drawn in the palette entry its colour is drawn in, else
-// type 0 (so a saved grid reads back as it was, cells naming no type aside). Any PNG colour type
-// and depth; transparency is ignored. Images over 32768 pixels a side are refused before any
-// pixel is decoded, and rows below `max_rows` are never decoded (an interlaced image is read
-// whole). `name` is the file named in messages:
-// "BAD GRID FILE: name: not a PNG image", "...: the file ends in the middle of the image", ...
+// A PNG written here: each pixel's palette entry is its cell. Any other: a pixel becomes the
+// lowest of `types` drawn in the default palette's entry its colour is drawn in, else type 0.
+// Any PNG colour type and depth; transparency is ignored. Every chunk is checked whole, with its
+// check sum, up to the end chunk, before anything is decoded; images over 32768 pixels a side
+// are refused before any pixel is decoded, and rows below `max_rows` are never decoded (an
+// interlaced image is decoded whole, and refused beyond a bound). `name` is the file named in
+// messages: "BAD GRID FILE: name: not a PNG image", "...: the file ends in the middle of the
+// image", "...: pixel (3, 1) is palette entry 3 of a palette of 3", ...
 ImageGridResult read_png_grid(std::span<const std::uint8_t> bytes, const std::string& name,
                               std::int32_t max_columns, std::int32_t max_rows,
                               const std::vector<CellType>& types);

@@ -160,6 +160,8 @@ void RleParser::take_header(std::string_view line) {
         return;
     }
     cells_ = LoadedGrid(max_columns_, kept_rows_);
+    cells_.file_columns = width_;
+    cells_.file_rows = height_;
     std::fill(cells_.values.begin(), cells_.values.end(), blank_);
     // Centred where the box fits, else from the edge.
     left_ = width_ <= max_columns_ ? (max_columns_ - width_) / 2 : 0;
@@ -320,7 +322,10 @@ RleResult read_rle_file(const std::string& path, std::int32_t max_columns, std::
 Outcome load_rle_grid(Automaton& automaton, const std::string& path) {
     RleResult result = read_rle_file(path, loadable_columns(automaton), loadable_rows(automaton),
                                      to_cell(automaton.default_cell));
-    if (result.outcome) replace_cells(automaton, result.cells);
+    if (result.outcome) {
+        replace_cells(automaton, result.cells);
+        result.outcome.warning = cut_warning(path, result.cells);
+    }
     return result.outcome;
 }
 
@@ -378,10 +383,7 @@ std::string rle_text(const Automaton& automaton, std::string_view rule) {
 
 Outcome save_rle(const Automaton& automaton, const std::string& path, std::string_view rule) {
     const std::string text = rle_text(automaton, rule);
-    const bool written = replace_file_through_stream(path, [&text](std::FILE* file) {
-        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    });
-    return written ? Outcome::success() : Outcome::failure("FILE NOT SAVED: " + path);
+    return write_whole_file(path, text);
 }
 
 }  // namespace cellsim

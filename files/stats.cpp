@@ -257,17 +257,14 @@ struct Line {
 };
 
 Outcome save_text(const std::string& text, const std::string& path) {
-    const bool written = replace_file_through_stream(path, [&text](std::FILE* file) {
-        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    });
-    return written ? Outcome::success() : Outcome::failure("FILE NOT SAVED: " + path);
+    return write_whole_file(path, text);
 }
 
 }  // namespace
 
 PopulationSeries::PopulationSeries(const Automaton& automaton) : names_(type_names(automaton)) {
     for (const CellType& type : automaton.cell_types) {
-        colours_.push_back(palette_colours()[palette_entry(type)]);
+        colours_.push_back(Rgb{type.r, type.g, type.b});
     }
 }
 

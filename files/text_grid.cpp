@@ -132,6 +132,8 @@ void TextGridParser::take_header(std::int32_t value) {
     const std::int32_t columns = std::min(file_columns_, max_columns_);
     const std::int32_t rows = std::min(value, max_rows_);
     cells_ = LoadedGrid(columns, rows);
+    cells_.file_columns = file_columns_;
+    cells_.file_rows = value;
     // Columns beyond the grid are read and dropped; rows beyond it are never read.
     values_needed_ = std::int64_t{rows - 1} * file_columns_ + columns;
     state_ = State::Values;
@@ -217,6 +219,16 @@ std::int32_t loadable_rows(const Automaton& automaton) {
     return std::max(0, std::min(automaton.height, automaton.cells.rows()));
 }
 
+std::string cut_warning(const std::string& path, const LoadedGrid& cells) {
+    if (cells.file_columns <= cells.columns && cells.file_rows <= cells.rows) return {};
+    // The grid may be wider than the file is and the file taller than the grid, or both ways.
+    const std::int64_t kept_columns = std::min<std::int64_t>(cells.file_columns, cells.columns);
+    const std::int64_t kept_rows = std::min<std::int64_t>(cells.file_rows, cells.rows);
+    return "GRID CUT: " + path + ": " + std::to_string(cells.file_columns) + " x " +
+           std::to_string(cells.file_rows) + " cells, of which the grid keeps " +
+           std::to_string(kept_columns) + " x " + std::to_string(kept_rows);
+}
+
 void replace_cells(Automaton& automaton, const LoadedGrid& loaded) {
     automaton.fill(to_cell(automaton.default_cell));
     const std::int32_t columns = std::min(loaded.columns, automaton.cells.columns());
@@ -239,7 +251,10 @@ Outcome load_text_grid(Automaton& automaton, const std::string& path) {
     try {
         TextGridResult result =
             read_text_grid_file(path, loadable_columns(automaton), loadable_rows(automaton));
-        if (result.outcome) replace_cells(automaton, result.cells);
+        if (result.outcome) {
+            replace_cells(automaton, result.cells);
+            result.outcome.warning = cut_warning(path, result.cells);
+        }
         return result.outcome;
     } catch (const std::bad_alloc&) {
         return Outcome::no_memory("Not enough memory to load the grid file '" + path + "'.");

@@ -20,6 +20,8 @@ struct LoadedGrid {
     std::int32_t columns = 0;
     std::int32_t rows = 0;
     std::vector<Cell> values;  // cell (x, y) at y * columns + x
+    std::int64_t file_columns = 0;  // the size the file gives, before the cut
+    std::int64_t file_rows = 0;
 
     LoadedGrid() = default;
     LoadedGrid(std::int32_t c, std::int32_t r)
@@ -96,6 +98,10 @@ TextGridResult read_text_grid_file(const std::string& path, std::int32_t max_col
 // The cells a grid file may set: the used part, as far as it is stored.
 std::int32_t loadable_columns(const Automaton& automaton);
 std::int32_t loadable_rows(const Automaton& automaton);
+
+// "GRID CUT: PATH: 50 x 30 cells, of which the grid keeps 32 x 20" when the file gives more
+// columns or rows than `cells` kept, else empty.
+std::string cut_warning(const std::string& path, const LoadedGrid& cells);
 
 // Fills `cells` with `default_cell`, then sets the cells of a loaded grid.
 void replace_cells(Automaton& automaton, const LoadedGrid& loaded);

@@ -31,20 +31,23 @@ public:
     bool is_open() const { return file_ != nullptr; }
     // Where to write; null when not open, and after commit().
     std::FILE* stream() const { return file_.get(); }
-    // Flushes and closes the temporary file and puts it in place of the target. False, with the
-    // target as it was, when any write to the stream failed or the rename did.
-    bool commit();
+    // Why the temporary file could not be created (no such directory, no permission).
+    std::error_code error() const { return replacement_.error(); }
+    // Flushes and closes the temporary file and puts it in place of the target. The reason, with
+    // the target as it was, when any write to the stream failed or the rename did.
+    std::error_code commit();
 
 private:
     FileReplacement replacement_;
     File file_;
 };
 
-// Says only whether it worked: callers that build their own message use it.
+// The reason alone, for callers that build their own message.
 // Calls `write` with the stream of a temporary file beside `path` and puts that file in place of
-// `path` when `write` returns true and every byte was written. False, with `path` as it was,
-// otherwise.
-bool replace_file_through_stream(const std::string& path, const std::function<bool(std::FILE*)>& write);
+// `path` when `write` returns true and every byte was written. Otherwise the reason (errno as
+// the failing write left it), with `path` as it was.
+std::error_code replace_file_through_stream(const std::string& path,
+                                            const std::function<bool(std::FILE*)>& write);
 
 // Writes contents to path, replacing any file there. On failure the message names the path and
 // the reason ("FILE NOT SAVED: PATH (REASON)").

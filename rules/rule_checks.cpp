@@ -254,11 +254,26 @@ std::string warning_message(std::string_view path, const RuleWarning& warning) {
     return text + ": warning: " + warning.text;
 }
 
+std::optional<RuleWarning> window_warning(const Automaton& automaton, std::int32_t columns,
+                                          std::int32_t rows) {
+    if (automaton.width <= columns && automaton.height <= rows) return std::nullopt;
+    return RuleWarning{
+        0, "the grid of " + std::to_string(automaton.width) + " x " +
+               std::to_string(automaton.height) + " cells is larger than the window of " +
+               std::to_string(columns) + " x " + std::to_string(rows) + ": only " +
+               std::to_string(std::min(automaton.width, columns)) + " x " +
+               std::to_string(std::min(automaton.height, rows)) + " cells are used"};
+}
+
 Outcome load_checked_rules(Automaton& automaton, const std::string& path, std::vector<RuleWarning>& warnings) {
     warnings.clear();
     RuleFilePlaces places;
     Outcome loaded = load_rules(automaton, path, places);
-    if (loaded) warnings = check_rules(automaton, places);
+    if (!loaded) return loaded;
+    warnings = check_rules(automaton, places);
+    if (auto cut = window_warning(automaton, automaton.window_width(), automaton.window_height())) {
+        warnings.insert(warnings.begin(), std::move(*cut));
+    }
     return loaded;
 }
 

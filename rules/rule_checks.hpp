@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,13 @@ std::vector<RuleWarning> check_rules(const Automaton& automaton);
 // "PATH:LINE: warning: TEXT", or "PATH: warning: TEXT" without a line, as compilers write them.
 std::string warning_message(std::string_view path, const RuleWarning& warning);
 
-// load_rules, then the checks of what it loaded; warnings is emptied first and filled only for a
-// file that loaded.
+// The grid is made at the window's size, which bounds the used part: a rule file whose grid is
+// larger is cut to it, which the user is told (the grid drawn would otherwise look whole).
+std::optional<RuleWarning> window_warning(const Automaton& automaton, std::int32_t columns,
+                                          std::int32_t rows);
+
+// load_rules, then the checks of what it loaded and window_warning against the automaton's
+// window; warnings is emptied first and filled only for a file that loaded.
 Outcome load_checked_rules(Automaton& automaton, const std::string& path,
                            std::vector<RuleWarning>& warnings);
 

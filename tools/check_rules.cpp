@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automaton/automaton.hpp"
+#include "files/settings.hpp"
 #include "rules/rule_checks.hpp"
 
 namespace cellsim {
@@ -41,10 +42,16 @@ int run_checks(const std::vector<std::string_view>& args) {
     }
     const std::string path(files.front());
     Automaton automaton(1, 1);  // the rules alone: no grid is read or run
-    std::vector<RuleWarning> warnings;
-    if (const Outcome loaded = load_checked_rules(automaton, path, warnings); !loaded) {
+    RuleFilePlaces places;
+    if (const Outcome loaded = load_rules(automaton, path, places); !loaded) {
         std::fprintf(stderr, "%s\n", loaded.message.c_str());
         return exit_rules_unreadable;
+    }
+    std::vector<RuleWarning> warnings = check_rules(automaton, places);
+    // Against the window a run started here would have.
+    const WindowSize window = read_window_size("./settings.ini");
+    if (auto cut = window_warning(automaton, window.width, window.height)) {
+        warnings.insert(warnings.begin(), std::move(*cut));
     }
     print_warnings(path, warnings);
     std::fprintf(stderr, "%s: %zu warning%s\n", path.c_str(), warnings.size(), warnings.size() == 1 ? "" : "s");

@@ -27,5 +27,32 @@ TEST(WindowTitle, ShowsTheRuleFileTheGenerationAndWhetherAndHowFastItRuns) {
               "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - cellsim");
 }
 
+TEST(WindowTitle, SaysWhileTheGridIsCutToTheWindow) {
+    struct Case {
+        std::int32_t width, height;
+        bool grid_file_cut;
+        std::string note;
+    };
+    const Case cases[] = {
+        {40, 30, false, ""},
+        {64, 48, false, ""},
+        {1000, 20, false, "rule file cut to 64x20"},
+        {50, 100, false, "rule file cut to 50x48"},
+        {40, 30, true, "grid file cut to 40x30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Automaton automaton(64, 48);
+        automaton.width = c.width;
+        automaton.height = c.height;
+        EXPECT_EQ(cut_note(automaton, c.grid_file_cut), c.note);
+    }
+    Session session;
+    session.rules_path = "big.xml";
+    session.cut_note = "rule file cut to 640x480";
+    EXPECT_EQ(window_title(session, 0),
+              "big.xml - generation 0 - paused (speed 30/s) - rule file cut to 640x480 - cellsim");
+}
+
 }  // namespace
 }  // namespace cellsim

@@ -4,17 +4,24 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "automaton/automaton.hpp"
+#include "files/gif.hpp"
 #include "files/image_save.hpp"
+#include "files/png.hpp"
+#include "files/rle.hpp"
+#include "files/stats.hpp"
 #include "files/text_grid.hpp"
 #include "rules/rule_report.hpp"
 #include "tests/support/rule_builder.hpp"
@@ -101,10 +108,52 @@ TEST_F(AtomicFile, AFailureLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(read(target), "old\n");
         EXPECT_EQ(names_in(dir_), (std::set<std::string>{"keep.txt", "folder.txt"}));
     }
-    if (::geteuid() != 0) {  // root may write anything
-        ::chmod(target.c_str(), 0444);
-        EXPECT_EQ(replace_file(target, "new\n"), std::make_error_code(std::errc::permission_denied));
-        EXPECT_EQ(read(target), "old\n");
+    // Read-only by its mode bits, also for root, whom the system would let write it.
+    ::chmod(target.c_str(), 0444);
+    EXPECT_EQ(replace_file(target, "new\n"), std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(read(target), "old\n");
+    EXPECT_EQ(permissions(target), 0444u);
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"keep.txt", "folder.txt"}));
+}
+
+TEST_F(AtomicFile, OnlyRegularFilesAreReplaced) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0666), 0);
+    std::filesystem::create_symlink(path("fifo"), path("to-fifo"));
+    std::vector<std::string> nodes = {path("fifo"), path("to-fifo")};
+    // A device node of its own (the null device's numbers), which only root may make.
+    if (::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        nodes.push_back(path("null"));
+    }
+    for (const std::string& node : nodes) {
+        SCOPED_TRACE(node);
+        const std::error_code error = replace_file(node, "new\n");
+        EXPECT_EQ(error, not_a_regular_file());
+        EXPECT_EQ(reason(error), "not a regular file");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(path("fifo")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("to-fifo")));
+    if (nodes.size() == 3) {
+        EXPECT_TRUE(std::filesystem::is_character_file(path("null")));
+    }
+}
+
+TEST_F(AtomicFile, ADanglingLinkStaysALinkAndItsFileIsMade) {
+    std::filesystem::create_directory(dir_ / "sub");
+    struct Case {
+        std::string link, points_to, made;
+    };
+    const Case cases[] = {
+        {path("abs.txt"), path("made-abs.txt"), path("made-abs.txt")},
+        {path("sub/rel.txt"), "../made-rel.txt", path("made-rel.txt")},  // from the link's folder
+        {path("chain.txt"), "sub/rel2.txt", path("sub/made-chain.txt")},
+    };
+    std::filesystem::create_symlink("made-chain.txt", path("sub/rel2.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::create_symlink(c.points_to, c.link);
+        ASSERT_FALSE(replace_file(c.link, "through a dangling link\n"));
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+        EXPECT_EQ(read(c.made), "through a dangling link\n");
     }
 }
 
@@ -216,6 +265,27 @@ TEST_F(AtomicFile, AFullDiskLeavesEveryOutputAsItWas) {
     EXPECT_EQ(read(text), old_text);
     EXPECT_EQ(read(image), old_image);
     EXPECT_EQ(read(report), old_report);
+    EXPECT_EQ(names_in(disk), (std::set<std::string>{"grid.txt", "grid.bmp", "debug.txt", "filler"}));
+
+    // The other savers, new files on the full disk: each says why and leaves nothing behind.
+    PopulationSeries series(large);
+    for (std::int64_t g = 0; g < 100; ++g) series.add(g, count_population(large));
+    const std::pair<std::string, std::function<Outcome(const std::string&)>> savers[] = {
+        {"grid.png", [&](const std::string& p) { return save_png(large, p, PngOptions{4}); }},
+        {"grid.rle", [&](const std::string& p) { return save_rle(large, p); }},
+        {"pop.csv", [&](const std::string& p) { return save_stats_csv(series, p); }},
+        {"pop.svg", [&](const std::string& p) { return save_stats_svg(series, p); }},
+        {"run.gif",
+         [&](const std::string& p) {
+             GifWriter gif(p, GifOptions{4});
+             const Outcome added = gif.add_frame(large);
+             return added ? gif.finish() : added;
+         }},
+    };
+    for (const auto& [name, save] : savers) {
+        const std::string file = (disk / name).string();
+        EXPECT_EQ(save(file).message, "FILE NOT SAVED: " + file + " (No space left on device)");
+    }
     EXPECT_EQ(names_in(disk), (std::set<std::string>{"grid.txt", "grid.bmp", "debug.txt", "filler"}));
 
     // With room again the same saves go through: it was the disk.

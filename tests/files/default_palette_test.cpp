@@ -1,5 +1,5 @@
 // The palette written without the image library, against the library itself: the same colours
-// as the bitmaps it saves, the same entries as makecol, the same pixels in a PNG as in a BMP.
+// as the bitmaps it saves, the same entries as makecol; a PNG in the cells' own colours beside.
 #include "files/default_palette.hpp"
 
 #include <allegro.h>
@@ -90,24 +90,41 @@ TEST_F(DefaultPalette, EntriesAreThoseOfMakecolForEveryColour) {
     EXPECT_EQ(differences, 0);
 }
 
-TEST_F(DefaultPalette, APngHoldsTheEntriesOfTheBitmapOfTheSameGrid) {
+// The bitmap keeps the default palette's entries; the PNG keeps each cell's value, drawn in its
+// type's own colour (grey for values naming no type, as default_cell names none here).
+TEST_F(DefaultPalette, ABitmapHoldsPaletteEntriesAndAPngTheCellsInTheirOwnColours) {
     const Automaton a = grid_of_every_kind_of_cell();
     ASSERT_TRUE(save_image(a, path("g.bmp")).ok);
     ASSERT_TRUE(save_png(a, path("g.png")).ok);
     spng_ihdr ihdr{};
-    const std::vector<std::uint8_t> png = png_entries(read(path("g.png")), ihdr);
+    const std::string png_file = read(path("g.png"));
+    const std::vector<std::uint8_t> png = png_entries(png_file, ihdr);
     ASSERT_EQ(ihdr.width, 37u);
     ASSERT_EQ(ihdr.height, 23u);
     ASSERT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_INDEXED);
     ASSERT_EQ(png.size(), 37u * 23u);
+    spng_plte plte{};
+    spng_ctx* ctx = spng_ctx_new(0);
+    ASSERT_EQ(spng_set_png_buffer(ctx, png_file.data(), png_file.size()), 0);
+    ASSERT_EQ(spng_get_plte(ctx, &plte), 0);
+    spng_ctx_free(ctx);
     const std::string bmp = read(path("g.bmp"));
     const std::size_t stride = (37 + 3) / 4 * 4;
     ASSERT_EQ(bmp.size(), 54 + 1024 + stride * 23);
     for (std::size_t y = 0; y < 23; ++y) {
         for (std::size_t x = 0; x < 37; ++x) {
+            const Cell v = a.cells.get_cell(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+            const bool typed = v >= 0 && v < std::ssize(a.cell_types);
+            const Rgb colour = typed ? Rgb{a.cell_types[std::size_t(v)].r, a.cell_types[std::size_t(v)].g,
+                                           a.cell_types[std::size_t(v)].b}
+                                     : Rgb{150, 150, 150};
             // Bitmap rows are stored bottom up.
             const auto in_bmp = static_cast<std::uint8_t>(bmp[54 + 1024 + (22 - y) * stride + x]);
-            ASSERT_EQ(png[y * 37 + x], in_bmp) << x << "," << y;
+            ASSERT_EQ(in_bmp, palette_entry(colour)) << x << "," << y;
+            const std::uint8_t entry = png[y * 37 + x];
+            ASSERT_EQ(entry, static_cast<std::uint8_t>(v)) << x << "," << y;
+            const spng_plte_entry& c = plte.entries[entry];
+            ASSERT_EQ((Rgb{c.red, c.green, c.blue}), colour) << x << "," << y;
         }
     }
 }

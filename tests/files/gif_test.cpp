@@ -86,9 +86,13 @@ TEST_F(GifAnimation, FramesReadBackWithTheirSizeDelayPixelsAndLoop) {
     ASSERT_EQ(gif->ImageCount, 3);
     ASSERT_NE(gif->SColorMap, nullptr);
     ASSERT_EQ(gif->SColorMap->ColorCount, 256);
-    for (int i = 0; i < 256; ++i) {
+    // Entry v is the colour of cell value v: the types' own colours (0, 128, 255 is in no default
+    // palette), default_cell's for values naming no type.
+    const std::vector<Rgb> types = {Rgb{0, 0, 0}, Rgb{255, 255, 0}, Rgb{0, 128, 255}};
+    for (std::size_t i = 0; i < 256; ++i) {
         const GifColorType c = gif->SColorMap->Colors[i];
-        EXPECT_EQ((Rgb{c.Red, c.Green, c.Blue}), palette_colours()[static_cast<std::size_t>(i)]);
+        const Rgb want = i < types.size() ? types[i] : types[std::size_t(automaton_.default_cell)];
+        EXPECT_EQ((Rgb{c.Red, c.Green, c.Blue}), want) << "entry " << i;
     }
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -98,6 +102,12 @@ TEST_F(GifAnimation, FramesReadBackWithTheirSizeDelayPixelsAndLoop) {
         EXPECT_FALSE(frame.ImageDesc.Interlace);
         const std::vector<std::uint8_t> pixels(frame.RasterBits, frame.RasterBits + 42 * 26);
         EXPECT_EQ(pixels, expected[static_cast<std::size_t>(i)]);
+        paint(i);
+        for (std::int32_t y = 0; y < 26; ++y)
+            for (std::int32_t x = 0; x < 42; ++x)
+                ASSERT_EQ(pixels[std::size_t(y * 42 + x)],
+                          static_cast<std::uint8_t>(automaton_.cells.get_cell(x / 2, y / 2)))
+                    << x << "," << y;
         GraphicsControlBlock control{};
         ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), i, &control), GIF_OK);
         EXPECT_EQ(control.DelayTime, 7);
@@ -142,7 +152,7 @@ TEST_F(GifAnimation, AnAnimationNotFinishedOrFailedLeavesTheOldFile) {
         "FILE NOT SAVED: " + file + " (a delay of 70000 hundredths of a second, not 0 to 65535)");
     GifWriter nowhere(path("no/folder/run.gif"));
     EXPECT_EQ(nowhere.add_frame(automaton_).message,
-              "FILE NOT SAVED: " + path("no/folder/run.gif"));
+              "FILE NOT SAVED: " + path("no/folder/run.gif") + " (No such file or directory)");
 
     EXPECT_EQ(read(file), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no leftovers

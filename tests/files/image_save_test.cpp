@@ -1,5 +1,6 @@
 #include "files/image_save.hpp"
 
+#include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +41,34 @@ TEST_F(ImageSave, ASaveSaysWhereTheFileWentOrThatItFailed) {
     EXPECT_FALSE(failed.ok);
     EXPECT_NE(failed.message.find(nowhere), std::string::npos) << failed.message;
     EXPECT_EQ(failed.message.find("File saved"), std::string::npos) << failed.message;
+}
+
+TEST_F(ImageSave, EveryFormatDrawsACellAsAScaleByScaleSquare) {
+    Automaton a(64, 48);
+    ASSERT_TRUE(load_rule_set(a, write("two.xml", kTwoTypes), "").ok);
+    for (std::int32_t x = 0; x < 8; ++x)
+        for (std::int32_t y = 0; y < 4; ++y) a.cells.set_cell(x, y, to_cell((x + y) % 3 == 0));
+    for (const char* extension : {".bmp", ".tga", ".pcx"}) {
+        SCOPED_TRACE(extension);
+        const std::string file = path(std::string("scaled") + extension);
+        ASSERT_TRUE(save_image(a, file, 3).ok);
+        PALETTE palette;
+        BITMAP* image = load_bitmap(file.c_str(), palette);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->w, 24);
+        EXPECT_EQ(image->h, 12);
+        for (int y = 0; y < image->h && y < 12; ++y) {
+            for (int x = 0; x < image->w && x < 24; ++x) {
+                const int entry = getpixel(image, x, y);
+                const bool red = palette[entry].r > 0;
+                ASSERT_EQ(red, (x / 3 + y / 3) % 3 == 0) << x << "," << y;
+            }
+        }
+        destroy_bitmap(image);
+    }
+    EXPECT_EQ(save_image(a, path("big.bmp"), 5000).message,
+              "FILE NOT SAVED: " + path("big.bmp") +
+                  " (an image of 40000 x 20000 pixels cannot be made)");
 }
 
 }  // namespace

@@ -100,6 +100,11 @@ void put32(Bytes& bytes, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
+std::uint32_t big_endian(const Bytes& bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+           std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
 // A valid PNG whose header then claims another size, with the header's CRC made right again.
 Bytes resized(Bytes png, std::uint32_t width, std::uint32_t height) {
     put32(png, 16, width);
@@ -154,26 +159,83 @@ protected:
     Automaton automaton_{40, 24};
 };
 
-TEST_F(PngGrid, SavedGridLoadsBack) {
-    // Every type, values naming no type (saved in default_cell's colour); the window is larger
-    // than the used part, which alone is saved.
+TEST_F(PngGrid, SavedGridLoadsBackExactlyInTheTypesOwnColours) {
+    // Every type (1 and 4 share a colour of the default palette), values naming no type; the
+    // window is larger than the used part, which alone is saved.
     auto saved = [](int x, int y) { return (x + 2 * y) % 9 - 1; };
     for (std::int32_t x = 0; x < 40; ++x)
         for (std::int32_t y = 0; y < 24; ++y) automaton_.cells.set_cell(x, y, to_cell(saved(x, y)));
+    automaton_.cell_types[3] = CellType{255, 96, 0, {}};  // fire: in no default palette
     const std::string file = path("grid.png");
     ASSERT_TRUE(save_png(automaton_, file).ok);
-    const Entries image = decode_entries(bytes_of(read(file)));
+    const Bytes png = bytes_of(read(file));
+    const Entries image = decode_entries(png);
     EXPECT_EQ(image.width, 32u);
     EXPECT_EQ(image.height, 20u);
+    ASSERT_EQ(image.at.size(), 32u * 20u);
+    EXPECT_EQ(image.at[0], 255);  // cell value -1 is entry 255
+
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_plte plte{};
+    ASSERT_EQ(spng_set_png_buffer(ctx, png.data(), png.size()), 0);
+    ASSERT_EQ(spng_get_plte(ctx, &plte), 0);
+    spng_ctx_free(ctx);
+    ASSERT_EQ(plte.n_entries, 256u);
+    auto colour = [&](std::size_t entry) {
+        return Rgb{plte.entries[entry].red, plte.entries[entry].green, plte.entries[entry].blue};
+    };
+    EXPECT_EQ(colour(1), kRed);
+    EXPECT_EQ(colour(3), (Rgb{255, 96, 0}));
+    EXPECT_EQ(colour(4), kNearRed);
+    EXPECT_EQ(colour(6), kGreen);    // no type: default_cell's colour
+    EXPECT_EQ(colour(255), kGreen);
 
     automaton_.fill(5);
     automaton_.default_cell = 3;
     ASSERT_TRUE(load_grid(automaton_, file).ok);
-    expect_cells(32, 20, [&](int x, int y) {
-        const int v = saved(x, y);
-        const int as_type = v >= 0 && v < 6 ? v : 2;  // default_cell when saved
-        return as_type == 4 ? 1 : as_type;            // type 4 shares type 1's entry
-    });
+    expect_cells(32, 20, saved);
+
+    // The cells by entry also where the rule file now draws them otherwise.
+    automaton_.fill(5);
+    for (CellType& type : automaton_.cell_types) type = CellType{9, 9, 9, {}};
+    ASSERT_TRUE(load_grid(automaton_, file).ok);
+    expect_cells(32, 20, saved);
+}
+
+TEST_F(PngGrid, AnEntryBeyondThePaletteIsRefused) {
+    // Entries of 2, 4 and 8 bits, interlaced or not; entry 3 is past a palette of three.
+    const std::vector<Rgb> palette = {kWhite, kRed, kGreen};
+    struct Case {
+        std::uint8_t depth;
+        bool interlaced;
+        Bytes samples;  // 4 x 2 pixels, each row packed from the high bits
+        bool refused;
+    };
+    const Case cases[] = {
+        {8, false, {0, 1, 2, 1, 2, 1, 0, 3}, true},
+        {8, true, {0, 1, 2, 1, 2, 1, 0, 3}, true},
+        {8, false, {0, 1, 2, 1, 2, 1, 0, 0}, false},
+        {4, false, {0x01, 0x21, 0x21, 0x03}, true},
+        {2, true, {0b00011001, 0b10010011}, true},
+        {2, false, {0b00011001, 0b10010010}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.interlaced ? " bits, interlaced" : " bits"));
+        scribble();
+        const std::string file = write_bytes(
+            "entries.png",
+            encode(header(4, 2, SPNG_COLOR_TYPE_INDEXED, c.depth, c.interlaced), c.samples, palette));
+        const Outcome loaded = load_grid(automaton_, file);
+        if (c.refused) {
+            EXPECT_EQ(loaded.message, "BAD GRID FILE: " + file +
+                                          ": pixel (3, 1) is palette entry 3 of a palette of 3");
+            EXPECT_TRUE(scribbled());
+        } else {
+            ASSERT_TRUE(loaded.ok) << loaded.message;
+            EXPECT_EQ(automaton_.cells.get_cell(1, 0), 1);  // red
+            EXPECT_EQ(automaton_.cells.get_cell(2, 0), 2);
+        }
+    }
 }
 
 TEST_F(PngGrid, EachCellBecomesAScaleByScaleSquare) {
@@ -282,6 +344,14 @@ TEST_F(PngGrid, BadFilesAreRefusedAndLeaveTheGridAsItWas) {
     Bytes bad_crc = good;
     bad_crc[good.size() - 20] ^= 0x55;  // inside the image data
     std::filesystem::create_directories(path("folder.png"));
+    // Taller than the grid: the damage lies in rows the grid does not keep.
+    Bytes tall_rgb;
+    for (int i = 0; i < 32 * 200; ++i) tall_rgb.insert(tall_rgb.end(), {kBlue.r, kBlue.g, kBlue.b});
+    Bytes tall = encode(header(32, 200, SPNG_COLOR_TYPE_TRUECOLOR, 8), tall_rgb);
+    const std::string tall_text = text_of(tall);
+    const std::size_t last_idat = tall_text.rfind("IDAT") - 4;  // where its length stands
+    tall[last_idat + 8 + big_endian(tall, last_idat)] ^= 0x55;  // its check sum
+    const std::string tall_idat_at = std::to_string(last_idat);
 
     struct Case {
         const char* what;
@@ -296,6 +366,15 @@ TEST_F(PngGrid, BadFilesAreRefusedAndLeaveTheGridAsItWas) {
         {"cut in the image data", write_bytes("half.png", Bytes(good.begin(), good.end() - 30)),
          "the file ends in the middle of the image"},
         {"damaged data", write_bytes("crc.png", bad_crc), "a damaged PNG image ("},
+        {"damaged data below the grid", write_bytes("tall.png", tall),
+         "a damaged PNG image (chunk IDAT at byte " + tall_idat_at + " fails its check sum)"},
+        {"interlaced, more pixels than the work allowed for a small grid",
+         write_bytes("interlaced.png",
+                     resized(encode(header(2, 2, SPNG_COLOR_TYPE_TRUECOLOR, 8, true), Bytes(12)),
+                             5000, 4000)),
+         "an interlaced image too large to read (5000 x 4000 pixels)"},
+        {"cut after the image data", write_bytes("noend.png", Bytes(good.begin(), good.end() - 12)),
+         "the file ends before the image's end chunk (IEND)"},
         {"40000 x 40000 in a small file", write_bytes("huge.png", resized(good, 40000, 40000)),
          "the image is larger than 32768 pixels a side"},
         {"no width", write_bytes("zero.png", resized(good, 0, 20)), "a damaged PNG image ("},
@@ -327,7 +406,7 @@ TEST_F(PngGrid, FailedSavesSayWhyAndLeaveTheOldFile) {
     };
     const Case cases[] = {
         {"no such folder", path("no/such/folder/g.png"), 1,
-         "FILE NOT SAVED: " + path("no/such/folder/g.png")},
+         "FILE NOT SAVED: " + path("no/such/folder/g.png") + " (No such file or directory)"},
         {"scale 0", file, 0, "FILE NOT SAVED: " + file + " (a scale of 0 pixels per cell)"},
         {"too large", file, 2000,
          "FILE NOT SAVED: " + file +

@@ -260,7 +260,7 @@ TEST_F(Rle, AFailedSaveLeavesTheOldFile) {
     const std::string file = path("no/folder/g.rle");
     const Outcome outcome = save_rle(grid(3, 3, 2, 0), file);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "FILE NOT SAVED: " + file);
+    EXPECT_EQ(outcome.message, "FILE NOT SAVED: " + file + " (No such file or directory)");
 }
 
 }  // namespace

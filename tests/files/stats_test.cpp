@@ -112,6 +112,19 @@ TEST(Stats, CsvQuotesNamesAsSpreadsheetsExpect) {
     EXPECT_EQ(stats_csv(stray), "generation,dead,live,(no type)\n0,5,4,0\n1,5,0,4\n");
 }
 
+// Lines in the types' own colours: fire and its near twin are no longer one entry of the
+// default palette, and 48 states of a Generations rule keep 48 colours.
+TEST(Stats, TypesKeepTheirExactColours) {
+    Automaton a(4, 4);
+    for (int t = 0; t < 48; ++t) {
+        a.cell_types.push_back(CellType{255, static_cast<std::uint8_t>(96 + t), 0, {}});
+    }
+    const PopulationSeries series(a);
+    const std::vector<Rgb>& colours = series.colours();
+    ASSERT_EQ(colours.size(), 48u);
+    for (std::size_t t = 0; t < 48; ++t) EXPECT_EQ(colours[t], (Rgb{255, std::uint8_t(96 + t), 0}));
+}
+
 class StatsFiles : public testing::TempDir {};
 
 TEST_F(StatsFiles, SvgHasAnOutlinedLineInItsColourPerTypeAxesAndALegend) {
@@ -221,9 +234,9 @@ TEST_F(StatsFiles, FewOrNoSamplesStillMakeAChart) {
 TEST_F(StatsFiles, FailedSavesLeaveNothing) {
     PopulationSeries series({"a"}, std::vector<Rgb>(1));
     EXPECT_EQ(save_stats_csv(series, path("no/dir/s.csv")).message,
-              "FILE NOT SAVED: " + path("no/dir/s.csv"));
+              "FILE NOT SAVED: " + path("no/dir/s.csv") + " (No such file or directory)");
     EXPECT_EQ(save_stats_svg(series, path("no/dir/s.svg")).message,
-              "FILE NOT SAVED: " + path("no/dir/s.svg"));
+              "FILE NOT SAVED: " + path("no/dir/s.svg") + " (No such file or directory)");
     ASSERT_TRUE(save_stats_csv(series, path("s.csv")).ok);
     EXPECT_EQ(read(path("s.csv")), "generation,a\n");
 }

@@ -64,24 +64,25 @@ std::size_t files_in(const std::filesystem::path& dir) {
 
 TEST_F(WholeFile, ReplacesTheTargetOnlyWhenTheWriterSucceeds) {
     const std::string target = write("out.txt", "old");
-    EXPECT_FALSE(replace_file_through_stream(target, [](std::FILE* f) {
+    EXPECT_TRUE(replace_file_through_stream(target, [](std::FILE* f) {
         put(f, "half");
         return false;  // the writer gave up
     }));
     EXPECT_EQ(read(target), "old");
     EXPECT_EQ(files_in(dir_), 1u);
 
-    EXPECT_TRUE(replace_file_through_stream(target, [](std::FILE* f) { return put(f, "new contents"); }));
+    EXPECT_FALSE(replace_file_through_stream(target, [](std::FILE* f) { return put(f, "new contents"); }));
     EXPECT_EQ(read(target), "new contents");
     EXPECT_EQ(files_in(dir_), 1u);
 
-    EXPECT_TRUE(replace_file_through_stream(path("fresh.txt"), [](std::FILE* f) { return put(f, "x"); }));
+    EXPECT_FALSE(replace_file_through_stream(path("fresh.txt"), [](std::FILE* f) { return put(f, "x"); }));
     EXPECT_EQ(read(path("fresh.txt")), "x");
 }
 
 TEST_F(WholeFile, AFolderThatIsMissingIsAFailure) {
     bool called = false;
-    EXPECT_FALSE(replace_file_through_stream(path("none/out.txt"), [&](std::FILE*) { return called = true; }));
+    EXPECT_EQ(replace_file_through_stream(path("none/out.txt"), [&](std::FILE*) { return called = true; }),
+              std::make_error_code(std::errc::no_such_file_or_directory));
     EXPECT_FALSE(called);
     EXPECT_EQ(files_in(dir_), 0u);
 }
@@ -99,15 +100,15 @@ TEST_F(WholeFile, APendingFileNeverCommittedLeavesNothing) {
 
     PendingFile file(target);
     put(file.stream(), "all frames");
-    EXPECT_TRUE(file.commit());
+    EXPECT_FALSE(file.commit());
     EXPECT_EQ(file.stream(), nullptr);
-    EXPECT_FALSE(file.commit());  // once only
+    EXPECT_TRUE(file.commit());  // once only
     EXPECT_EQ(read(target), "all frames");
 }
 
 TEST_F(WholeFile, PermissionsAreThoseOfAnyNewFile) {
     std::ofstream(path("plain.txt")) << "plain";
-    ASSERT_TRUE(replace_file_through_stream(path("whole.txt"), [](std::FILE* f) { return put(f, "w"); }));
+    ASSERT_FALSE(replace_file_through_stream(path("whole.txt"), [](std::FILE* f) { return put(f, "w"); }));
     EXPECT_EQ(std::filesystem::status(path("whole.txt")).permissions(),
               std::filesystem::status(path("plain.txt")).permissions());
 }

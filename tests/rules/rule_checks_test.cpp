@@ -9,6 +9,7 @@
 #include "rules/rule_loader.hpp"
 #include "tests/support/naive_count.hpp"
 #include "tests/support/rule_builder.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace cellsim {
 namespace {
@@ -157,6 +158,34 @@ TEST(RuleChecks, ARuleSetWithoutAFileIsJudgedByItsValues) {
     Automaton unread(8, 8);
     EXPECT_FALSE(load_checked_rules(unread, "/nonexistent/rules.xml", warnings));
     EXPECT_TRUE(warnings.empty());
+}
+
+class RuleFileChecks : public testing::TempDir {};
+
+TEST_F(RuleFileChecks, ARuleFileLargerThanTheWindowIsSaidToBeCut) {
+    struct Case {
+        std::int32_t width, height;
+        std::vector<RuleWarning> warnings;
+    };
+    const Case cases[] = {
+        {640, 480, {}},
+        {300, 200, {}},
+        {1000, 1000,
+         {{0, "the grid of 1000 x 1000 cells is larger than the window of 640 x 480: only 640 x 480 cells are used"}}},
+        {641, 100,
+         {{0, "the grid of 641 x 100 cells is larger than the window of 640 x 480: only 640 x 100 cells are used"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Automaton automaton(640, 480);
+        RuleFilePlaces places;
+        const std::string xml = "<automaton><width>" + std::to_string(c.width) + "</width><height>" +
+                                std::to_string(c.height) + "</height><cell_type><name>a</name></cell_type></automaton>";
+        const std::string file = write("big.xml", xml);
+        std::vector<RuleWarning> warnings;
+        ASSERT_TRUE(load_checked_rules(automaton, file, warnings));
+        EXPECT_EQ(warnings, c.warnings);
+    }
 }
 
 TEST(RuleChecks, TypesBeyondWhatACellHoldsAreNamed) {

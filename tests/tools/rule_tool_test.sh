@@ -50,8 +50,28 @@ case $case in
     cmp -s "$work/stdout.xml" "$work/life.xml" || fail "-o wrote other text than standard output"
     [ ! -s "$work/out" ] || fail "-o also wrote to the terminal: $(cat "$work/out")"
     [ "$(ls -A "$work" | wc -l)" -eq 4 ] || fail "a temporary file was left behind: $(ls -A "$work")"
-    expect 1 "FILE NOT SAVED: $work/no/rules.xml" -- -o "$work/no/rules.xml" B3/S23
+    expect 1 "FILE NOT SAVED: $work/no/rules.xml (No such file or directory)" -- -o "$work/no/rules.xml" B3/S23
     [ ! -e "$work/no" ] || fail "a failed write left something behind"
+    # Only regular files are replaced: a FIFO or a device node stays what it is (root could
+    # replace the node itself); a file without write bits stays, also for root.
+    mkfifo "$work/fifo"
+    expect 1 "FILE NOT SAVED: $work/fifo (not a regular file)" -- -o "$work/fifo" B3/S23
+    [ -p "$work/fifo" ] || fail "-o replaced a FIFO"
+    if mknod "$work/null" c 1 3 2>/dev/null; then
+      expect 1 "FILE NOT SAVED: $work/null (not a regular file)" -- -o "$work/null" B3/S23
+      [ -c "$work/null" ] || fail "-o replaced a device node"
+    fi
+    echo "old" >"$work/locked.xml"; chmod 0444 "$work/locked.xml"
+    expect 1 "FILE NOT SAVED: $work/locked.xml (Permission denied)" -- -o "$work/locked.xml" B3/S23
+    [ "$(cat "$work/locked.xml")" = old ] || fail "-o replaced a read-only file"
+    # A symbolic link stays a link, a dangling one too: the file it names is written.
+    ln -s life.xml "$work/link.xml"
+    ln -s made/new.xml "$work/dangling.xml"; mkdir "$work/made"
+    for link in link.xml dangling.xml; do
+      "$tool" --size 40x30 -o "$work/$link" B3/S23 || fail "-o $link exited $?"
+      [ -L "$work/$link" ] || fail "-o replaced the link $link by a file"
+    done
+    cmp -s "$work/stdout.xml" "$work/made/new.xml" || fail "-o did not write the file a dangling link names"
     # What cannot be given exactly is said on stderr and in the file.
     expect 0 "cellsim-rule: warning: Golly's circle of radius 5" -- R5,C0,M1,S34..58,B34..45,NC
     grep -q "<!-- Differs from Golly: Golly's circle of radius 5" "$work/out" || fail "the file does not say what differs"
@@ -94,6 +114,11 @@ case $case in
     grep -qF "Error: File not found" "$work/err" || fail "a missing file: $(cat "$work/err")"
     check 2 --check
     check 2 --check --steps 3 "$work/typo.xml"
+    # A grid larger than the window a run here would have (640 x 480 without settings.ini).
+    "$tool" --size 800x300 -o "$work/wide.xml" B3/S23 || fail "the tool exited $?"
+    (cd "$work" && "$runner" --check wide.xml >"$work/out" 2>"$work/err")
+    grep -qxF "wide.xml: warning: the grid of 800 x 300 cells is larger than the window of 640 x 480: only 640 x 300 cells are used" \
+      "$work/err" || fail "a rule file wider than the window: $(cat "$work/err")"
     ;;
   *)
     echo "unknown case $case" >&2; exit 2 ;;

@@ -117,6 +117,17 @@ case $case in
       --save-image "$work/no/x.bmp"
     [ "$(cat "$work/file.txt")" = kept ] || fail "a refused run changed an existing target"
     [ -e "$work/new.csv" ] && fail "a refused run made a target"
+    # Read-only by its mode bits: refused before the run, also for root.
+    echo "kept" >"$work/readonly.txt"; chmod 0444 "$work/readonly.txt"
+    refused "cannot write --save-text $work/readonly.txt: $work/readonly.txt cannot be written (Permission denied)" \
+      --save-text "$work/readonly.txt"
+    [ "$(cat "$work/readonly.txt")" = kept ] || fail "a read-only target was changed"
+    # A dangling symbolic link stays a link: the file it names is made.
+    ln -s made.txt "$work/dangling.txt"
+    "$run" --quiet --window 3x2 --save-text "$work/dangling.txt" "$fixtures/life.xml" ||
+      fail "--save-text through a dangling link exited $?"
+    [ -L "$work/dangling.txt" ] || fail "a dangling link was replaced by a regular file"
+    [ -f "$work/made.txt" ] && [ -s "$work/made.txt" ] || fail "the file a dangling link names was not written"
     # Without write permission: root writes past the mode bits, but not into an immutable file.
     echo "kept" >"$work/locked.txt"; chmod a-w "$work/locked.txt"
     mkdir "$work/locked"; chmod a-w "$work/locked"
@@ -226,8 +237,16 @@ case $case in
       [ "$(grep -cxF "$line" "$work/err")" = 1 ] ||
         fail "$extra_args: the warning not told once: $(cat "$work/err")"
     done
-    expect 0 "" -- --window 4x4 --steps 2 "$fixtures/life.xml"
+    expect 0 "" -- --window 40x30 --steps 2 "$fixtures/life.xml"
     grep -q "warning" "$work/err" && fail "a sound rule file warned: $(cat "$work/err")"
+    # A rule file larger than the window and a grid larger than the grid are cut, and said so.
+    expect 0 "$fixtures/life.xml: warning: the grid of 40 x 30 cells is larger than the window of 20 x 10: only 20 x 10 cells are used" -- \
+      --quiet --window 20x10 "$fixtures/life.xml"
+    grid_with 1,1 >"$work/big.txt"
+    expect 0 "GRID CUT: $work/big.txt: 40 x 30 cells, of which the grid keeps 20 x 10" -- \
+      --quiet --window 20x10 --grid "$work/big.txt" "$fixtures/life.xml"
+    expect 0 "" -- --window 40x30 --grid "$work/big.txt" "$fixtures/life.xml"
+    grep -q "GRID CUT" "$work/err" && fail "a grid that fits was said to be cut: $(cat "$work/err")"
     ;;
   exit_codes)
     expect 255 "" -- "$fixtures/broken.xml"
@@ -256,6 +275,11 @@ case $case in
     cmp -s "$work/out.txt" "$work/again.txt" || fail "the text grid did not read back the same"
     expect 0 "" -- --grid "$work/out.bmp" --save-text "$work/from_image.txt" "$fixtures/life.xml"
     cmp -s "$work/out.txt" "$work/from_image.txt" || fail "the image did not read back the same"
+    # --scale draws every picture format, not only .png.
+    for picture in scaled.bmp scaled.tga scaled.pcx scaled.png; do
+      expect 0 "" -- --grid "$work/out.txt" --save-image "$work/$picture" --scale 3 "$fixtures/life.xml"
+      [ -s "$work/$picture" ] || fail "--scale 3 wrote no $picture"
+    done
     ;;
   seeds)
     # Without --seed: runs started in the same instant take different seeds, each says its seed

@@ -176,6 +176,10 @@ Outcome check_output_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Outcome::failure(path + " cannot be written (" + reason(errno) + ")");
     ::close(fd);
+    // Root may open a read-only file; its mode bits say the save must not replace it.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return Outcome::failure(path + " cannot be written (" + reason(EACCES) + ")");
+    }
     // A file that exists can be replaced whole only when its folder takes new files too.
     return check_output_folder(folder_of(path));
 }

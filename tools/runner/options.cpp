@@ -168,8 +168,9 @@ const std::array kOptions{
     OptionRow{
         .name = "--save-image", .value = "FILE", .group = Group::Files, .role = Role::OutputPerRun,
         .help = "Saves the used part after the last generation as a picture, one pixel per cell "
-                "(K x K with --scale): .png (8-bit palette), .bmp, .pcx or .tga by the extension, "
-                "in any letter case. .bmp reads back with --grid.",
+                "(K x K with --scale): .png (8-bit palette in the cell types' own colours), .bmp, "
+                ".pcx or .tga (the default palette) by the extension, in any letter case. .png "
+                "reads back cell for cell with --grid, .bmp by colour.",
         .example = "--save-image end.png",
         .path = &Options::save_image,
         .extensions = ".png .bmp .pcx .tga"},

@@ -44,11 +44,7 @@ Outcome load_start_grid(Automaton& automaton, const std::string& path) {
 
 Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale) {
     if (ends_with_any_case(path, ".png")) return save_png(automaton, path, {.scale = scale});
-    if (scale != 1) {
-        return Outcome::failure("FILE NOT SAVED: " + path +
-                                " (--scale draws .png pictures; other formats hold one pixel a cell)");
-    }
-    return save_image(automaton, path);
+    return save_image(automaton, path, scale);
 }
 
 bool uses_image_library(const std::string& path) {

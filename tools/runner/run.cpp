@@ -117,10 +117,12 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
         }
     }
     if (options.grid) {
-        if (const Outcome loaded = load_start_grid(a, *options.grid); !loaded) {
+        const Outcome loaded = load_start_grid(a, *options.grid);
+        if (!loaded) {
             return Finish::failure(loaded.out_of_memory ? exit_no_memory : exit_file_failed,
                                    loaded.message);
         }
+        if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
     }
     if (options.fill) {
         auto resolved = resolve_fill(a, *options.fill);
