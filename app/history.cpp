@@ -1,6 +1,7 @@
 #include "app/history.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace cellsim {
@@ -21,12 +22,17 @@ std::size_t cell_count(const CellGrid& grid) {
 constexpr std::size_t kJoinGap = 4;
 
 // Runs a function with another rule set standing in the automaton's place.
+// The automaton gets its own rule set back however f ends: a generation may run out of memory.
 template <typename F>
 void with_rules(Automaton& automaton, const RuleSet& rules, F&& f) {
-    RuleSet swapped = rules;
-    swapped.swap_with(automaton);
+    struct SwapBack {
+        RuleSet rules;
+        Automaton& automaton;
+        ~SwapBack() { rules.swap_with(automaton); }
+    };
+    SwapBack swapped{rules, automaton};
+    swapped.rules.swap_with(automaton);
     f();
-    swapped.swap_with(automaton);
 }
 
 }  // namespace
@@ -171,7 +177,19 @@ void History::step_recorded(Automaton& automaton,
     Run& run = open_run(automaton, rules);
     Entry& entry = undo_.back();
     const auto start = std::chrono::steady_clock::now();
-    automaton.step();
+    try {
+        automaton.step();
+    } catch (const std::bad_alloc&) {
+        // The step put the cells back, but may have moved the generator on: this run cannot be
+        // replayed past here, so the next generation starts a new one.
+        if (run.count == 0) {
+            account(entry, -1);
+            undo_.pop_back();
+        } else {
+            run.closed = true;
+        }
+        throw;
+    }
     const auto took = std::chrono::steady_clock::now() - start;
     account(entry, -1);
     ++run.count;
@@ -239,19 +257,36 @@ std::optional<ChangeKind> History::undo(Automaton& automaton) {
     return kind;
 }
 
-void History::undo_generation(Automaton& automaton) {
-    Entry& entry = undo_.back();
-    Run& run = std::get<Run>(entry.data);
+void History::replay_start(Automaton& automaton, const Run& run) {
     for (std::int32_t x = 0; x < run.columns; ++x)
         std::copy_n(run.cells.begin() + static_cast<std::ptrdiff_t>(x) * run.rows, run.rows,
                     automaton.cells.column(x));
     restore_random(*run.random);
     automaton.generation = run.generation;
+}
+
+void History::undo_generation(Automaton& automaton) {
+    Entry& entry = undo_.back();
+    Run& run = std::get<Run>(entry.data);
     const std::int64_t kept = run.count - 1;
     if (kept > 0) {
-        with_rules(automaton, *run.rules, [&] {
-            for (std::int64_t i = 0; i < kept; ++i) automaton.step();
-        });
+        // A replay that runs out of memory leaves everything as it was before the undo.
+        const CellGrid cells = automaton.cells;
+        const RandomSnapshot random = random_snapshot();
+        const std::uint32_t generation = automaton.generation;
+        try {
+            replay_start(automaton, run);
+            with_rules(automaton, *run.rules, [&] {
+                for (std::int64_t i = 0; i < kept; ++i) automaton.step();
+            });
+        } catch (const std::bad_alloc&) {
+            automaton.cells = cells;
+            restore_random(random);
+            automaton.generation = generation;
+            throw;
+        }
+    } else {
+        replay_start(automaton, run);
     }
     const std::shared_ptr<const RuleSet> rules = run.rules;
     account(entry, -1);
@@ -302,16 +337,30 @@ void History::redo_generation(Automaton& automaton) {
     Generations& g = std::get<Generations>(entry.data);
     const std::shared_ptr<const RuleSet> rules = g.rules;
     account(entry, -1);
-    if (--g.count == 0) {
+    const bool last = --g.count == 0;
+    if (last) {
         redo_.pop_back();
     } else {
         ++entry.generation_before;
         account(entry, +1);
     }
-    if (rules == rules_) {
-        step_recorded(automaton, rules);
-    } else {
-        with_rules(automaton, *rules, [&] { step_recorded(automaton, rules); });
+    try {
+        if (rules == rules_) {
+            step_recorded(automaton, rules);
+        } else {
+            with_rules(automaton, *rules, [&] { step_recorded(automaton, rules); });
+        }
+    } catch (const std::bad_alloc&) {
+        // Still there to be redone. step_recorded throws before it trims: entry is still valid.
+        if (last) {
+            push_redo({ChangeKind::Generation, generation_, generation_ + 1, Generations{rules, 1}});
+        } else {
+            account(entry, -1);
+            ++g.count;
+            --entry.generation_before;
+            account(entry, +1);
+        }
+        throw;
     }
 }
 

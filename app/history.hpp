@@ -126,6 +126,7 @@ private:
 
     void step_recorded(Automaton& automaton, const std::shared_ptr<const RuleSet>& rules);
     Run& open_run(Automaton& automaton, const std::shared_ptr<const RuleSet>& rules);
+    static void replay_start(Automaton& automaton, const Run& run);
     void undo_generation(Automaton& automaton);
     void redo_generation(Automaton& automaton);
     void push_undo(Entry entry);

@@ -1,5 +1,7 @@
 #include "app/session.hpp"
 
+#include <new>
+
 #include "app/paint.hpp"
 
 namespace cellsim {
@@ -36,32 +38,58 @@ void Session::pause() {
     running_since_.reset();
 }
 
-void Session::step(Automaton& automaton) {
-    pause();
-    history.step(automaton);
-    sync_generation();
-}
+namespace {
 
-void Session::run_paced(Automaton& automaton) {
-    for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
-        history.step(automaton);
-        ++totals.generations;
+// Runs f, a change of the history that makes generations; running out of memory is an outcome.
+template <typename F>
+Outcome generations(F&& f) {
+    try {
+        f();
+        return Outcome::success();
+    } catch (const std::bad_alloc&) {
+        return Outcome::no_memory(kGenerationNoMemory);
     }
-    sync_generation();
 }
 
-void Session::undo(Automaton& automaton) {
+}  // namespace
+
+Outcome Session::step(Automaton& automaton) {
     pause();
-    if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
-        unsaved_changes = true;
+    const Outcome made = generations([&] { history.step(automaton); });
     sync_generation();
+    return made;
 }
 
-void Session::redo(Automaton& automaton) {
-    pause();
-    if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
-        unsaved_changes = true;
+Outcome Session::run_paced(Automaton& automaton) {
+    const Outcome made = generations([&] {
+        for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
+            history.step(automaton);
+            ++totals.generations;
+        }
+    });
+    if (!made) pause();
     sync_generation();
+    return made;
+}
+
+Outcome Session::undo(Automaton& automaton) {
+    pause();
+    const Outcome made = generations([&] {
+        if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
+            unsaved_changes = true;
+    });
+    sync_generation();
+    return made;
+}
+
+Outcome Session::redo(Automaton& automaton) {
+    pause();
+    const Outcome made = generations([&] {
+        if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
+            unsaved_changes = true;
+    });
+    sync_generation();
+    return made;
 }
 
 void Session::clear(Automaton& automaton) {

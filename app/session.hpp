@@ -15,6 +15,7 @@
 #include "app/speed.hpp"
 #include "app/stroke.hpp"
 #include "automaton/automaton.hpp"
+#include "automaton/outcome.hpp"
 
 namespace cellsim {
 
@@ -59,12 +60,14 @@ struct Session {
 
     void run_or_pause();
     void pause();
-    // Space: one generation, recorded; a running automaton pauses first.
-    void step(Automaton& automaton);
+    // Space: one generation, recorded; a running automaton pauses first. When memory runs
+    // out the grid, the history and the generation number stay as they were (and a running
+    // automaton pauses): the outcome says so, for the box.
+    Outcome step(Automaton& automaton);
     // The generations a running automaton at a paced speed makes on this tick.
-    void run_paced(Automaton& automaton);
-    void undo(Automaton& automaton);
-    void redo(Automaton& automaton);
+    Outcome run_paced(Automaton& automaton);
+    Outcome undo(Automaton& automaton);
+    Outcome redo(Automaton& automaton);
     void clear(Automaton& automaton);
     // 5, Shift+5, Ctrl+5: a random fill at the current density, after moving it by `density`.
     void random_fill(Automaton& automaton, int density = 0);
@@ -80,6 +83,9 @@ struct Session {
 private:
     std::optional<std::chrono::steady_clock::time_point> running_since_;
 };
+
+// What a generation that ran out of memory says, wherever it was made.
+inline constexpr const char* kGenerationNoMemory = "Not enough memory to compute the next generation.";
 
 // Brings the paint type back into the range of the loaded cell types. The default cell is
 // skipped by moving up one (before the wrap-around), below 0 wraps to the last type and past the

@@ -261,5 +261,19 @@ TEST(HistoryMemory, KeepsAtMostItsNumberOfChangesAndNothingLargerThanItsBudget) 
     EXPECT_EQ(tiny.bytes(), 0u);
 }
 
+TEST(HistoryMemory, ARunStopsAtItsLongestReplay) {
+    // Runs end at 4096 generations however fast they are, so that undo never replays more; the
+    // whole-run trimming shows where they end: with room for 4150 changes, the run of 4096 goes
+    // once the next reaches 55, and after 4196 generations the newest 100 are kept. One run
+    // without that end would be dropped whole at 4151, leaving 45.
+    HistoryLimits limits;
+    limits.max_replay = std::chrono::hours(1);
+    limits.max_changes = 4150;
+    Automaton a = flicker(4, 4);
+    History history(limits);
+    for (int g = 0; g < 4196; ++g) history.step(a);
+    EXPECT_EQ(history.undoable(), 100);
+}
+
 }  // namespace
 }  // namespace cellsim
