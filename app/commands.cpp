@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "app/message_box.hpp"
-#include "automaton/generation.hpp"
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
 #include "files/png.hpp"

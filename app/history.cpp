@@ -35,6 +35,33 @@ void with_rules(Automaton& automaton, const RuleSet& rules, F&& f) {
     f();
 }
 
+// A block of `bytes` on the heap, with the allocator's own header and rounding; nothing for none.
+std::size_t block(std::size_t bytes) { return bytes == 0 ? 0 : (bytes + 8 + 15) / 16 * 16; }
+// A string's text lives in the string itself up to this length.
+std::size_t text_bytes(const std::string& s) {
+    return s.capacity() > std::string().capacity() ? block(s.capacity() + 1) : 0;
+}
+
+// What a rule set takes on the heap, near enough: a rule file of tens of megabytes is mostly
+// its rules' and conditions' small blocks.
+std::size_t rule_set_bytes(const RuleSet& rules) {
+    constexpr std::size_t kMapNode = 32;  // a tree node's links and colour
+    std::size_t bytes = sizeof rules + block(rules.cell_types.capacity() * sizeof(CellType));
+    for (const CellType& type : rules.cell_types) {
+        bytes += block(type.rules.capacity() * sizeof(Rule));
+        for (const Rule& rule : type.rules) {
+            bytes += text_bytes(rule.change_to) + block(rule.conditions.capacity() * sizeof(Condition));
+            for (const Condition& c : rule.conditions) {
+                bytes += block(c.check_for.capacity() * sizeof(std::string));
+                for (const std::string& name : c.check_for) bytes += text_bytes(name);
+            }
+        }
+    }
+    for (const auto& [name, index] : rules.type_by_name)
+        bytes += block(kMapNode + sizeof(std::string) + sizeof index) + text_bytes(name);
+    return bytes;
+}
+
 }  // namespace
 
 GridDiff GridDiff::between(const CellGrid& before, const CellGrid& after) {
@@ -107,7 +134,19 @@ std::int64_t History::Entry::changes() const {
 
 History::History(HistoryLimits limits) : limits_(limits) {}
 
+void History::account_rules(const std::shared_ptr<const KeptRules>& rules, int sign) {
+    if (!rules) return;
+    if (sign > 0) {
+        if (++rule_users_[rules.get()] == 1) bytes_ += rules->bytes;
+    } else if (const auto it = rule_users_.find(rules.get()); it != rule_users_.end() && --it->second == 0) {
+        rule_users_.erase(it);
+        bytes_ -= rules->bytes;
+    }
+}
+
 void History::account(const Entry& entry, int sign) {
+    if (const Run* run = std::get_if<Run>(&entry.data)) account_rules(run->rules, sign);
+    if (const Generations* g = std::get_if<Generations>(&entry.data)) account_rules(g->rules, sign);
     if (sign > 0) {
         bytes_ += entry.bytes();
         changes_ += entry.changes();
@@ -148,12 +187,16 @@ void History::trim() {
 void History::step(Automaton& automaton) {
     end_stroke();
     drop_redo();
-    if (!rules_) rules_ = std::make_shared<const RuleSet>(RuleSet::of(automaton));
+    if (!rules_) {
+        RuleSet rules = RuleSet::of(automaton);
+        const std::size_t bytes = rule_set_bytes(rules);
+        rules_ = std::make_shared<const KeptRules>(KeptRules{std::move(rules), bytes});
+    }
     step_recorded(automaton, rules_);
 }
 
 History::Run& History::open_run(Automaton& automaton,
-                                const std::shared_ptr<const RuleSet>& rules) {
+                                const std::shared_ptr<const KeptRules>& rules) {
     if (!undo_.empty()) {
         if (Run* run = std::get_if<Run>(&undo_.back().data); run && !run->closed && run->rules == rules)
             return *run;
@@ -173,7 +216,7 @@ History::Run& History::open_run(Automaton& automaton,
 }
 
 void History::step_recorded(Automaton& automaton,
-                            const std::shared_ptr<const RuleSet>& rules) {
+                            const std::shared_ptr<const KeptRules>& rules) {
     Run& run = open_run(automaton, rules);
     Entry& entry = undo_.back();
     const auto start = std::chrono::steady_clock::now();
@@ -276,7 +319,7 @@ void History::undo_generation(Automaton& automaton) {
         const std::uint32_t generation = automaton.generation;
         try {
             replay_start(automaton, run);
-            with_rules(automaton, *run.rules, [&] {
+            with_rules(automaton, run.rules->rules, [&] {
                 for (std::int64_t i = 0; i < kept; ++i) automaton.step();
             });
         } catch (const std::bad_alloc&) {
@@ -288,7 +331,7 @@ void History::undo_generation(Automaton& automaton) {
     } else {
         replay_start(automaton, run);
     }
-    const std::shared_ptr<const RuleSet> rules = run.rules;
+    const std::shared_ptr<const KeptRules> rules = run.rules;
     account(entry, -1);
     run.count = kept;
     run.cost -= run.cost / (kept + 1);
@@ -335,7 +378,7 @@ std::optional<ChangeKind> History::redo(Automaton& automaton) {
 void History::redo_generation(Automaton& automaton) {
     Entry& entry = redo_.back();
     Generations& g = std::get<Generations>(entry.data);
-    const std::shared_ptr<const RuleSet> rules = g.rules;
+    const std::shared_ptr<const KeptRules> rules = g.rules;
     account(entry, -1);
     const bool last = --g.count == 0;
     if (last) {
@@ -348,7 +391,7 @@ void History::redo_generation(Automaton& automaton) {
         if (rules == rules_) {
             step_recorded(automaton, rules);
         } else {
-            with_rules(automaton, *rules, [&] { step_recorded(automaton, rules); });
+            with_rules(automaton, rules->rules, [&] { step_recorded(automaton, rules); });
         }
     } catch (const std::bad_alloc&) {
         // Still there to be redone. step_recorded throws before it trims: entry is still valid.
