@@ -122,10 +122,12 @@ void rule_command(Automaton& automaton, Session& session) {
 
 void reload_rules_command(Automaton& automaton, Session& session) {
     if (session.rules_path.empty()) return;
+    // Looked at before it is read: a fix saved while the error box is open is still a change.
+    const RuleFileWatch::State as_read = session.rule_watch.look();
     if (load_rules_and_report(automaton, session.rules_path)) {
-        session.rules_loaded(session.rules_path);
+        session.rules_loaded(session.rules_path, as_read);
     } else {
-        session.rule_watch.loaded();  // no second box until the file changes again
+        session.rule_watch.loaded(as_read);  // no second box until the file changes again
     }
 }
 

@@ -131,11 +131,12 @@ void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, b
     unsaved_changes = unsaved_changes || changed;
 }
 
-void Session::rules_loaded(const std::string& path) {
+void Session::rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read) {
     rules_path = path;
     ++rules_loads;
     history.rules_changed();
     rule_watch.watch(path);
+    if (as_read) rule_watch.loaded(*as_read);
 }
 
 }  // namespace cellsim

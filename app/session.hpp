@@ -76,8 +76,9 @@ struct Session {
                std::int64_t px, std::int64_t py);
     // The grid was written to a file, or read from one: nothing unsaved any more.
     void grid_saved() { unsaved_changes = false; }
-    // A rule file was loaded: Ctrl+R and auto-reload read it from now on.
-    void rules_loaded(const std::string& path);
+    // A rule file was loaded: Ctrl+R and auto-reload read it from now on. `as_read`: the
+    // file's state looked at before it was read, when that was done.
+    void rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read = {});
     void sync_generation() { generation = history.generation(); }
 
 private:
