@@ -1,5 +1,6 @@
 #include "app/background_run.hpp"
 
+#include <new>
 #include <utility>
 
 namespace cellsim {
@@ -19,6 +20,7 @@ BackgroundRun::~BackgroundRun() {
 
 void BackgroundRun::release() {
     made_ = 0;
+    out_of_memory_ = false;
     {
         // Cells published before the caller last changed the model are out of date.
         const std::lock_guard frame(frame_mutex_);
@@ -51,9 +53,17 @@ std::int64_t BackgroundRun::reclaim() {
 void BackgroundRun::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        released_changed_.wait(lock, [&] { return stop_ || (released_ && !wanted_back_); });
+        released_changed_.wait(lock, [&] {
+            return stop_ || (released_ && !wanted_back_ && !out_of_memory_);
+        });
         if (stop_) return;
-        history_.step(automaton_);
+        try {
+            history_.step(automaton_);
+        } catch (const std::bad_alloc&) {
+            // The history and the cells are as the last generation left them; the loop says so.
+            out_of_memory_ = true;
+            continue;
+        }
         ++made_;
         if (frame_wanted_.exchange(false)) {
             const std::lock_guard frame(frame_mutex_);

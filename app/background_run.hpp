@@ -33,6 +33,9 @@ public:
     bool released() const { return released_by_caller_; }
     // Generations made since release(), as far as they are finished.
     std::int64_t made() const { return made_.load(); }
+    // A generation ran out of memory: the thread makes no more until the next release(), and
+    // the model is as it was after the last one made.
+    bool out_of_memory() const { return out_of_memory_.load(); }
 
     // The cells after the latest generation the thread published, swapped into `cells` (a grid
     // of the model's size); asks for the next. False when none was published since the last call.
@@ -50,6 +53,7 @@ private:
     bool stop_ = false;
     std::atomic<bool> wanted_back_{false};  // read between generations without the mutex
     std::atomic<std::int64_t> made_{0};
+    std::atomic<bool> out_of_memory_{false};
     std::mutex frame_mutex_;  // taken inside mutex_ by the thread, alone by the caller
     CellGrid published_;
     bool fresh_ = false;

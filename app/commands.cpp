@@ -9,7 +9,6 @@
 
 #include "app/message_box.hpp"
 #include "app/title.hpp"
-#include "automaton/generation.hpp"
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
 #include "files/png.hpp"
@@ -140,12 +139,14 @@ void rule_command(Automaton& automaton, Session& session) {
 
 void reload_rules_command(Automaton& automaton, Session& session, RuleErrors errors) {
     if (session.rules_path.empty()) return;
+    // Looked at before it is read: a fix saved while the error box is open is still a change.
+    const RuleFileWatch::State as_read = session.rule_watch.look();
     const Outcome loaded = load_rules_with_report(automaton, session.rules_path, errors);
     if (loaded) {
-        session.rules_loaded(session.rules_path);
+        session.rules_loaded(session.rules_path, as_read);
         session.cut_note = cut_note(automaton);
     } else {
-        session.rule_watch.loaded();  // no second box until the file changes again
+        session.rule_watch.loaded(as_read);  // no second box until the file changes again
         if (errors == RuleErrors::StderrOnly) session.reload_failed(loaded.message);
     }
 }

@@ -1,6 +1,7 @@
 #include "app/history.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace cellsim {
@@ -21,12 +22,44 @@ std::size_t cell_count(const CellGrid& grid) {
 constexpr std::size_t kJoinGap = 4;
 
 // Runs a function with another rule set standing in the automaton's place.
+// The automaton gets its own rule set back however f ends: a generation may run out of memory.
 template <typename F>
 void with_rules(Automaton& automaton, const RuleSet& rules, F&& f) {
-    RuleSet swapped = rules;
-    swapped.swap_with(automaton);
+    struct SwapBack {
+        RuleSet rules;
+        Automaton& automaton;
+        ~SwapBack() { rules.swap_with(automaton); }
+    };
+    SwapBack swapped{rules, automaton};
+    swapped.rules.swap_with(automaton);
     f();
-    swapped.swap_with(automaton);
+}
+
+// A block of `bytes` on the heap, with the allocator's own header and rounding; nothing for none.
+std::size_t block(std::size_t bytes) { return bytes == 0 ? 0 : (bytes + 8 + 15) / 16 * 16; }
+// A string's text lives in the string itself up to this length.
+std::size_t text_bytes(const std::string& s) {
+    return s.capacity() > std::string().capacity() ? block(s.capacity() + 1) : 0;
+}
+
+// What a rule set takes on the heap, near enough: a rule file of tens of megabytes is mostly
+// its rules' and conditions' small blocks.
+std::size_t rule_set_bytes(const RuleSet& rules) {
+    constexpr std::size_t kMapNode = 32;  // a tree node's links and colour
+    std::size_t bytes = sizeof rules + block(rules.cell_types.capacity() * sizeof(CellType));
+    for (const CellType& type : rules.cell_types) {
+        bytes += block(type.rules.capacity() * sizeof(Rule));
+        for (const Rule& rule : type.rules) {
+            bytes += text_bytes(rule.change_to) + block(rule.conditions.capacity() * sizeof(Condition));
+            for (const Condition& c : rule.conditions) {
+                bytes += block(c.check_for.capacity() * sizeof(std::string));
+                for (const std::string& name : c.check_for) bytes += text_bytes(name);
+            }
+        }
+    }
+    for (const auto& [name, index] : rules.type_by_name)
+        bytes += block(kMapNode + sizeof(std::string) + sizeof index) + text_bytes(name);
+    return bytes;
 }
 
 }  // namespace
@@ -101,7 +134,19 @@ std::int64_t History::Entry::changes() const {
 
 History::History(HistoryLimits limits) : limits_(limits) {}
 
+void History::account_rules(const std::shared_ptr<const KeptRules>& rules, int sign) {
+    if (!rules) return;
+    if (sign > 0) {
+        if (++rule_users_[rules.get()] == 1) bytes_ += rules->bytes;
+    } else if (const auto it = rule_users_.find(rules.get()); it != rule_users_.end() && --it->second == 0) {
+        rule_users_.erase(it);
+        bytes_ -= rules->bytes;
+    }
+}
+
 void History::account(const Entry& entry, int sign) {
+    if (const Run* run = std::get_if<Run>(&entry.data)) account_rules(run->rules, sign);
+    if (const Generations* g = std::get_if<Generations>(&entry.data)) account_rules(g->rules, sign);
     if (sign > 0) {
         bytes_ += entry.bytes();
         changes_ += entry.changes();
@@ -142,12 +187,16 @@ void History::trim() {
 void History::step(Automaton& automaton) {
     end_stroke();
     drop_redo();
-    if (!rules_) rules_ = std::make_shared<const RuleSet>(RuleSet::of(automaton));
+    if (!rules_) {
+        RuleSet rules = RuleSet::of(automaton);
+        const std::size_t bytes = rule_set_bytes(rules);
+        rules_ = std::make_shared<const KeptRules>(KeptRules{std::move(rules), bytes});
+    }
     step_recorded(automaton, rules_);
 }
 
 History::Run& History::open_run(Automaton& automaton,
-                                const std::shared_ptr<const RuleSet>& rules) {
+                                const std::shared_ptr<const KeptRules>& rules) {
     if (!undo_.empty()) {
         if (Run* run = std::get_if<Run>(&undo_.back().data); run && !run->closed && run->rules == rules)
             return *run;
@@ -167,11 +216,23 @@ History::Run& History::open_run(Automaton& automaton,
 }
 
 void History::step_recorded(Automaton& automaton,
-                            const std::shared_ptr<const RuleSet>& rules) {
+                            const std::shared_ptr<const KeptRules>& rules) {
     Run& run = open_run(automaton, rules);
     Entry& entry = undo_.back();
     const auto start = std::chrono::steady_clock::now();
-    automaton.step();
+    try {
+        automaton.step();
+    } catch (const std::bad_alloc&) {
+        // The step put the cells back, but may have moved the generator on: this run cannot be
+        // replayed past here, so the next generation starts a new one.
+        if (run.count == 0) {
+            account(entry, -1);
+            undo_.pop_back();
+        } else {
+            run.closed = true;
+        }
+        throw;
+    }
     const auto took = std::chrono::steady_clock::now() - start;
     account(entry, -1);
     ++run.count;
@@ -239,21 +300,38 @@ std::optional<ChangeKind> History::undo(Automaton& automaton) {
     return kind;
 }
 
-void History::undo_generation(Automaton& automaton) {
-    Entry& entry = undo_.back();
-    Run& run = std::get<Run>(entry.data);
+void History::replay_start(Automaton& automaton, const Run& run) {
     for (std::int32_t x = 0; x < run.columns; ++x)
         std::copy_n(run.cells.begin() + static_cast<std::ptrdiff_t>(x) * run.rows, run.rows,
                     automaton.cells.column(x));
     restore_random(*run.random);
     automaton.generation = run.generation;
+}
+
+void History::undo_generation(Automaton& automaton) {
+    Entry& entry = undo_.back();
+    Run& run = std::get<Run>(entry.data);
     const std::int64_t kept = run.count - 1;
     if (kept > 0) {
-        with_rules(automaton, *run.rules, [&] {
-            for (std::int64_t i = 0; i < kept; ++i) automaton.step();
-        });
+        // A replay that runs out of memory leaves everything as it was before the undo.
+        const CellGrid cells = automaton.cells;
+        const RandomSnapshot random = random_snapshot();
+        const std::uint32_t generation = automaton.generation;
+        try {
+            replay_start(automaton, run);
+            with_rules(automaton, run.rules->rules, [&] {
+                for (std::int64_t i = 0; i < kept; ++i) automaton.step();
+            });
+        } catch (const std::bad_alloc&) {
+            automaton.cells = cells;
+            restore_random(random);
+            automaton.generation = generation;
+            throw;
+        }
+    } else {
+        replay_start(automaton, run);
     }
-    const std::shared_ptr<const RuleSet> rules = run.rules;
+    const std::shared_ptr<const KeptRules> rules = run.rules;
     account(entry, -1);
     run.count = kept;
     run.cost -= run.cost / (kept + 1);
@@ -300,18 +378,32 @@ std::optional<ChangeKind> History::redo(Automaton& automaton) {
 void History::redo_generation(Automaton& automaton) {
     Entry& entry = redo_.back();
     Generations& g = std::get<Generations>(entry.data);
-    const std::shared_ptr<const RuleSet> rules = g.rules;
+    const std::shared_ptr<const KeptRules> rules = g.rules;
     account(entry, -1);
-    if (--g.count == 0) {
+    const bool last = --g.count == 0;
+    if (last) {
         redo_.pop_back();
     } else {
         ++entry.generation_before;
         account(entry, +1);
     }
-    if (rules == rules_) {
-        step_recorded(automaton, rules);
-    } else {
-        with_rules(automaton, *rules, [&] { step_recorded(automaton, rules); });
+    try {
+        if (rules == rules_) {
+            step_recorded(automaton, rules);
+        } else {
+            with_rules(automaton, rules->rules, [&] { step_recorded(automaton, rules); });
+        }
+    } catch (const std::bad_alloc&) {
+        // Still there to be redone. step_recorded throws before it trims: entry is still valid.
+        if (last) {
+            push_redo({ChangeKind::Generation, generation_, generation_ + 1, Generations{rules, 1}});
+        } else {
+            account(entry, -1);
+            ++g.count;
+            --entry.generation_before;
+            account(entry, +1);
+        }
+        throw;
     }
 }
 

@@ -28,7 +28,7 @@
 namespace cellsim {
 
 struct HistoryLimits {
-    std::size_t max_bytes = std::size_t{256} << 20;  // grids, generators and cells kept
+    std::size_t max_bytes = std::size_t{256} << 20;  // grids, generators, cells and rule sets kept
     std::int64_t max_changes = 100'000;              // a generation counts as one change
     std::chrono::nanoseconds max_replay = std::chrono::milliseconds(100);
     std::int64_t max_run_generations = 4096;
@@ -67,6 +67,13 @@ private:
 };
 
 class History {
+    // A rule set generations were made with, and what keeping it costs: each distinct one is
+    // counted once against the budget, however many runs share it.
+    struct KeptRules {
+        RuleSet rules;
+        std::size_t bytes = 0;
+    };
+
 public:
     explicit History(HistoryLimits limits = {});
 
@@ -102,7 +109,7 @@ public:
 private:
     // Generations from one start: the cells they change and the generator, then a count.
     struct Run {
-        std::shared_ptr<const RuleSet> rules;
+        std::shared_ptr<const KeptRules> rules;
         std::unique_ptr<RandomSnapshot> random;  // 4 KiB: kept out of the entries' own storage
         std::uint32_t generation = 0;            // Automaton::generation, which keys per-cell draws
         std::int32_t columns = 0, rows = 0;  // the used part as far as it is stored
@@ -113,7 +120,7 @@ private:
     };
     // Generations taken back, to be made again with the rule set they were made with.
     struct Generations {
-        std::shared_ptr<const RuleSet> rules;
+        std::shared_ptr<const KeptRules> rules;
         std::int64_t count = 0;
     };
     struct Entry {
@@ -124,8 +131,9 @@ private:
         std::int64_t changes() const;
     };
 
-    void step_recorded(Automaton& automaton, const std::shared_ptr<const RuleSet>& rules);
-    Run& open_run(Automaton& automaton, const std::shared_ptr<const RuleSet>& rules);
+    void step_recorded(Automaton& automaton, const std::shared_ptr<const KeptRules>& rules);
+    Run& open_run(Automaton& automaton, const std::shared_ptr<const KeptRules>& rules);
+    static void replay_start(Automaton& automaton, const Run& run);
     void undo_generation(Automaton& automaton);
     void redo_generation(Automaton& automaton);
     void push_undo(Entry entry);
@@ -133,10 +141,12 @@ private:
     void drop_redo();
     void trim();
     void account(const Entry& entry, int sign);
+    void account_rules(const std::shared_ptr<const KeptRules>& rules, int sign);
 
     HistoryLimits limits_;
     std::deque<Entry> undo_, redo_;  // the newest at the back of each
-    std::shared_ptr<const RuleSet> rules_;  // the automaton's rule set, once copied
+    std::shared_ptr<const KeptRules> rules_;  // the automaton's rule set, once copied
+    std::unordered_map<const KeptRules*, std::int64_t> rule_users_;  // entries that keep each
     std::unordered_map<std::size_t, std::pair<Cell, Cell>> stroke_;  // index -> before, after
     std::int64_t generation_ = 0;
     std::size_t bytes_ = 0;

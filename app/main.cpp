@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/commands.hpp"
 #include "app/display.hpp"
@@ -82,7 +83,9 @@ int main(int argc, char** argv) {
     const auto seed = static_cast<unsigned>(std::time(nullptr));
     seed_random(seed);
     const WindowSize window = load_window_size();
+    const std::vector<int> signals = ending_signals();
     if (const int failed = init_display(window)) return failed;
+    end_on_signals(signals);
     try {
         return run(argc, argv, window, seed);
     } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 #include "app/display.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
+#include "app/message_box.hpp"
 #include "app/paint.hpp"
 #include "app/view_input.hpp"
 #include "app/speed.hpp"
@@ -93,12 +94,19 @@ bool opens_window(Command command) {
     return false;
 }
 
-void apply(Command command, Session& session, Automaton& automaton) {
+// A generation that ran out of memory: the box, and the program goes on. True when it was shown.
+bool say_if_out_of_memory(const Outcome& made) {
+    if (made) return false;
+    show_error_box(kNoMemoryTitle, made.message + "\n");
+    return true;
+}
+
+// True when a box was shown, which took the keys pressed while it was open.
+bool apply(Command command, Session& session, Automaton& automaton) {
     switch (command) {
         case Command::Step:
-            session.step(automaton);
             session.step_cooldown = kStepCooldownTicks;
-            break;
+            return say_if_out_of_memory(session.step(automaton));
         case Command::LoadGrid:
             grid_loading_command(automaton, session);
             break;
@@ -121,11 +129,9 @@ void apply(Command command, Session& session, Automaton& automaton) {
             session.speed.slower();
             break;
         case Command::Undo:
-            session.undo(automaton);
-            break;
+            return say_if_out_of_memory(session.undo(automaton));
         case Command::Redo:
-            session.redo(automaton);
-            break;
+            return say_if_out_of_memory(session.redo(automaton));
         case Command::Clear:
             session.clear(automaton);
             break;
@@ -150,6 +156,7 @@ void apply(Command command, Session& session, Automaton& automaton) {
         case Command::None:
             break;
     }
+    return false;
 }
 
 // Auto-reload, a few times a second. A file that cannot be read opens no box: the title says so.
@@ -187,18 +194,28 @@ void handle_tick(Automaton& automaton, Session& session, BackgroundRun& backgrou
     session.paint(automaton, current_view(automaton, session), left, right, mouse_x, mouse_y);
     bool windows = false;
     for (const Command command : commands) {
-        apply(command, session, automaton);
-        windows = windows || opens_window(command);
+        const bool box = apply(command, session, automaton);
+        windows = box || windows || opens_window(command);
     }
+    // Auto-reload shows no box: a broken file is said in the title, the panel and on stderr.
     if (watch_due) follow_rule_file(automaton, session);
-    if (windows) session.keys.settle(read_keyboard());
     if (session.running && !session.speed.fastest()) {
         if (tick_count.load() > kBehindTicks) {
             session.speed.drop_credit();
         } else {
-            session.run_paced(automaton);
+            windows = say_if_out_of_memory(session.run_paced(automaton)) || windows;
         }
     }
+    if (windows) session.keys.settle(read_keyboard());
+}
+
+// The run on the second thread ran out of memory: the model back, paused, and the box.
+void follow_out_of_memory(BackgroundRun& background, Session& session) {
+    if (!background.released() || !background.out_of_memory()) return;
+    reclaim(background, session);
+    session.pause();
+    say_if_out_of_memory(Outcome::no_memory(kGenerationNoMemory));
+    session.keys.settle(read_keyboard());
 }
 
 // All pending ticks, unless one arrives while a tick is handled: then the screen is redrawn first.
@@ -262,6 +279,7 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
         title.update(session);
         wait_for_tick();
         handle_pending_ticks(automaton, session, background, ticks);
+        follow_out_of_memory(background, session);
     }
     reclaim(background, session);
     session.pause();

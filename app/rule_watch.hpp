@@ -9,7 +9,16 @@
 namespace cellsim {
 
 class RuleFileWatch {
+    struct Stamp {
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
 public:
+    // The file as it is now; nothing while it cannot be looked at.
+    using State = std::optional<Stamp>;
+
     // Watches `path`; the file as it is now counts as loaded.
     void watch(const std::string& path);
     // True once the file differs from the last load and looked the same at two looks in a row:
@@ -17,14 +26,13 @@ public:
     bool changed();
     // The file as it is now was loaded, or failed to load: wait for its next change.
     void loaded();
+    // The file as it was when looked at before reading it was loaded, or failed to load. What
+    // changed since (while an error box was open, say) is a change still to be loaded.
+    void loaded(const State& as_read) { loaded_ = seen_ = as_read; }
+    State look() const { return stamp(); }
 
 private:
-    struct Stamp {
-        std::filesystem::file_time_type modified;
-        std::uintmax_t size = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    std::optional<Stamp> stamp() const;  // nothing while the file cannot be looked at
+    State stamp() const;
 
     std::string path_;
     std::optional<Stamp> loaded_;

@@ -1,5 +1,6 @@
 #include "app/session.hpp"
 
+#include <new>
 #include <string_view>
 
 #include "app/paint.hpp"
@@ -38,21 +39,18 @@ void Session::pause() {
     running_since_.reset();
 }
 
-void Session::step(Automaton& automaton) {
-    pause();
-    history.step(automaton);
-    sync_generation();
-}
-
-void Session::run_paced(Automaton& automaton) {
-    for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
-        history.step(automaton);
-        ++totals.generations;
-    }
-    sync_generation();
-}
-
 namespace {
+
+// Runs f, a change of the history that makes generations; running out of memory is an outcome.
+template <typename F>
+Outcome generations(F&& f) {
+    try {
+        f();
+        return Outcome::success();
+    } catch (const std::bad_alloc&) {
+        return Outcome::no_memory(kGenerationNoMemory);
+    }
+}
 
 // The cells as one string of bytes: a 64-bit hash tells the saved grid from another, and costs
 // no copy of a grid that may take hundreds of megabytes.
@@ -76,20 +74,45 @@ void Session::compare_with_saved(const Automaton& automaton) {
         unsaved_changes = false;
 }
 
-void Session::undo(Automaton& automaton) {
+Outcome Session::step(Automaton& automaton) {
     pause();
-    if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
-        unsaved_changes = true;
-    compare_with_saved(automaton);
+    const Outcome made = generations([&] { history.step(automaton); });
     sync_generation();
+    return made;
 }
 
-void Session::redo(Automaton& automaton) {
+Outcome Session::run_paced(Automaton& automaton) {
+    const Outcome made = generations([&] {
+        for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
+            history.step(automaton);
+            ++totals.generations;
+        }
+    });
+    if (!made) pause();
+    sync_generation();
+    return made;
+}
+
+Outcome Session::undo(Automaton& automaton) {
     pause();
-    if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
-        unsaved_changes = true;
+    const Outcome made = generations([&] {
+        if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
+            unsaved_changes = true;
+    });
     compare_with_saved(automaton);
     sync_generation();
+    return made;
+}
+
+Outcome Session::redo(Automaton& automaton) {
+    pause();
+    const Outcome made = generations([&] {
+        if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
+            unsaved_changes = true;
+    });
+    compare_with_saved(automaton);
+    sync_generation();
+    return made;
 }
 
 void Session::clear(Automaton& automaton) {
@@ -131,12 +154,13 @@ void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, b
     unsaved_changes = unsaved_changes || changed;
 }
 
-void Session::rules_loaded(const std::string& path) {
+void Session::rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read) {
     rules_path = path;
     ++rules_loads;
     history.rules_changed();
     rule_watch.watch(path);
     reload_error.clear();
+    if (as_read) rule_watch.loaded(*as_read);
 }
 
 }  // namespace cellsim

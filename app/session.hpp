@@ -15,6 +15,7 @@
 #include "app/speed.hpp"
 #include "app/stroke.hpp"
 #include "automaton/automaton.hpp"
+#include "automaton/outcome.hpp"
 
 namespace cellsim {
 
@@ -63,12 +64,14 @@ struct Session {
 
     void run_or_pause();
     void pause();
-    // Space: one generation, recorded; a running automaton pauses first.
-    void step(Automaton& automaton);
+    // Space: one generation, recorded; a running automaton pauses first. When memory runs
+    // out the grid, the history and the generation number stay as they were (and a running
+    // automaton pauses): the outcome says so, for the box.
+    Outcome step(Automaton& automaton);
     // The generations a running automaton at a paced speed makes on this tick.
-    void run_paced(Automaton& automaton);
-    void undo(Automaton& automaton);
-    void redo(Automaton& automaton);
+    Outcome run_paced(Automaton& automaton);
+    Outcome undo(Automaton& automaton);
+    Outcome redo(Automaton& automaton);
     void clear(Automaton& automaton);
     // 5, Shift+5, Ctrl+5: a random fill at the current density, after moving it by `density`.
     void random_fill(Automaton& automaton, int density = 0);
@@ -78,8 +81,9 @@ struct Session {
     // The grid was written to a file, or read from one: nothing unsaved any more, and undoing
     // back to these cells leaves nothing unsaved either.
     void grid_saved(const Automaton& automaton);
-    // A rule file was loaded: Ctrl+R and auto-reload read it from now on.
-    void rules_loaded(const std::string& path);
+    // A rule file was loaded: Ctrl+R and auto-reload read it from now on. `as_read`: the
+    // file's state looked at before it was read, when that was done.
+    void rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read = {});
     // Auto-reload could not read the rule file: the title says so, the panel says why.
     void reload_failed(const std::string& message) { reload_error = message; }
     void sync_generation() { generation = history.generation(); }
@@ -92,6 +96,9 @@ private:
     std::optional<std::chrono::steady_clock::time_point> running_since_;
     std::optional<std::size_t> saved_cells_;  // a hash of the cells as last saved or loaded
 };
+
+// What a generation that ran out of memory says, wherever it was made.
+inline constexpr const char* kGenerationNoMemory = "Not enough memory to compute the next generation.";
 
 // Brings the paint type back into the range of the loaded cell types. The default cell is
 // skipped by moving up one (before the wrap-around), below 0 wraps to the last type and past the

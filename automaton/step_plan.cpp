@@ -1,6 +1,7 @@
 #include "automaton/step_plan.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace cellsim::plan {
 namespace {
@@ -25,11 +26,19 @@ TypeList resolve_list(const Automaton& a, const std::vector<std::string>& names)
 
 class Builder {
 public:
-    explicit Builder(const Automaton& a) : a_(a) {}
+    // held: by type index, whether a cell holds the type; empty when every type counts as held.
+    Builder(const Automaton& a, const std::vector<bool>& held) : a_(a), held_(held) {}
 
     StepPlan build() {
-        for (const CellType& type : a_.cell_types) {
+        for (std::size_t t = 0; t < a_.cell_types.size(); ++t) {
+            const CellType& type = a_.cell_types[t];
             PlannedType planned{static_cast<std::uint32_t>(plan_.rules.size()), 0};
+            // No cell tries the rules of a type no cell holds: they draw nothing and need no
+            // counts.
+            if (!held_.empty() && !held_[t]) {
+                plan_.types.push_back(planned);
+                continue;
+            }
             for (std::size_t i = 0; i < type.rules.size(); ++i) {
                 if (add_rule(type.rules[i])) {
                     plan_.rules.back().position = static_cast<std::uint32_t>(i);
@@ -110,12 +119,71 @@ private:
     }
 
     const Automaton& a_;
+    const std::vector<bool>& held_;
     StepPlan plan_;
 };
 
+// Which count keys each type's rules use (the types below types_held(), each key once).
+std::vector<std::vector<std::int32_t>> keys_by_type(const StepPlan& plan) {
+    std::vector<std::vector<std::int32_t>> used(plan.types_held());
+    std::vector<std::int32_t> last_user(plan.keys.size(), -1);
+    for (std::size_t t = 0; t < used.size(); ++t) {
+        const PlannedType& type = plan.types[t];
+        for (std::uint32_t r = type.first_rule; r < type.first_rule + type.rule_count; ++r) {
+            const PlannedRule& rule = plan.rules[r];
+            for (std::uint32_t c = rule.first_condition; c < rule.first_condition + rule.condition_count; ++c) {
+                const std::int32_t k = plan.conditions[c].key;
+                if (last_user[static_cast<std::size_t>(k)] == static_cast<std::int32_t>(t)) continue;
+                last_user[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(t);
+                used[t].push_back(k);
+            }
+        }
+    }
+    return used;
+}
+
+// Which types (below types_held()) a cell of the used part holds, as far as it takes to find
+// that every count key is read by the rules of a type held: the look stops there, and the types
+// not yet seen count as held. Empty when every key is read.
+std::vector<bool> types_held_by_cells(const Automaton& a, const StepPlan& plan,
+                                      const std::vector<std::vector<std::int32_t>>& keys_of_type) {
+    std::vector<bool> read(plan.keys.size(), false);
+    std::size_t unread = plan.keys.size();
+    std::vector<bool> held(plan.types.size(), false);
+    std::array<bool, 256> seen{};
+    const std::int32_t columns = std::min(a.width, a.cells.columns());
+    const std::int32_t rows = std::min(a.height, a.cells.rows());
+    for (std::int32_t x = 0; x < columns && unread > 0; ++x) {
+        const Cell* column = a.cells.column(x);
+        for (std::int32_t y = 0; y < rows; ++y) seen[static_cast<std::uint8_t>(column[y])] = true;
+        for (std::size_t t = 0; t < keys_of_type.size(); ++t) {
+            if (held[t] || !seen[t]) continue;
+            held[t] = true;
+            for (const std::int32_t k : keys_of_type[t]) {
+                if (read[static_cast<std::size_t>(k)]) continue;
+                read[static_cast<std::size_t>(k)] = true;
+                --unread;
+            }
+        }
+    }
+    if (unread == 0) return {};
+    for (std::size_t t = keys_of_type.size(); t < held.size(); ++t) held[t] = true;  // never tried
+    return held;
+}
+
 }  // namespace
 
-StepPlan StepPlan::of(const Automaton& a) { return Builder(a).build(); }
+StepPlan StepPlan::of(const Automaton& a) {
+    const std::vector<bool> every_type;
+    StepPlan plan = Builder(a, every_type).build();
+    // Counts that only the rules of types no cell holds would read are left out. Finding them
+    // costs a look at the cells that stops once every count is known to be read: on a grid
+    // that holds the types with counts (or Life's dead cells, whose rule reads the one count
+    // Life has), a column or a few.
+    const std::vector<bool> held = types_held_by_cells(a, plan, keys_by_type(plan));
+    if (held.empty()) return plan;
+    return Builder(a, held).build();
+}
 
 std::uint32_t StepPlan::most_rules() const {
     std::uint32_t most = 0;

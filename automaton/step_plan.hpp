@@ -62,8 +62,9 @@ struct StepPlan {
     std::vector<PlannedRule> rules;
     std::vector<PlannedType> types;  // one per cell type, by index
 
-    // Resolves the automaton's rule set. Rules whose conditions can never hold are left out:
-    // the step draws nothing for them.
+    // Resolves the automaton's rule set for its cells as they are. Rules whose conditions can
+    // never hold are left out: the step draws nothing for them. So are the rules of a type no
+    // cell of the used part holds, where they alone would need counts: no cell tries them.
     static StepPlan of(const Automaton& a);
 
     // Types 0 .. types_held() - 1 are the ones a cell can hold (an 8-bit cell holds no index

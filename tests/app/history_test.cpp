@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <vector>
 
 #include "app/fill.hpp"
 #include "automaton/random.hpp"
+#include "tests/support/memory_limit.hpp"
 #include "tests/support/rule_builder.hpp"
 
 namespace cellsim {
@@ -259,6 +262,48 @@ TEST(HistoryMemory, KeepsAtMostItsNumberOfChangesAndNothingLargerThanItsBudget) 
     EXPECT_TRUE(tiny.record(ChangeKind::Fill, a, [&] { random_fill(a, 1, 90); return true; }));
     EXPECT_EQ(tiny.undo(a), std::nullopt);
     EXPECT_EQ(tiny.bytes(), 0u);
+}
+
+TEST(HistoryMemory, RuleSetsItsRunsKeepCountAgainstTheBudget) {
+    if (testing::address_sanitizer) GTEST_SKIP() << "the allocator's figures are AddressSanitizer's";
+    // A rule file of about 2 MB, loaded again after every generation (Space, then Ctrl+R): each
+    // load is a rule set of its own, kept by the run made with it.
+    Automaton a = flicker(16, 16);
+    for (int t = 0; t < 50; ++t) {
+        std::vector<Rule> rules;
+        for (int r = 0; r < 100; ++r)
+            rules.push_back(rule("on", {condition({"a name longer than the short-string buffer"}, 9, 9, 1)}));
+        add_type(a, "padding " + std::to_string(t), std::move(rules));
+    }
+    HistoryLimits limits;
+    limits.max_bytes = 4 << 20;
+    History history(limits);
+    const auto heap = [] { return mallinfo2().uordblks; };
+    const std::size_t before = heap();
+    for (int round = 0; round < 20; ++round) {
+        history.step(a);
+        const std::vector<CellType> loaded = a.cell_types;
+        a.cell_types = loaded;
+        history.rules_changed();
+        ASSERT_LE(history.bytes(), limits.max_bytes) << "round " << round;
+    }
+    const std::size_t grown = heap() - before;
+    EXPECT_LE(grown, limits.max_bytes) << "the history kept " << grown << " bytes";
+    EXPECT_GT(history.undoable(), 0) << "the newest runs are kept";
+}
+
+TEST(HistoryMemory, ARunStopsAtItsLongestReplay) {
+    // Runs end at 4096 generations however fast they are, so that undo never replays more; the
+    // whole-run trimming shows where they end: with room for 4150 changes, the run of 4096 goes
+    // once the next reaches 55, and after 4196 generations the newest 100 are kept. One run
+    // without that end would be dropped whole at 4151, leaving 45.
+    HistoryLimits limits;
+    limits.max_replay = std::chrono::hours(1);
+    limits.max_changes = 4150;
+    Automaton a = flicker(4, 4);
+    History history(limits);
+    for (int g = 0; g < 4196; ++g) history.step(a);
+    EXPECT_EQ(history.undoable(), 100);
 }
 
 }  // namespace

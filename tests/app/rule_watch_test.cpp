@@ -45,5 +45,20 @@ TEST_F(RuleWatch, ReportsAChangeOnceTheFileHasSettled) {
     EXPECT_TRUE(watch.changed());
 }
 
+TEST_F(RuleWatch, AChangeAfterTheFileWasReadIsStillToBeLoaded) {
+    rewrite("<automaton/>", 0);
+    RuleFileWatch watch;
+    watch.watch(path("rules.xml"));
+    rewrite("<broken", 1);
+    const RuleFileWatch::State as_read = watch.look();
+    rewrite("<automaton><width>5</width></automaton>", 2);  // fixed while the box was open
+    watch.loaded(as_read);
+    EXPECT_FALSE(watch.changed()) << "first seen: it may still be written";
+    EXPECT_TRUE(watch.changed());
+    watch.loaded(watch.look());
+    EXPECT_FALSE(watch.changed());
+    EXPECT_FALSE(watch.changed());
+}
+
 }  // namespace
 }  // namespace cellsim

@@ -467,6 +467,42 @@ void expect_same_per_cell_generations(Automaton world, std::uint64_t seed, int g
     }
 }
 
+// Types no cell holds have no rules in the plan until a rule makes one: the same grids and draws
+// either way, in both modes.
+TEST(FastStep, MatchesTheReferenceWhereSomeTypesHoldNoCell) {
+    for (std::uint32_t seed = 7000; seed < 7300; ++seed) {
+        Dice d(seed);
+        Automaton world = random_world(d, 14);
+        const auto types = static_cast<std::int32_t>(world.cell_types.size());
+        const std::int32_t kept = d.below(types);  // the one type the cells start with
+        for (std::int32_t x = 0; x < world.cells.columns(); ++x)
+            for (std::int32_t y = 0; y < world.cells.rows(); ++y)
+                if (world.cells.get_cell(x, y) >= 0 && world.cells.get_cell(x, y) < types)
+                    world.cells.set_cell(x, y, to_cell(kept));
+        const std::string what = "world " + std::to_string(seed);
+        expect_same_generations(world, seed, 3, what);
+        expect_same_per_cell_generations(world, seed, 3, what + " per cell");
+    }
+}
+
+TEST(StepPlan, CountsOnlyForTypesACellHolds) {
+    // "b" alone counts "c" in a radius of 3: with no cell of "b" there is nothing to count.
+    Automaton a = testing::whole_window(8, 8);
+    testing::add_type(a, "a", {testing::rule("b", {testing::condition({"a"}, 2, 3, 1)})});
+    testing::add_type(a, "b", {testing::rule("c", {testing::condition({"c"}, 1, 9, 3)})});
+    testing::add_type(a, "c", {testing::rule("a", {testing::condition({"a"}, 2, 3, 1)})});
+    const auto keys_for = [&](std::initializer_list<Cell> values) {
+        std::size_t i = 0;
+        for (std::int32_t x = 0; x < 8; ++x)
+            for (std::int32_t y = 0; y < 8; ++y) a.cells.set_cell(x, y, *(values.begin() + (i++ % values.size())));
+        return plan::StepPlan::of(a).keys.size();
+    };
+    EXPECT_EQ(keys_for({0, 2}), 1u) << "a and c share their one count";
+    EXPECT_EQ(keys_for({0, 1}), 2u);
+    EXPECT_EQ(keys_for({1}), 1u);
+    EXPECT_EQ(keys_for({2, -5, 100}), 1u) << "values that name no type";
+}
+
 TEST(FastStepPerCell, MatchesTheReferenceOnRandomWorlds) {
     struct Case {
         std::uint32_t first_world, worlds;

@@ -45,7 +45,7 @@ TEST_F(ImageSave, ASaveSaysWhereTheFileWentOrThatItFailed) {
 
 TEST_F(ImageSave, EveryFormatDrawsACellAsAScaleByScaleSquare) {
     Automaton a(64, 48);
-    ASSERT_TRUE(load_rule_set(a, write("two.xml", kTwoTypes), "").ok);
+    ASSERT_TRUE(load_rules(a, write("two.xml", kTwoTypes)).ok);
     for (std::int32_t x = 0; x < 8; ++x)
         for (std::int32_t y = 0; y < 4; ++y) a.cells.set_cell(x, y, to_cell((x + y) % 3 == 0));
     for (const char* extension : {".bmp", ".tga", ".pcx"}) {
