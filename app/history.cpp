@@ -88,7 +88,7 @@ std::size_t GridDiff::bytes() const {
 
 std::size_t History::Entry::bytes() const {
     std::size_t own = sizeof(Entry);
-    if (const Run* run = std::get_if<Run>(&data)) own += run->cells.size() + sizeof(RandomSnapshot);
+    if (const Run* run = std::get_if<Run>(&data)) own += run->cells.size() + sizeof(RandomState);
     if (const GridDiff* diff = std::get_if<GridDiff>(&data)) own += diff->bytes();
     return own;
 }
@@ -154,7 +154,7 @@ History::Run& History::open_run(Automaton& automaton,
     }
     Run run;
     run.rules = rules;
-    run.random = std::make_unique<RandomSnapshot>(random_snapshot());
+    run.random = std::make_unique<RandomState>(automaton.random_state);
     run.generation = automaton.generation;
     run.columns = std::clamp(automaton.width, 0, automaton.cells.columns());
     run.rows = std::clamp(automaton.height, 0, automaton.cells.rows());
@@ -245,7 +245,7 @@ void History::undo_generation(Automaton& automaton) {
     for (std::int32_t x = 0; x < run.columns; ++x)
         std::copy_n(run.cells.begin() + static_cast<std::ptrdiff_t>(x) * run.rows, run.rows,
                     automaton.cells.column(x));
-    restore_random(*run.random);
+    automaton.random_state = *run.random;
     automaton.generation = run.generation;
     const std::int64_t kept = run.count - 1;
     if (kept > 0) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "automaton/generation.hpp"
-#include "automaton/random.hpp"
 #include "files/settings.hpp"
 #include "files/text_grid.hpp"
 #include "rules/rule_checks.hpp"
@@ -154,10 +153,9 @@ std::string frame_path(const std::string& folder, std::uint64_t generation, std:
 Finish run_seed(Start& start, const Options& options, unsigned seed, Series* series, Shown shown) {
     Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
-    seed_random(seed);
+    a.seed(seed);
     a.random_mode = options.random;
     a.threads = options.threads.value_or(0);  // the step chooses: see Automaton::threads
-    a.random_seed = seed;
     a.generation = 0;
 
     const bool counting = series != nullptr || options.stats || options.plot;
