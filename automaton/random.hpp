@@ -129,9 +129,7 @@ private:
         }
     }
 
-    // Aligned as a static object would be, so that the block loads and stores split no more cache
-    // lines wherever the automaton holding it lies.
-    alignas(64) std::array<std::uint32_t, kLag + kBlock> buffer_{};  // the 31 values before the block, then the block
+    std::array<std::uint32_t, kLag + kBlock> buffer_{};  // the 31 values before the block, then the block
     std::size_t next_ = 0;  // the next value to hand out
 };
 
