@@ -121,7 +121,7 @@ std::size_t GridDiff::bytes() const {
 
 std::size_t History::Entry::bytes() const {
     std::size_t own = sizeof(Entry);
-    if (const Run* run = std::get_if<Run>(&data)) own += run->cells.size() + sizeof(RandomSnapshot);
+    if (const Run* run = std::get_if<Run>(&data)) own += run->cells.size() + sizeof(RandomState);
     if (const GridDiff* diff = std::get_if<GridDiff>(&data)) own += diff->bytes();
     return own;
 }
@@ -203,7 +203,7 @@ History::Run& History::open_run(Automaton& automaton,
     }
     Run run;
     run.rules = rules;
-    run.random = std::make_unique<RandomSnapshot>(random_snapshot());
+    run.random = std::make_unique<RandomState>(automaton.random_state);
     run.generation = automaton.generation;
     run.columns = std::clamp(automaton.width, 0, automaton.cells.columns());
     run.rows = std::clamp(automaton.height, 0, automaton.cells.rows());
@@ -304,7 +304,7 @@ void History::replay_start(Automaton& automaton, const Run& run) {
     for (std::int32_t x = 0; x < run.columns; ++x)
         std::copy_n(run.cells.begin() + static_cast<std::ptrdiff_t>(x) * run.rows, run.rows,
                     automaton.cells.column(x));
-    restore_random(*run.random);
+    automaton.random_state = *run.random;
     automaton.generation = run.generation;
 }
 
@@ -315,7 +315,7 @@ void History::undo_generation(Automaton& automaton) {
     if (kept > 0) {
         // A replay that runs out of memory leaves everything as it was before the undo.
         const CellGrid cells = automaton.cells;
-        const RandomSnapshot random = random_snapshot();
+        const RandomState random = automaton.random_state;
         const std::uint32_t generation = automaton.generation;
         try {
             replay_start(automaton, run);
@@ -324,7 +324,7 @@ void History::undo_generation(Automaton& automaton) {
             });
         } catch (const std::bad_alloc&) {
             automaton.cells = cells;
-            restore_random(random);
+            automaton.random_state = random;
             automaton.generation = generation;
             throw;
         }

@@ -110,7 +110,7 @@ private:
     // Generations from one start: the cells they change and the generator, then a count.
     struct Run {
         std::shared_ptr<const KeptRules> rules;
-        std::unique_ptr<RandomSnapshot> random;  // 4 KiB: kept out of the entries' own storage
+        std::unique_ptr<RandomState> random;  // the automaton's, 4 KiB: kept out of the entries' own storage
         std::uint32_t generation = 0;            // Automaton::generation, which keys per-cell draws
         std::int32_t columns = 0, rows = 0;  // the used part as far as it is stored
         std::vector<Cell> cells;             // that part before the first generation, by column

@@ -17,7 +17,6 @@
 #include "app/session.hpp"
 #include "app/title.hpp"
 #include "automaton/generation.hpp"
-#include "automaton/random.hpp"
 #include "files/bitmap_ptr.hpp"
 
 namespace {
@@ -49,7 +48,7 @@ int run(int argc, char** argv, cellsim::WindowSize window, unsigned seed) {
     try {
         automaton.emplace(window.width, window.height);
         automaton->random_mode = load_random_mode();
-        automaton->random_seed = seed;
+        automaton->seed(seed);
     } catch (const std::bad_alloc&) {
         show_error_box(kNoMemoryTitle, "Not enough memory for a window of " +
                                            std::to_string(window.width) + " x " +
@@ -81,7 +80,6 @@ int main(int argc, char** argv) {
     using namespace cellsim;
     end_with_code_when_memory_runs_out(kNoMemory);
     const auto seed = static_cast<unsigned>(std::time(nullptr));
-    seed_random(seed);
     const WindowSize window = load_window_size();
     const std::vector<int> signals = ending_signals();
     if (const int failed = init_display(window)) return failed;

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "automaton/parallel.hpp"
 #include "automaton/per_cell_random.hpp"
+#include "automaton/random.hpp"
 #include "automaton/shapes.hpp"
 
 namespace cellsim {
@@ -80,6 +82,32 @@ struct CellType {
     bool operator==(const CellType&) const = default;
 };
 
+// 64 MiB: at 640x480 a few hundred rows of counts of a hundred keys, or the sums of a dozen
+// circles of radius 400, fit at once.
+inline constexpr std::int64_t kDefaultCountingBudget = std::int64_t{64} << 20;
+
+// What the step keeps from one generation to the next only to go faster: buffers the size of the
+// grid, its threads, which number of threads was faster (step.cpp). No result depends on it, so
+// a copy starts empty; it is made at the first step.
+class StepWorkspace {
+public:
+    struct Parts;
+
+    StepWorkspace();
+    ~StepWorkspace();
+    StepWorkspace(const StepWorkspace&);
+    StepWorkspace& operator=(const StepWorkspace&);
+    StepWorkspace(StepWorkspace&&) noexcept;
+    StepWorkspace& operator=(StepWorkspace&&) noexcept;
+
+    Parts& parts();
+
+private:
+    std::unique_ptr<Parts> parts_;
+};
+
+// Everything a step reads or changes is in here, so automata stepped one after the other or at
+// once on different threads never change each other's results.
 class Automaton {
 public:
     // The grids get one cell per window pixel and keep that size for the whole run.
@@ -95,10 +123,11 @@ public:
     std::int32_t height = 0;
 
     // Where the step's numbers come from (per_cell_random.hpp). By default they are
-    // the C library's sequence (random.hpp, seeded apart); per cell, they depend on the seed and
-    // on the generation, which every step() moves on by one.
+    // the C library's sequence, drawn from random_state; per cell, they depend on random_seed and
+    // on the generation, which every step() moves on by one. seed() sets both.
     RandomMode random_mode = RandomMode::Sequential;
     std::uint64_t random_seed = 0;
+    RandomState random_state;
     std::uint32_t generation = 0;
     // The row of the whole grid that row 0 here stands for, so that per-cell draws are keyed
     // by the cell's place in the whole grid: 0, except in cellsim-run-mpi, where each process
@@ -111,11 +140,24 @@ public:
     // are the same for any number.
     std::int32_t threads = 0;
 
+    // The memory, in bytes, the step's counting keeps within (count_keys.hpp): past it, the grid
+    // is counted in bands. Tests set a tiny one to make it work in bands.
+    std::int64_t counting_budget = kDefaultCountingBudget;
+
+    StepWorkspace workspace;
+
     std::int32_t window_width() const { return cells.columns(); }
     std::int32_t window_height() const { return cells.rows(); }
 
     // Cell access (automaton.cpp).
     void fill(Cell v);
+
+    // Both sources of the step's numbers start from `seed`: the sequence as after srand(seed),
+    // and the per-cell draws keyed by it.
+    void seed(unsigned seed) {
+        random_seed = seed;
+        random_state.seed_with(seed);
+    }
 
     // Counting (counting.cpp).
     std::int32_t previous_cell(std::int32_t x, std::int32_t y) const;

@@ -98,12 +98,7 @@ CELLSIM_VECTOR_CLONES void unpack(const N* packed, N* to, std::int32_t width, st
     for (std::int32_t x = 0; x < width; ++x) to[x] = static_cast<N>((packed[x] >> shift) & mask);
 }
 
-std::int64_t budget = kDefaultMemoryBudget;
-
 }  // namespace
-
-void set_memory_budget(std::int64_t bytes) { budget = bytes; }
-std::int64_t memory_budget() { return budget; }
 
 KeyRow::KeyRow(const KeyTraits& traits, const plan::CountKey& key, const ExactCounter* exact,
                const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start)
@@ -137,7 +132,7 @@ void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
 CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
                      std::int32_t width, std::int32_t height, KeyBuffers& buffers, std::int32_t readers)
     : plan_(plan), lists_(plan.lists), previous_(previous), width_(width), height_(height), readers_(std::max(readers, 1)),
-      buffers_(buffers) {
+      budget_(a.counting_budget), buffers_(buffers) {
     // Where the used part is larger than the allocation, the images take in what of it the
     // shapes reach from a stored cell (positions that read 0); running sums serve where that
     // is no more than the allocation again, and where the sums fit 32 bits.
@@ -171,7 +166,7 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         if (!imaged_[l]) needed += cells * 2;
         imaged_[l] = true;
     }
-    if (needed > budget) {
+    if (needed > budget_) {
         // What the last generation kept for counting all at once would count against the budget
         // too; the bands' own buffers are within it.
         buffers.images = {};
@@ -191,7 +186,7 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
     const auto images_of = [&](const std::vector<bool>& imaged) {
         return static_cast<i64>(std::count(imaged.begin(), imaged.end(), true)) * cells * 2;
     };
-    if (needed - images_of(unpacked_images) + images_of(imaged_) > budget) {
+    if (needed - images_of(unpacked_images) + images_of(imaged_) > budget_) {
         packs_.clear();
         pack_of_.assign(plan_.keys.size(), -1);
         lists_.resize(plan_.lists.size());
@@ -323,7 +318,7 @@ bool CountKeys::plan_bands() {
     // Each reader keeps its bands within its share.
     groups_.clear();
     bool fits = true;
-    const i64 half = std::max<i64>(budget / readers_ / 2, 1);
+    const i64 half = std::max<i64>(budget_ / readers_ / 2, 1);
     const i64 row_of_counts = i64{size()} * width_ * static_cast<i64>(narrow() ? 2 : 4);
     band_rows_ = static_cast<std::int32_t>(std::clamp<i64>(half / std::max<i64>(row_of_counts, 1), 1, height_));
     // Keys in order, a group closed where the next would take it past half the budget.

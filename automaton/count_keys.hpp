@@ -8,7 +8,7 @@
 // then handed out from there. The floor is one row of counts for every key.
 //
 // Readers on several threads share the images; each has its own sums, and in bands its own
-// share of the budget.
+// share of the budget. The budget is the automaton's (Automaton::counting_budget).
 #pragma once
 
 #include <cstdint>
@@ -21,15 +21,6 @@
 #include "automaton/step_plan.hpp"
 
 namespace cellsim::keys {
-
-// 64 MiB: at 640x480 a few hundred rows of counts of a hundred keys, or the sums of a dozen
-// circles of radius 400, fit at once.
-inline constexpr std::int64_t kDefaultMemoryBudget = std::int64_t{64} << 20;
-
-// The budget the step keeps its counting within, in bytes; tests set a tiny one to make it
-// work in bands.
-void set_memory_budget(std::int64_t bytes);
-std::int64_t memory_budget();
 
 // Kept from one generation to the next: as large as the grid, or as a ring of its rows.
 // A reader's buffers where the counts are made band by band. Kept from one band and one
@@ -171,6 +162,7 @@ private:
     std::int32_t width_, height_;              // the visited part: used and stored
     std::int32_t image_width_, image_height_;  // what of the used part the images take in
     std::int32_t readers_;
+    std::int64_t budget_;  // bytes, for all readers together
     KeyBuffers& buffers_;
     std::vector<KeyTraits> traits_;
     std::vector<std::unique_ptr<ExactCounter>> exact_;  // by type list, where one is needed

@@ -20,11 +20,9 @@ std::int32_t all_cores() {
     return n == 0 ? 1 : static_cast<std::int32_t>(n);
 }
 
-namespace {
-
 using Work = std::function<void(std::int32_t worker, std::int32_t piece)>;
 
-class Pool {
+class Workers::Pool {
 public:
     Pool() : owner_(::getpid()) {}
     Pool(const Pool&) = delete;
@@ -136,16 +134,17 @@ private:
     std::vector<std::exception_ptr> failures_;
 };
 
-}  // namespace
+Workers::Workers() = default;
+Workers::~Workers() = default;
 
-void in_pieces(std::int32_t workers, std::int32_t pieces, const Work& work) {
+void Workers::in_pieces(std::int32_t workers, std::int32_t pieces, const Work& work) {
     if (pieces <= 0) return;
     if (workers <= 1 || pieces == 1) {
         for (std::int32_t piece = 0; piece < pieces; ++piece) work(0, piece);
         return;
     }
-    static Pool pool;
-    pool.run(workers, pieces, work);
+    if (!pool_) pool_ = std::make_unique<Pool>();
+    pool_->run(workers, pieces, work);
 }
 
 }  // namespace cellsim

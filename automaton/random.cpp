@@ -1,11 +1,8 @@
 #include "automaton/random.hpp"
 
 #include <bit>
-#include <cstdlib>
 
 namespace cellsim {
-
-namespace detail {
 
 namespace {
 
@@ -63,13 +60,6 @@ void RandomState::jump(std::uint64_t n) {
         buffer_[kBlock + t] = v;
     }
     next_ = buffer_.size();
-}
-
-}  // namespace detail
-
-void seed_random(unsigned seed) {
-    std::srand(seed);
-    detail::random_state.seed_with(seed);
 }
 
 }  // namespace cellsim

@@ -1,10 +1,11 @@
-// The one source of random numbers for the step: the C library's rand() sequence.
+// The source of random numbers for the step: the C library's rand() sequence.
 //
 // glibc's rand() takes a lock on every call, which costs more than a whole cell of a fast
-// generation. The step therefore draws from a copy of the same generator (glibc's TYPE_3
-// additive feedback generator: r[i] = r[i-3] + r[i-31] modulo 2^32, rand() = r[i] >> 1), kept in
-// this header so that the hot path inlines, and made a block at a time. After seed_random(s) it yields exactly what rand()
-// yields after srand(s).
+// generation, and its state is the process's: two automata drawing from it would take each
+// other's numbers. The step therefore draws from a copy of the same generator (glibc's TYPE_3
+// additive feedback generator: r[i] = r[i-3] + r[i-31] modulo 2^32, rand() = r[i] >> 1), one per
+// automaton, kept in this header so that the hot path inlines, and made a block at a time.
+// Seeded with s it yields exactly what rand() yields after srand(s).
 #pragma once
 
 #include <algorithm>
@@ -18,13 +19,14 @@
 
 namespace cellsim {
 
-namespace detail {
-
+// A value: copied, it hands out the same numbers again, so a generation taken back and computed
+// anew comes out the same. Unseeded it runs the sequence of seed 1, as rand() does before any
+// srand().
 class RandomState {
 public:
     static constexpr std::size_t kBlock = 1024;  // values made per refill, in one tight loop
 
-    constexpr explicit RandomState(unsigned seed) { seed_with(seed); }
+    constexpr explicit RandomState(unsigned seed = 1) { seed_with(seed); }
 
     constexpr void seed_with(unsigned seed) {
         // The C library's initialisation: a Lehmer sequence computed with Schrage's method on
@@ -131,33 +133,7 @@ private:
     std::size_t next_ = 0;  // the next value to hand out
 };
 
-// The generator's state, like the C library's own hidden one; unseeded it runs the sequence of
-// seed 1, as rand() does before any srand().
-inline constinit RandomState random_state{1};
-
-}  // namespace detail
-
-// Seeds both our generator and the C library's (srand), so that the two stay in step.
-void seed_random(unsigned seed);
-
-// The next number of the sequence, as rand() returns it.
-inline int next_random() { return detail::random_state.next(); }
-
-// The most numbers random_window() can show at once.
-inline constexpr std::size_t kRandomWindow = detail::RandomState::kBlock;
-
-// The next n numbers (n <= kRandomWindow), not yet drawn: number i is window[i] >> 1. Drawing
-// them is random_advance(how many were used).
-inline const std::uint32_t* random_window(std::size_t n) { return detail::random_state.window(n); }
-inline void random_advance(std::size_t n) { detail::random_state.advance(n); }
-
-// Moves the sequence on by n numbers, as n calls of next_random() would.
-inline void skip_random(std::uint64_t n) { detail::random_state.skip(n); }
-
-// The generator's whole state. Put back, it hands out the same numbers again: a generation
-// taken back and computed anew comes out the same.
-using RandomSnapshot = detail::RandomState;
-inline RandomSnapshot random_snapshot() { return detail::random_state; }
-inline void restore_random(const RandomSnapshot& snapshot) { detail::random_state = snapshot; }
+// The most numbers RandomState::window() can show at once.
+inline constexpr std::size_t kRandomWindow = RandomState::kBlock;
 
 }  // namespace cellsim

@@ -303,8 +303,8 @@ std::uint32_t CertainRowsPass<N>::one_rule(const plan::PlannedRule& rule, Cell v
 // MaskPass
 
 template <typename N>
-MaskPass<N>::MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch)
-    : plan_(plan), counts_(counts), scratch_(scratch), most_rules_(plan.most_rules()) {
+MaskPass<N>::MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch, RandomState& numbers)
+    : plan_(plan), counts_(counts), scratch_(scratch), numbers_(numbers), most_rules_(plan.most_rules()) {
     scratch_.masks.resize(static_cast<std::size_t>(counts.width));
     scratch_.holds.resize(static_cast<std::size_t>(counts.width));
     for (const plan::PlannedRule& r : plan_.rules) {
@@ -364,15 +364,15 @@ void MaskPass<N>::draw(const Row& row, const std::uint32_t* masks) {
     const std::int32_t* write_chances = write_chances_.data();
     // The numbers are read from the generator's own buffer; a cell draws at most most_rules_.
     const std::size_t most = most_rules_;
-    const std::uint32_t* numbers = random_window(kRandomWindow);
+    const std::uint32_t* numbers = numbers_.window(kRandomWindow);
     std::size_t used = 0;
     // The cells with a rule that holds, 64 at a time as the bits of a word.
     for (std::int32_t start = 0; start < width; start += 64) {
         for (std::uint64_t holding = holding_cells(masks + start, std::min(64, width - start)); holding != 0;
              holding &= holding - 1) {
             if (used + most > kRandomWindow) {
-                random_advance(used);
-                numbers = random_window(kRandomWindow);
+                numbers_.advance(used);
+                numbers = numbers_.window(kRandomWindow);
                 used = 0;
             }
             const std::int32_t x = start + std::countr_zero(holding);
@@ -396,7 +396,7 @@ void MaskPass<N>::draw(const Row& row, const std::uint32_t* masks) {
             }
         }
     }
-    random_advance(used);
+    numbers_.advance(used);
 }
 
 // CellByCellPass
@@ -427,7 +427,7 @@ std::uint64_t CellByCellPass<N>::row(const Row& row) {
         const plan::PlannedType& type = plan_.types[static_cast<std::size_t>(v)];
         for (std::uint32_t r = 0; r < type.rule_count; ++r) {
             const plan::PlannedRule& rule = plan_.rules[type.first_rule + r];
-            if (!conditions_hold(plan_, counts_, rule, x) || next_random() % 100 >= rule.chance) continue;
+            if (!conditions_hold(plan_, counts_, rule, x) || numbers_.next() % 100 >= rule.chance) continue;
             if (rule.writes) row.result[x] = rule.target;
             break;
         }

@@ -125,7 +125,8 @@ class MaskPass {
 public:
     static constexpr bool kWritesEveryCell = false;
 
-    MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch);
+    // numbers: the automaton's sequence, which only draw() reads or moves on.
+    MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Scratch& scratch, RandomState& numbers);
 
     std::uint64_t row(const Row& row);
 
@@ -139,6 +140,7 @@ private:
     const plan::StepPlan& plan_;
     CountRows<N> counts_;
     Scratch& scratch_;
+    RandomState& numbers_;
     // By rule, read in the draw loop.
     std::vector<std::int32_t> chances_;
     std::vector<Cell> targets_;
@@ -154,14 +156,15 @@ class CellByCellPass {
 public:
     static constexpr bool kWritesEveryCell = false;
 
-    CellByCellPass(const plan::StepPlan& plan, const CountRows<N>& counts)
-        : plan_(plan), counts_(counts) {}
+    CellByCellPass(const plan::StepPlan& plan, const CountRows<N>& counts, RandomState& numbers)
+        : plan_(plan), counts_(counts), numbers_(numbers) {}
 
     std::uint64_t row(const Row& row);
 
 private:
     const plan::StepPlan& plan_;
     CountRows<N> counts_;
+    RandomState& numbers_;
 };
 
 // The per-cell random mode (per_cell_random.hpp): rule by rule over whole rows, as

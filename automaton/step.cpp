@@ -113,7 +113,10 @@ private:
     double fastest_[2] = {};
 };
 
-struct Workspace {
+}  // namespace
+
+struct StepWorkspace::Parts {
+    Workers workers;
     ThreadTiming timing;
     std::vector<Cell> previous;  // the previous generation's used part, row by row
     std::vector<Cell> next;      // the new generation, row by row
@@ -124,10 +127,21 @@ struct Workspace {
     std::vector<std::uint32_t> masks;
 };
 
-Workspace& workspace() {
-    static thread_local Workspace w;
-    return w;
+StepWorkspace::StepWorkspace() = default;
+StepWorkspace::~StepWorkspace() = default;
+StepWorkspace::StepWorkspace(const StepWorkspace&) {}
+StepWorkspace& StepWorkspace::operator=(const StepWorkspace&) { return *this; }
+StepWorkspace::StepWorkspace(StepWorkspace&&) noexcept = default;
+StepWorkspace& StepWorkspace::operator=(StepWorkspace&&) noexcept = default;
+
+StepWorkspace::Parts& StepWorkspace::parts() {
+    if (!parts_) parts_ = std::make_unique<Parts>();
+    return *parts_;
 }
+
+namespace {
+
+using Workspace = StepWorkspace::Parts;
 
 // The rule passes (rule_passes.hpp), from the one that takes the fewest rule sets to the one
 // that takes any.
@@ -208,7 +222,7 @@ private:
         // the others; not many, since each band starts its running sums anew.
         bands_ = workers_ == 1 ? 1 : std::min(height_, workers_ * kBandsPerThread);
         if (ws_.bands.size() < static_cast<std::size_t>(workers_)) ws_.bands.resize(static_cast<std::size_t>(workers_));
-        in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t band) {
+        ws_.workers.in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t band) {
             const RowRange r = rows_of(band);
             // Each band copies its own rows of the grid: the thread that wrote them last
             // generation has them in its caches.
@@ -254,11 +268,11 @@ private:
             case RulePass::Masks:
                 if (workers_ > 1) return masks_then_draws<N>(keys);
                 return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
-                    return passes::MaskPass<N>(plan_, counts, band.scratch);
+                    return passes::MaskPass<N>(plan_, counts, band.scratch, a_.random_state);
                 });
             case RulePass::CellByCell:
                 return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band&) {
-                    return passes::CellByCellPass<N>(plan_, counts);
+                    return passes::CellByCellPass<N>(plan_, counts, a_.random_state);
                 });
             case RulePass::PerCell:
                 return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
@@ -272,7 +286,7 @@ private:
     template <typename N, typename MakePass>
     void each_band(keys::CountKeys& keys, const MakePass& make_pass) {
         std::vector<std::uint64_t> drawn(static_cast<std::size_t>(bands_), 0);
-        in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
+        ws_.workers.in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
             Band& band = ws_.bands[static_cast<std::size_t>(worker)];
             const RowRange r = rows_of(b);
             const passes::CountRows<N> counts = count_rows<N>(band, keys);
@@ -295,7 +309,7 @@ private:
         std::uint64_t total = 0;
         for (const std::uint64_t d : drawn) total += d;
         switch (a_.random_mode) {
-            case RandomMode::Sequential: skip_random(total); break;
+            case RandomMode::Sequential: a_.random_state.skip(total); break;
             case RandomMode::PerCell: break;
         }
     }
@@ -306,11 +320,11 @@ private:
     void masks_then_draws(keys::CountKeys& keys) {
         const auto row_length = static_cast<std::size_t>(width_);
         ws_.masks.resize(row_length * static_cast<std::size_t>(height_));
-        in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
+        ws_.workers.in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
             Band& band = ws_.bands[static_cast<std::size_t>(worker)];
             const RowRange r = rows_of(b);
             const passes::CountRows<N> counts = count_rows<N>(band, keys);
-            passes::MaskPass<N> pass(plan_, counts, band.scratch);
+            passes::MaskPass<N> pass(plan_, counts, band.scratch, a_.random_state);
             copy_rows(r);
             keys::CountKeys::Reader reader = keys.reader(worker, r.first, r.last);
             for (std::int32_t y = r.first; y < r.last; ++y) {
@@ -319,10 +333,10 @@ private:
             }
         });
         // The draws read only the masks and the tables by rule, not the counts.
-        passes::MaskPass<N> pass(plan_, count_rows<N>(ws_.bands[0], keys), ws_.bands[0].scratch);
+        passes::MaskPass<N> pass(plan_, count_rows<N>(ws_.bands[0], keys), ws_.bands[0].scratch, a_.random_state);
         for (std::int32_t y = 0; y < height_; ++y)
             pass.draw(row(y), ws_.masks.data() + static_cast<std::size_t>(y) * row_length);
-        in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t b) {
+        ws_.workers.in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t b) {
             const RowRange r = rows_of(b);
             to_column_order(ws_.next.data(), width_, r.first, r.last, a_.cells);
         });
@@ -348,7 +362,7 @@ private:
 void Automaton::step() {
     bool writing = false;
     try {
-        Generation(*this, workspace(), writing).run();
+        Generation(*this, workspace.parts(), writing).run();
     } catch (const std::bad_alloc&) {
         // Out of memory part way: the cells go back to the generation's start, whole.
         if (writing)

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "automaton/automaton.hpp"
-#include "automaton/random.hpp"
 #include "files/gif.hpp"
 #include "files/png.hpp"
 
@@ -45,7 +44,7 @@ Automaton life_after_50() {
     a.cell_types[0].rules = {{"t1", {three}, 100}};
     a.cell_types[1].rules = {{"t0", {{{"t1"}, 0, 1, 1, PatternSquare}}, 100},
                              {"t0", {{{"t1"}, 4, 8, 1, PatternSquare}}, 100}};
-    seed_random(1);
+    a.seed(1);
     for (int i = 0; i < 50; ++i) a.step();
     return a;
 }

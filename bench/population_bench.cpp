@@ -11,7 +11,6 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/population.hpp"
-#include "automaton/random.hpp"
 
 namespace cellsim {
 namespace {
@@ -74,7 +73,7 @@ void per_cell(benchmark::State& state) {
 enum class Work { Step, StepAndCount, Count };
 
 void run(benchmark::State& state, Automaton a, Work work) {
-    seed_random(1);
+    a.seed(1);
     std::int64_t seen = 0;
     for (auto _ : state) {
         if (work != Work::Count) a.step();

@@ -13,7 +13,6 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/count_rows.hpp"
-#include "automaton/random.hpp"
 
 namespace cellsim {
 namespace {
@@ -61,7 +60,7 @@ Automaton larger_than_life(NeighbourhoodPattern pattern, std::int32_t radius, st
 
 void run(benchmark::State& state, Automaton a, std::int32_t threads = 1) {
     a.threads = threads;
-    seed_random(1);
+    a.seed(1);
     for (auto _ : state) {
         a.step();
         benchmark::ClobberMemory();
@@ -215,7 +214,7 @@ void BM_UsedPartWiderThanTheWindow(benchmark::State& state) {
     std::mt19937 engine(5);
     for (std::int32_t x = 0; x < 640; ++x)
         for (std::int32_t y = 0; y < 20; ++y) a.cells.set_cell(x, y, to_cell(engine() % 2));
-    seed_random(1);
+    a.seed(1);
     for (auto _ : state) {
         a.step();
         benchmark::ClobberMemory();

@@ -82,18 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t x = 0; x < columns; ++x)
         for (std::int32_t y = 0; y < rows; ++y)
             world.cells.set_cell(x, y, to_cell(b.below(10) == 0 ? b.pick({-3, -128, 7, 127}) : b.below(types)));
-    keys::set_memory_budget(b.pick({keys::kDefaultMemoryBudget, std::int64_t{1}, std::int64_t{3000}}));
+    world.counting_budget = b.pick({kDefaultCountingBudget, std::int64_t{1}, std::int64_t{3000}});
     // The rows shared among threads give the same grid and draws as one thread.
     world.threads = b.pick({1, 2, 3});
     const unsigned seed = b.next();
     Automaton slow = world;
     for (unsigned g = 0; g < 2; ++g) {
-        seed_random(seed + g);
+        world.random_state.seed_with(seed + g);
         world.step();
-        const int fast_next = next_random();
-        seed_random(seed + g);
+        const int fast_next = world.random_state.next();
+        slow.random_state.seed_with(seed + g);
         testing::reference_step(slow);
-        const int slow_next = next_random();
+        const int slow_next = slow.random_state.next();
         if (fast_next != slow_next) std::abort();
         for (std::int32_t x = 0; x < columns; ++x)
             for (std::int32_t y = 0; y < rows; ++y)

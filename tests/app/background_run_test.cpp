@@ -63,7 +63,7 @@ TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
     limits.max_run_generations = 64;
     History history(limits);
     std::int64_t made = 0;
-    seed_random(21);
+    a.random_state.seed_with(21);
     ends_within_seconds(60, [&] {
         BackgroundRun run(a, history);
         EXPECT_EQ(run.reclaim(), 0) << "nothing before a release";
@@ -83,13 +83,12 @@ TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
     });
     made = history.generation();
     ASSERT_GT(made, 3);
-    RandomSnapshot after_run = random_snapshot();
-
     Automaton reference = flicker();
-    seed_random(21);
+    reference.random_state.seed_with(21);
     for (std::int64_t g = 0; g < made; ++g) reference.step();
     EXPECT_EQ(cells_of(a), cells_of(reference));
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(after_run.next(), next_random()) << "the generator too";
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(a.random_state.next(), reference.random_state.next()) << "the generator too";
 
     while (history.undo(a)) {
     }
@@ -99,15 +98,15 @@ TEST(BackgroundRun, MakesTheGenerationsTheLoopWouldHaveMadeAndRecordsThem) {
 TEST(BackgroundRun, FramesShowTheCellsOfAFinishedGeneration) {
     Automaton a = flicker();
     History history;
-    seed_random(3);
+    a.random_state.seed_with(3);
     // The grids of the first generations, made one by one.
     Automaton reference = flicker();
+    reference.random_state.seed_with(3);
     std::vector<std::vector<Cell>> grids;
     for (int g = 0; g < 3000; ++g) {
         reference.step();
         grids.push_back(cells_of(reference));
     }
-    seed_random(3);
     BackgroundRun run(a, history);
     CellGrid cells(a.cells.columns(), a.cells.rows());
     EXPECT_FALSE(run.take_cells(cells)) << "nothing published yet";

@@ -62,9 +62,8 @@ TEST(HistoryGenerations, UndoGivesBackEveryGridAndSteppingAgainMakesTheSameOnes)
         SCOPED_TRACE((mode == RandomMode::PerCell ? "per cell, runs of " : "runs of ") + std::to_string(run));
         Automaton a = flicker();
         a.random_mode = mode;
-        a.random_seed = 11;
+        a.seed(11);
         History history(runs_of(run));
-        seed_random(11);
         std::vector<std::vector<Cell>> grids = {cells_of(a)};
         for (int g = 1; g <= 10; ++g) {
             history.step(a);
@@ -87,12 +86,12 @@ TEST(HistoryGenerations, UndoGivesBackEveryGridAndSteppingAgainMakesTheSameOnes)
 
 TEST(HistoryGenerations, RedoMakesThemAgainAndTheRunGoesOnAsIfNeverUndone) {
     Automaton reference = flicker();
-    seed_random(5);
+    reference.seed(5);
     for (int g = 0; g < 8; ++g) reference.step();
 
     Automaton a = flicker();
+    a.seed(5);
     History history(runs_of(3));
-    seed_random(5);
     for (int g = 0; g < 6; ++g) history.step(a);
     for (int g = 0; g < 4; ++g) history.undo(a);
     EXPECT_EQ(history.redoable(), 4);
@@ -107,7 +106,7 @@ TEST(HistoryGenerations, RedoMakesThemAgainAndTheRunGoesOnAsIfNeverUndone) {
 TEST(HistoryGenerations, TakenBackAndRedoneWithTheRuleSetTheyWereMadeWith) {
     Automaton a = flicker();
     History history(runs_of(2));
-    seed_random(8);
+    a.seed(8);
     std::vector<std::vector<Cell>> grids = {cells_of(a)};
     for (int g = 0; g < 3; ++g) {
         history.step(a);
@@ -198,7 +197,7 @@ TEST(HistoryEdits, WhatChangesNothingIsNoChange) {
 TEST(HistoryEdits, GenerationsSplitAStrokeAndANewChangeDropsTheRedo) {
     Automaton a = flicker();
     History history;
-    seed_random(2);
+    a.seed(2);
     history.paint(a, 0, 0, 1);
     const std::vector<Cell> first_part = cells_of(a);
     history.step(a);
@@ -223,7 +222,7 @@ TEST(HistoryMemory, StaysWithinItsBudgetKeepingTheNewestChanges) {
     limits.max_run_generations = 5;
     Automaton a = flicker(64, 64);
     History history(limits);
-    seed_random(4);
+    a.seed(4);
     std::vector<std::vector<Cell>> grids = {cells_of(a)};
     for (int i = 0; i < 150; ++i) {
         if (i % 10 == 3) {

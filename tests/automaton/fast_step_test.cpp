@@ -126,12 +126,12 @@ std::string first_difference(const Automaton& fast, const Automaton& slow) {
 void expect_same_generations(Automaton world, unsigned seed, int generations, const std::string& what) {
     Automaton slow = world;
     for (int g = 0; g < generations; ++g) {
-        seed_random(seed + static_cast<unsigned>(g));
+        world.random_state.seed_with(seed + static_cast<unsigned>(g));
         world.step();
-        const int fast_next = next_random();
-        seed_random(seed + static_cast<unsigned>(g));
+        const int fast_next = world.random_state.next();
+        slow.random_state.seed_with(seed + static_cast<unsigned>(g));
         testing::reference_step(slow);
-        const int slow_next = next_random();
+        const int slow_next = slow.random_state.next();
         ASSERT_EQ(first_difference(world, slow), "") << what << ", generation " << g;
         ASSERT_EQ(fast_next, slow_next) << what << ", generation " << g << ": not the same draws";
     }
@@ -191,17 +191,16 @@ TEST(FastStep, MatchesTheReferenceWhereTheUsedPartOutgrowsTheAllocation) {
 
 // Under a memory budget too small for every key at once, the grid is counted in bands of rows
 // and the keys in groups: from one row and one key at a time up to bands of a few rows.
-struct Budget {
-    explicit Budget(std::int64_t bytes) { keys::set_memory_budget(bytes); }
-    ~Budget() { keys::set_memory_budget(keys::kDefaultMemoryBudget); }
-};
+Automaton with_budget(Automaton world, std::int64_t bytes) {
+    world.counting_budget = bytes;
+    return world;
+}
 
 TEST(FastStep, MatchesTheReferenceInBandsUnderASmallBudget) {
     for (const std::int64_t bytes : {std::int64_t{1}, std::int64_t{20'000}, std::int64_t{200'000}}) {
-        const Budget budget(bytes);
         for (std::uint32_t seed = 5000; seed < 5300; ++seed) {
             Dice d(seed);
-            expect_same_generations(random_world(d, seed < 5030 ? 60 : 14), seed, 2,
+            expect_same_generations(with_budget(random_world(d, seed < 5030 ? 60 : 14), bytes), seed, 2,
                                     "budget " + std::to_string(bytes) + ", world " + std::to_string(seed));
         }
     }
@@ -455,15 +454,14 @@ void expect_same_per_cell_generations(Automaton world, std::uint64_t seed, int g
     world.generation = static_cast<std::uint32_t>(seed % 7);
     Automaton slow = world;
     for (int g = 0; g < generations; ++g) {
-        seed_random(static_cast<unsigned>(seed) + static_cast<unsigned>(g));
+        RandomState untouched = world.random_state;
         world.step();
-        const int after_step = next_random();
-        seed_random(static_cast<unsigned>(seed) + static_cast<unsigned>(g));
-        const int untouched = next_random();
+        const int after_step = world.random_state.next();
+        const int untouched_next = untouched.next();
         testing::reference_step_per_cell(slow);
         ASSERT_EQ(first_difference(world, slow), "") << what << ", generation " << g;
         ASSERT_EQ(world.generation, slow.generation) << what;
-        ASSERT_EQ(after_step, untouched) << what << ", generation " << g << ": drew from rand()";
+        ASSERT_EQ(after_step, untouched_next) << what << ", generation " << g << ": drew from the sequence";
     }
 }
 
@@ -585,17 +583,17 @@ void expect_same_for_any_threads(const Automaton& world, std::uint32_t seed, int
         }
         const std::string in_mode = what + (mode == RandomMode::PerCell ? ", per cell" : ", in visiting order");
         for (int g = 0; g < generations; ++g) {
-            seed_random(seed + static_cast<unsigned>(g));
+            one.random_state.seed_with(seed + static_cast<unsigned>(g));
             one.step();
-            const int one_next = next_random();
+            const int one_next = one.random_state.next();
             if (mode == RandomMode::PerCell) {
                 testing::reference_step_per_cell(slow);
                 ASSERT_EQ(first_difference(one, slow), "") << in_mode << ", 1 thread, generation " << g;
             }
             for (Automaton& a : many) {
-                seed_random(seed + static_cast<unsigned>(g));
+                a.random_state.seed_with(seed + static_cast<unsigned>(g));
                 a.step();
-                const int next = next_random();
+                const int next = a.random_state.next();
                 ASSERT_EQ(first_difference(a, one), "") << in_mode << ", " << a.threads << " threads, generation " << g;
                 ASSERT_EQ(next, one_next) << in_mode << ", " << a.threads << " threads, generation " << g
                                           << ": not the same draws";
@@ -612,12 +610,11 @@ TEST(FastStepThreads, GiveWhatOneThreadGivesOnRandomWorlds) {
     };
     // Small worlds for every corner of the rule sets (and more threads than rows), larger ones for
     // bands of many rows, and a budget that makes each thread count in bands of its own.
-    for (const Case& c : {Case{1, 400, 14, keys::kDefaultMemoryBudget}, Case{1000, 20, 90, keys::kDefaultMemoryBudget},
+    for (const Case& c : {Case{1, 400, 14, kDefaultCountingBudget}, Case{1000, 20, 90, kDefaultCountingBudget},
                           Case{5000, 60, 40, 20'000}}) {
-        const Budget budget(c.budget);
         for (std::uint32_t seed = c.first_world; seed < c.first_world + c.worlds; ++seed) {
             Dice d(seed);
-            expect_same_for_any_threads(random_world(d, c.largest), seed, 2,
+            expect_same_for_any_threads(with_budget(random_world(d, c.largest), c.budget), seed, 2,
                                         "budget " + std::to_string(c.budget) + ", world " + std::to_string(seed));
         }
     }

@@ -65,11 +65,10 @@ Automaton many_circles(std::int32_t width, std::int32_t height, std::int32_t con
 
 // The most the step had allocated at once beyond what was in use before it.
 std::int64_t step_peak(Automaton& a, std::int64_t budget) {
-    keys::set_memory_budget(budget);
+    a.counting_budget = budget;
     const std::int64_t before = in_use.load();
     peak = before;
     a.step();
-    keys::set_memory_budget(keys::kDefaultMemoryBudget);
     return peak.load() - before;
 }
 

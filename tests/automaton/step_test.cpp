@@ -39,18 +39,18 @@ void set_all(Automaton& a, const Cells& cells, int value) {
     for (auto [x, y] : cells) a.cells.set_cell(x, y, to_cell(value));
 }
 
-// The (k+1)-th number of the sequence after seed_random(seed).
+// The (k+1)-th number of the sequence seeded with `seed`.
 int draw_after(unsigned seed, int k) {
-    seed_random(seed);
-    for (int i = 0; i < k; ++i) next_random();
-    return next_random();
+    RandomState numbers(seed);
+    numbers.skip(static_cast<std::uint64_t>(k));
+    return numbers.next();
 }
 
 // Runs one step from seed and tells whether exactly `draws` numbers were taken.
 ::testing::AssertionResult step_draws(Automaton& a, unsigned seed, int draws) {
-    seed_random(seed);
+    a.random_state.seed_with(seed);
     a.step();
-    const int next = next_random();
+    const int next = a.random_state.next();
     if (next == draw_after(seed, draws)) return ::testing::AssertionSuccess();
     for (int k = 0; k < 10000; ++k)
         if (draw_after(seed, k) == next)

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "automaton/random.hpp"
 
 namespace cellsim::testing {
 
@@ -24,7 +23,7 @@ void reference_step(Automaton& a) {
                     rule.conditions.begin(), rule.conditions.end(),
                     [&](const Condition& c) { return a.condition_holds(c, x, y); });
                 if (!holds) continue;
-                if (next_random() % 100 >= rule.chance) continue;
+                if (a.random_state.next() % 100 >= rule.chance) continue;
                 // A target that names no type still fires: the cell keeps its value.
                 if (auto it = a.type_by_name.find(rule.change_to); it != a.type_by_name.end())
                     a.cells.set_cell(x, y, to_cell(it->second));

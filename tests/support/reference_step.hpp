@@ -1,5 +1,6 @@
 // The generation computed the straightforward way: every condition of every rule tried at every
 // cell through condition_holds and count_matches. Slow and plainly right: the oracle for the step.
+// It draws from the automaton's own sequence (Automaton::random_state), as step() does.
 #pragma once
 
 #include "automaton/automaton.hpp"

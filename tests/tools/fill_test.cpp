@@ -121,12 +121,11 @@ TEST(RandomFill, DrawsAsDocumented) {
 }
 
 TEST(RandomFill, LeavesTheStepsGeneratorAlone) {
-    seed_random(5);
-    const int first[3] = {next_random(), next_random(), next_random()};
-    seed_random(5);
     Automaton a = three_types();
+    a.seed(5);
+    RandomState untouched = a.random_state;
     random_fill(a, {{1, 0.5}}, 5);
-    for (int expected : first) EXPECT_EQ(next_random(), expected);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.random_state.next(), untouched.next());
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 
 #include "automaton/generation.hpp"
 #include "automaton/parallel.hpp"
-#include "automaton/random.hpp"
 #include "files/atomic_file.hpp"
 #include "files/grid_pixels.hpp"
 #include "files/input_file.hpp"
@@ -746,13 +745,12 @@ int run(const World& world, std::vector<std::string_view> args) {
     if (const int code = settle(world, code_of(started), started.message); code != exit_ok)
         return code;
 
-    seed_random(seed);
+    a.seed(seed);
     // The machine's processors shared among its ranks (more threads than processors only wait);
     // a rank alone on its machine leaves the step to choose, as cellsim-run does.
     a.threads = options.threads.value_or(
         world.ranks_here <= 1 ? 0 : std::max(1, all_cores() / world.ranks_here));
     a.random_mode = options.random;
-    a.random_seed = seed;
     a.generation = 0;
 
     const bool counting = options.stats || options.plot;

@@ -1,8 +1,8 @@
 // Ensembles: one run per seed, each in a child process, a few at once.
 //
-// The step draws from one generator per process (as the C library's rand() does), so runs on
-// several cores need processes rather than threads. A child starts from a copy of the parent's
-// memory, so the rule set and the start grid are read once, before the first child.
+// A run works on the start's own grid and leaves it at its last generation, so runs at once need
+// a start each: a child starts from a copy of the parent's memory, so the rule set and the start
+// grid are read once, before the first child, and never copied by hand.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "automaton/generation.hpp"
-#include "automaton/random.hpp"
 #include "files/settings.hpp"
 #include "files/text_grid.hpp"
 #include "rules/rule_checks.hpp"
@@ -162,10 +161,9 @@ std::string frame_path(const std::string& folder, std::uint64_t generation, std:
 Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown) {
     Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
-    seed_random(seed);
+    a.seed(seed);
     a.random_mode = options.random;
     a.threads = options.threads.value_or(0);  // the step chooses: see Automaton::threads
-    a.random_seed = seed;
     a.generation = 0;
 
     const bool counting = send != nullptr || options.stats || options.plot;
