@@ -2,10 +2,10 @@
 // paced run, the run on the second thread, undo and redo): an outcome for the box, with the grid,
 // the rule set, the history and the generation number as they were.
 //
-// The step keeps its workspace per thread, and a forked child inherits the forking thread's:
-// everything made before the child is made on threads of their own, so that the child's first
-// generation needs its memory afresh. The allocator is told to give large blocks back at once
-// and to keep one arena: else a thread's freed blocks stay mapped, room the limit cannot see.
+// The step keeps its workspace in the automaton, and a forked child inherits it: it is dropped
+// before the child is made, so that the child's first generation needs its memory afresh. The
+// allocator is told to give large blocks back at once and to keep one arena: else a thread's
+// freed blocks stay mapped, room the limit cannot see.
 #include <malloc.h>
 
 #include <gtest/gtest.h>
@@ -45,11 +45,6 @@ Automaton life() {
 // Another rule set, as a rule file loaded after the generations: one more type.
 void other_rules(Automaton& a) {
     add_type(a, "ghost");
-}
-
-template <typename F>
-void on_a_thread_of_its_own(F&& f) {
-    std::thread(std::forward<F>(f)).join();
 }
 
 // What differs between the model and what it should still be, empty when nothing does.
@@ -113,13 +108,12 @@ TEST_F(OutOfMemory, UndoAndRedoPutBackTheirRuleSetAndChangeNothing) {
     HistoryLimits one_run;
     one_run.max_replay = std::chrono::hours(1);
     session.history = History(one_run);
-    on_a_thread_of_its_own([&] {
-        session.step(a);
-        session.step(a);
-    });
+    session.step(a);
+    session.step(a);
     other_rules(a);
     session.history.rules_changed();
     const CellGrid after_two = a.cells;
+    a.workspace = StepWorkspace();
     std::string said = testing::run_with_memory_limit(kRoom, [&]() -> std::string {
         if (const std::string s = said_out_of_memory(session.undo(a)); !s.empty()) return "undo: " + s;
         return differences(a, after_two, 3, session, 2, 2, 0);
@@ -127,12 +121,11 @@ TEST_F(OutOfMemory, UndoAndRedoPutBackTheirRuleSetAndChangeNothing) {
     EXPECT_EQ(said, "");
 
     // Both taken back: redo makes the first again with Life.
-    on_a_thread_of_its_own([&] {
-        session.undo(a);
-        session.undo(a);
-    });
+    session.undo(a);
+    session.undo(a);
     const CellGrid start = a.cells;
     ASSERT_EQ(session.history.redoable(), 2);
+    a.workspace = StepWorkspace();
     said = testing::run_with_memory_limit(kRoom, [&]() -> std::string {
         if (const std::string s = said_out_of_memory(session.redo(a)); !s.empty()) return "redo: " + s;
         if (const std::string s = differences(a, start, 3, session, 0, 0, 2); !s.empty()) return s;
