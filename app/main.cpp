@@ -17,6 +17,7 @@
 #include "app/session.hpp"
 #include "app/title.hpp"
 #include "automaton/generation.hpp"
+#include "files/atomic_file.hpp"
 #include "files/bitmap_ptr.hpp"
 
 namespace {
@@ -78,7 +79,7 @@ int run(int argc, char** argv, cellsim::WindowSize window, unsigned seed) {
 
 int main(int argc, char** argv) {
     using namespace cellsim;
-    end_with_code_when_memory_runs_out(kNoMemory);
+    end_with_code_when_memory_runs_out(kNoMemory, remove_temporary_files_now);
     const auto seed = static_cast<unsigned>(std::time(nullptr));
     const WindowSize window = load_window_size();
     const std::vector<int> signals = ending_signals();

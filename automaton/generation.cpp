@@ -22,6 +22,7 @@ Outcome next_generation(Automaton& automaton) {
 namespace {
 
 std::atomic<int> out_of_memory_exit_code{1};
+std::atomic<void (*)()> out_of_memory_clean_up{nullptr};
 std::terminate_handler previous_terminate = nullptr;
 
 [[noreturn]] void end_when_out_of_memory() {
@@ -32,6 +33,7 @@ std::terminate_handler previous_terminate = nullptr;
             // No allocation from here on: there is no memory.
             static constexpr char text[] = "Not enough memory to go on.\n";
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, sizeof text - 1);
+            if (void (*const clean_up)() = out_of_memory_clean_up.load()) clean_up();
             std::_Exit(out_of_memory_exit_code.load());
         } catch (...) {
         }
@@ -42,8 +44,9 @@ std::terminate_handler previous_terminate = nullptr;
 
 }  // namespace
 
-void end_with_code_when_memory_runs_out(int exit_code) {
+void end_with_code_when_memory_runs_out(int exit_code, void (*clean_up)()) {
     out_of_memory_exit_code.store(exit_code);
+    out_of_memory_clean_up.store(clean_up);
     const std::terminate_handler replaced = std::set_terminate(end_when_out_of_memory);
     if (replaced != end_when_out_of_memory) previous_terminate = replaced;
 }

@@ -15,6 +15,8 @@ Outcome next_generation(Automaton& automaton);
 // the call through the clones' dispatcher no unwind entry. The front ends install this at
 // start-up: such a bad_alloc then ends the process with "Not enough memory to go on." on stderr
 // and `exit_code`, not an abort. Other uncaught exceptions go to the handler there was before.
-void end_with_code_when_memory_runs_out(int exit_code);
+// `clean_up`, when given, runs just before that end (no memory: it must not allocate); the
+// front ends remove their temporary files with it.
+void end_with_code_when_memory_runs_out(int exit_code, void (*clean_up)() = nullptr);
 
 }  // namespace cellsim

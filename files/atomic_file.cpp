@@ -44,10 +44,14 @@ std::size_t signal_index(int signal_number) {
 // Removes the temporary files, then lets the signal do what it did before this handler came:
 // the previous handler runs, or the default action ends the process. A handler that returns
 // leaves the program running, and this one watching again.
-extern "C" void remove_temporary_files(int signal_number) {
-    const int saved_errno = errno;
+void unlink_live_slots() {
     for (Slot& slot : slots)
         if (slot.state.load() == Live) ::unlink(slot.path);
+}
+
+extern "C" void remove_temporary_files(int signal_number) {
+    const int saved_errno = errno;
+    unlink_live_slots();
     struct sigaction ours {};
     ::sigaction(signal_number, &previous_actions[signal_index(signal_number)], &ours);
     sigset_t just_this;
@@ -164,6 +168,8 @@ void flush_directory_of(const std::string& path) {
 }
 
 }  // namespace
+
+void remove_temporary_files_now() { unlink_live_slots(); }
 
 FileReplacement::FileReplacement(const std::string& target) : target_(replaced_file(target)) {
     std::call_once(handlers_installed, install_handlers);

@@ -46,6 +46,11 @@
 
 namespace cellsim {
 
+// Removes every temporary file of a save still in progress, as a signal does: for a process that
+// ends at once (std::_Exit, out of memory). Allocates nothing; only the saves the signal handler
+// knows of (above) are removed.
+void remove_temporary_files_now();
+
 class FileReplacement {
 public:
     // Creates the empty temporary file beside `target`, open for writing.

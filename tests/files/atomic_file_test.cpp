@@ -9,14 +9,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "automaton/automaton.hpp"
+#include "automaton/generation.hpp"
 #include "files/gif.hpp"
 #include "files/image_save.hpp"
 #include "files/png.hpp"
@@ -212,6 +216,26 @@ TEST_F(AtomicFile, ASignalDuringASaveRemovesTheTemporaryFile) {
     ASSERT_TRUE(WIFEXITED(run.status)) << run.printed;
     EXPECT_NE(run.printed.find("committed"), std::string::npos) << run.printed;
     EXPECT_EQ(read(target), "new\n");
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"grid.txt"});
+}
+
+// Memory gone where the engine cannot unwind ends the process through std::terminate: the
+// front ends' clean-up removes the temporary file of a save in progress there too.
+TEST_F(AtomicFile, AnEndForWantOfMemoryRemovesTheTemporaryFile) {
+    const std::string target = write("grid.txt", "old\n");
+    EXPECT_EXIT(
+        {
+            end_with_code_when_memory_runs_out(7, remove_temporary_files_now);
+            FileReplacement save(target);
+            if (!save) std::_Exit(1);
+            try {
+                throw std::bad_alloc();
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        ::testing::ExitedWithCode(7), "Not enough memory to go on");
+    EXPECT_EQ(read(target), "old\n");
     EXPECT_EQ(names_in(dir_), std::set<std::string>{"grid.txt"});
 }
 

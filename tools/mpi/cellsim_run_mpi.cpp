@@ -829,7 +829,8 @@ int main(int argc, char** argv) {
     MPI_Comm_size(here, &world.ranks_here);
     MPI_Comm_free(&here);
     // What the engine cannot turn into a message ends the run with its own exit code.
-    cellsim::end_with_code_when_memory_runs_out(cellsim::runner::exit_no_memory);
+    cellsim::end_with_code_when_memory_runs_out(cellsim::runner::exit_no_memory,
+                                              cellsim::remove_temporary_files_now);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const int code = cellsim::mpi::run(world, args);
     MPI_Finalize();
