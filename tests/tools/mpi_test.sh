@@ -29,8 +29,8 @@ same() {
   local rules=$1; shift
   local outputs=(--save-text "$work/one.txt" --stats "$work/one.csv" --plot "$work/one.svg"
                  --save-image "$work/one.png")
-  timeout 60 "$run" --quiet --random per-cell --seed 7 "$@" "${outputs[@]}" "$rules" 2>"$work/err" ||
-    { fail "cellsim-run $* $rules exited $?: $(cat "$work/err")"; return; }
+  timeout 60 "$run" --quiet --random per-cell --seed 7 "$@" "${outputs[@]}" "$rules" 2>"$work/one.err" ||
+    { fail "cellsim-run $* $rules exited $?: $(cat "$work/one.err")"; return; }
   for n in 1 2 3 4; do
     rm -f "$work"/many.*
     ranks "$n" --quiet --random per-cell --seed 7 "$@" --save-text "$work/many.txt" \
@@ -39,6 +39,9 @@ same() {
     for ext in txt csv svg png; do
       cmp -s "$work/one.$ext" "$work/many.$ext" || fail "$n ranks, $* $(basename "$rules"): the .$ext differs"
     done
+    # The same warnings (a rule file cut to the window, say), judged against the same window.
+    cmp -s "$work/one.err" "$work/err" ||
+      fail "$n ranks, $* $(basename "$rules"): said '$(cat "$work/err")', cellsim-run said '$(cat "$work/one.err")'"
   done
 }
 

@@ -380,6 +380,19 @@ Population population_of(const Automaton& a, const std::array<std::int64_t, 256>
     return p;
 }
 
+// --fill over the band: as runner::random_fill draws it, one number per cell of the visited
+// part, row by row from the top; the ranks above drew the rows before this band.
+Outcome fill_start(Automaton& a, const Part& part, const std::vector<runner::TypeShare>& shares,
+                   std::uint64_t seed, Outcome started) {
+    const Band& band = part.band();
+    const std::int32_t columns = part.columns();
+    runner::FillDraws draws(shares, to_cell(a.default_cell), seed);
+    draws.skip(static_cast<std::uint64_t>(band.first) * static_cast<std::uint64_t>(columns));
+    for (std::int32_t y = band.first; y < band.first + band.rows; ++y)
+        for (std::int32_t x = 0; x < columns; ++x) *Part::at(a, band, x, y) = draws.next();
+    return started;
+}
+
 // The start: every cell default_cell, then the band's rows of --grid or --fill.
 Outcome set_start(Automaton& a, const Part& part, const Options& options,
                   const std::vector<runner::TypeShare>& shares, std::uint64_t seed,
@@ -416,15 +429,19 @@ Outcome set_start(Automaton& a, const Part& part, const Options& options,
         for (std::int32_t y = band.first; y < std::min(rows, loaded.rows); ++y)
             for (std::int32_t x = 0; x < std::min(columns, loaded.columns); ++x)
                 *Part::at(a, band, x, y) = loaded.at(x, y);
+        // Every rank knows the file's size; the cut is told as one process tells it, against
+        // the whole grid's rows rather than those of this band.
+        LoadedGrid whole;
+        whole.columns = columns;
+        whole.rows = visited_rows;
+        whole.file_columns = loaded.file_columns;
+        whole.file_rows = loaded.file_rows;
+        Outcome started = Outcome::success();
+        started.warning = cut_warning(path, whole);
+        if (options.fill) return fill_start(a, part, shares, seed, started);
+        return started;
     }
-    if (options.fill) {
-        // As runner::random_fill draws it: one number per cell of the visited part, row by row
-        // from the top; the ranks above drew the rows before this band.
-        runner::FillDraws draws(shares, to_cell(a.default_cell), seed);
-        draws.skip(static_cast<std::uint64_t>(band.first) * static_cast<std::uint64_t>(columns));
-        for (std::int32_t y = band.first; y < band.first + band.rows; ++y)
-            for (std::int32_t x = 0; x < columns; ++x) *Part::at(a, band, x, y) = draws.next();
-    }
+    if (options.fill) return fill_start(a, part, shares, seed, Outcome::success());
     return Outcome::success();
 }
 
@@ -657,6 +674,13 @@ int run(const World& world, std::vector<std::string_view> args) {
                           : loaded.out_of_memory ? exit_no_memory
                                                  : exit_rules_unreadable;
     if (const int code = settle(world, load_code, loaded.message); code != exit_ok) return code;
+    // Read into an automaton of no window (the bands come later): the cut is judged against the
+    // window every rank shares, not against that empty one.
+    if (const auto empty = window_warning(rules, rules.window_width(), rules.window_height());
+        empty && !warnings.empty() && warnings.front().text == empty->text)
+        warnings.erase(warnings.begin());
+    if (auto cut = window_warning(rules, window_width, window_height))
+        warnings.insert(warnings.begin(), std::move(*cut));
     if (world.root()) print_warnings(options.rules, warnings);
     if (options.save_text) {
         const std::string problem = saved_text_problem(rules, window_width, window_height);
@@ -744,6 +768,7 @@ int run(const World& world, std::vector<std::string_view> args) {
     const Outcome started = set_start(a, part, options, shares, seed, visited_rows);
     if (const int code = settle(world, code_of(started), started.message); code != exit_ok)
         return code;
+    if (world.root() && !started.warning.empty()) std::fprintf(stderr, "%s\n", started.warning.c_str());
 
     a.seed(seed);
     // The machine's processors shared among its ranks (more threads than processors only wait);
