@@ -56,28 +56,27 @@ answer_dialog grid.TXT
 expect_message "Not saved: give the file name one of the extensions .txt, .bmp, .png or .rle."
 [ -e "$WORK/grid.TXT" ] && fail "grid.TXT was written"
 
-# .png: the same palette image, which L reads back to the same cells.
+# clear_and_load_back EXT: the grid cleared, then grid.EXT loaded with L shows the painted cells.
+clear_and_load_back() {
+  tap Delete
+  press l
+  answer_dialog "grid.$1"
+  screenshot "$OUT/$1.rgb"
+  expect_pixel "$OUT/$1.rgb" $(centre 1 1) 0 255 0 "loaded from $1"
+  expect_pixel "$OUT/$1.rgb" $(centre 4 2) 255 0 0 "loaded from $1"
+  expect_pixel "$OUT/$1.rgb" $(centre 0 0) 0 0 255 "loaded from $1"
+}
+
+# .png: the types' own colours, which L reads back to the same cells.
 save_as grid.png
 [ "$(identify -format '%wx%h' "$WORK/grid.png")" = 32x20 ] || fail "grid.png is not one pixel per cell"
 [ "$(image_pixel "$WORK/grid.png" 1 1)" = "0 255 0" ] || fail "grid.png pixel (1,1): $(image_pixel "$WORK/grid.png" 1 1)"
-tap Delete
-press l
-answer_dialog grid.png
-screenshot "$OUT/png.rgb"
-expect_pixel "$OUT/png.rgb" $(centre 1 1) 0 255 0 "loaded from png"
-expect_pixel "$OUT/png.rgb" $(centre 4 2) 255 0 0 "loaded from png"
-expect_pixel "$OUT/png.rgb" $(centre 0 0) 0 0 255 "loaded from png"
+clear_and_load_back png
 
 # .rle: the pattern, state n for type n, which L reads back to the same cells.
 save_as grid.rle
 grep -q '^x = 32, y = 20' "$WORK/grid.rle" || fail "grid.rle has no 32x20 header: $(head -2 "$WORK/grid.rle")"
-tap Delete
-press l
-answer_dialog grid.rle
-screenshot "$OUT/rle.rgb"
-expect_pixel "$OUT/rle.rgb" $(centre 1 1) 0 255 0 "loaded from rle"
-expect_pixel "$OUT/rle.rgb" $(centre 4 2) 255 0 0 "loaded from rle"
-expect_pixel "$OUT/rle.rgb" $(centre 0 0) 0 0 255 "loaded from rle"
+clear_and_load_back rle
 
 press Escape                      # saved since the last change: no question
 [ "$(wait_exit)" = 0 ] || fail "exit code after Esc"
