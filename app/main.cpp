@@ -17,8 +17,8 @@
 #include "app/session.hpp"
 #include "app/title.hpp"
 #include "automaton/generation.hpp"
-#include "files/atomic_file.hpp"
 #include "files/bitmap_ptr.hpp"
+#include "io/atomic_file.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "files/bitmap_header.hpp"
 #include "files/bitmap_ptr.hpp"
-#include "files/input_file.hpp"
 #include "files/palette.hpp"
 #include "files/text_grid.hpp"
+#include "io/input_file.hpp"
 
 namespace cellsim {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "files/input_file.hpp"
+#include "io/input_file.hpp"
 
 namespace cellsim {
 

@@ -12,7 +12,7 @@
 
 #include "files/default_palette.hpp"
 #include "files/grid_pixels.hpp"
-#include "files/whole_file.hpp"
+#include "io/stream_file.hpp"
 
 namespace cellsim {
 

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "files/atomic_file.hpp"
 #include "files/bitmap_header.hpp"
 #include "files/bitmap_ptr.hpp"
 #include "files/palette.hpp"
+#include "io/atomic_file.hpp"
 
 namespace cellsim {
 

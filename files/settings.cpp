@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "files/input_file.hpp"
+#include "io/input_file.hpp"
 
 namespace cellsim {
 

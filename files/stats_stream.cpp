@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "files/atomic_file.hpp"
+#include "io/atomic_file.hpp"
 
 namespace cellsim {
 

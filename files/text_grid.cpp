@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "files/atomic_file.hpp"
-#include "files/input_file.hpp"
+#include "io/atomic_file.hpp"
+#include "io/input_file.hpp"
 
 namespace cellsim {
 

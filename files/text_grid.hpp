@@ -121,7 +121,7 @@ std::string text_grid_size_problem(std::int32_t columns, std::int32_t rows,
                                    std::int32_t most_rows = max_saved_text_side);
 
 // Writes the used part as a text grid file: "W H", then H lines of W signed values. The file is
-// replaced whole (files/atomic_file.hpp): a failed save leaves the old file as it was; a used
+// replaced whole (io/atomic_file.hpp): a failed save leaves the old file as it was; a used
 // part beyond max_saved_text_side is not saved (text_grid_size_problem).
 Outcome save_text_grid(const Automaton& automaton, const std::string& path);
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/input_file.hpp"
+#include "io/input_file.hpp"
 
 namespace cellsim {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "automaton/automaton.hpp"
-#include "files/atomic_file.hpp"
+#include "io/atomic_file.hpp"
 
 namespace cellsim {
 

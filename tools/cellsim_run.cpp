@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "automaton/generation.hpp"
-#include "files/atomic_file.hpp"
+#include "io/atomic_file.hpp"
 #include "tools/check_rules.hpp"
 #include "tools/runner/command.hpp"
 #include "tools/runner/options.hpp"

@@ -10,8 +10,8 @@
 #include "files/png.hpp"
 #include "files/rle.hpp"
 #include "files/stats.hpp"
-#include "files/atomic_file.hpp"
 #include "files/whole_file.hpp"
+#include "io/atomic_file.hpp"
 
 namespace cellsim::runner {
 

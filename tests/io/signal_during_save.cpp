@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "files/atomic_file.hpp"
+#include "io/atomic_file.hpp"
 
 namespace {
 

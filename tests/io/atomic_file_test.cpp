@@ -1,5 +1,5 @@
 // Files replaced whole: the new file or the old one, never a part, and no temporary file left.
-#include "files/atomic_file.hpp"
+#include "io/atomic_file.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
