@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "automaton/count_keys_shared.hpp"
 #include "automaton/vector_clones.hpp"
 
 namespace cellsim::keys {
@@ -19,9 +20,35 @@ i64 largest_value(const plan::TypeList& list) {
     return most;
 }
 
-// Rows first .. last - 1 of the list's image, into out (row `first` at out[0]).
-// previous holds `visited` columns and `visited_rows` rows; the image may be wider and taller,
-// over positions of the used part that no cell is stored for: they read 0.
+KeyTraits traits_of(const plan::TypeList& list, const plan::CountKey& key, bool fast, i64 cells) {
+    KeyTraits t;
+    if (!fast) return t;
+    t.fast = true;
+    const i64 largest = largest_value(list);
+    t.largest = static_cast<std::int32_t>(largest);
+    const i64 positions = shape_positions(key.pattern, key.radius);
+    const i64 outside_part = i64{list.outside} * positions;
+    // The sums lie within +-cells * largest_value(list) < 2^31 (checked by CountKeys).
+    if (outside_part - cells * list.outside > INT32_MAX) {
+        t.saturated = true;
+        return t;
+    }
+    t.outside_part = outside_part;
+    // A position counts at most the most any value (or the outside cell) is listed.
+    i64 most = list.outside;
+    for (auto [value, weight] : list.weights) most = std::max<i64>(most, weight);
+    t.narrow = rows::narrow_sums(key.pattern, key.radius, largest) && positions * most <= INT16_MAX;
+    return t;
+}
+
+// to[x] = the field of packed[x] at shift, mask wide (to may be packed).
+template <typename N>
+CELLSIM_VECTOR_CLONES void unpack(const N* packed, N* to, std::int32_t width, std::int32_t shift, std::int32_t mask) {
+    for (std::int32_t x = 0; x < width; ++x) to[x] = static_cast<N>((packed[x] >> shift) & mask);
+}
+
+}  // namespace
+
 CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::vector<Cell>& previous,
                  std::int32_t visited, std::int32_t visited_rows, std::int32_t width, std::int32_t first,
                  std::int32_t last, std::int16_t* out) {
@@ -60,45 +87,6 @@ CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::ve
         to[0] = 0;
     }
 }
-
-KeyTraits traits_of(const plan::TypeList& list, const plan::CountKey& key, bool fast, i64 cells) {
-    KeyTraits t;
-    if (!fast) return t;
-    t.fast = true;
-    const i64 largest = largest_value(list);
-    t.largest = static_cast<std::int32_t>(largest);
-    const i64 positions = shape_positions(key.pattern, key.radius);
-    const i64 outside_part = i64{list.outside} * positions;
-    // The sums lie within +-cells * largest_value(list) < 2^31 (checked by CountKeys).
-    if (outside_part - cells * list.outside > INT32_MAX) {
-        t.saturated = true;
-        return t;
-    }
-    t.outside_part = outside_part;
-    // A position counts at most the most any value (or the outside cell) is listed.
-    i64 most = list.outside;
-    for (auto [value, weight] : list.weights) most = std::max<i64>(most, weight);
-    t.narrow = rows::narrow_sums(key.pattern, key.radius, largest) && positions * most <= INT16_MAX;
-    return t;
-}
-
-// Rows of a shape's reach above and below its centre that its sums read, on a grid this high:
-// the radius, and no more. Every shape's sums for centre row c read rows c - radius to
-// c + radius alone, and each begins from sums of 0 for centres whose shapes reach no row it
-// holds (the diamonds from first - radius - 1, the windows at their start row); rows not held
-// read 0, so those zeros are exact and so is every later sum. A row less fails FastStep's tests
-// in bands and on threads; a row more only builds image rows that nothing reads.
-std::int32_t reach_of(const plan::CountKey& key, std::int32_t height) {
-    return static_cast<std::int32_t>(std::min<i64>(key.radius, height));
-}
-
-// to[x] = the field of packed[x] at shift, mask wide (to may be packed).
-template <typename N>
-CELLSIM_VECTOR_CLONES void unpack(const N* packed, N* to, std::int32_t width, std::int32_t shift, std::int32_t mask) {
-    for (std::int32_t x = 0; x < width; ++x) to[x] = static_cast<N>((packed[x] >> shift) & mask);
-}
-
-}  // namespace
 
 KeyRow::KeyRow(const KeyTraits& traits, const plan::CountKey& key, const ExactCounter* exact,
                const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start)
@@ -314,110 +302,6 @@ CountKeys::Reader::Reader(CountKeys& keys, std::int32_t index, std::int32_t firs
                                 first);
 }
 
-bool CountKeys::plan_bands() {
-    // Each reader keeps its bands within its share.
-    groups_.clear();
-    bool fits = true;
-    const i64 half = std::max<i64>(budget_ / readers_ / 2, 1);
-    const i64 row_of_counts = i64{size()} * width_ * static_cast<i64>(narrow() ? 2 : 4);
-    band_rows_ = static_cast<std::int32_t>(std::clamp<i64>(half / std::max<i64>(row_of_counts, 1), 1, height_));
-    // Keys in order, a group closed where the next would take it past half the budget.
-    Group group;
-    i64 bytes = 0;
-    std::vector<std::int32_t> lists;
-    for (std::size_t k = 0; k < traits_.size(); ++k) {
-        const plan::CountKey& key = plan_.keys[k];
-        const bool summed = traits_[k].fast && !traits_[k].saturated;
-        i64 state = summed ? rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_) : 0;
-        std::int32_t reach = std::max(group.reach, summed ? reach_of(key, image_height_) : 0);
-        std::size_t list_count = lists.size();
-        if (summed && std::find(lists.begin(), lists.end(), key.list) == lists.end()) ++list_count;
-        auto window = [&](std::int32_t r, std::size_t n) {
-            return static_cast<i64>(n) * std::min<i64>(image_height_, i64{band_rows_} + 2 * i64{r}) * image_width_ * 2;
-        };
-        if (k > group.first_key && bytes + state + window(reach, list_count) > half) {
-            group.end_key = k;
-            groups_.push_back(group);
-            group = Group{k, k, 0};
-            bytes = 0;
-            lists.clear();
-            reach = summed ? reach_of(key, image_height_) : 0;
-        }
-        // A key alone past the share: the group still takes it, but the share is too small.
-        if (k == group.first_key && state + window(reach, summed ? 1 : 0) > half) fits = false;
-        bytes += state;
-        group.reach = reach;
-        if (summed && std::find(lists.begin(), lists.end(), key.list) == lists.end()) lists.push_back(key.list);
-    }
-    group.end_key = traits_.size();
-    groups_.push_back(group);
-    return fits && row_of_counts <= half;
-}
-
-template <typename N>
-void CountKeys::Reader::make_band(std::int32_t y0, std::vector<N>& band) {
-    const CountKeys& c = *keys_;
-    const std::int32_t y1 = static_cast<std::int32_t>(std::min<i64>(last_, i64{y0} + c.band_rows_));
-    const auto row_length = static_cast<std::size_t>(c.width_);
-    const std::size_t key_count = c.traits_.size();
-    band.resize(static_cast<std::size_t>(y1 - y0) * key_count * row_length);
-    BandBuffers& kept = *band_buffers_;
-    kept.images.resize(c.plan_.lists.size());
-    kept.sums.resize(key_count);
-    for (const Group& group : c.groups_) {
-        const auto first = static_cast<std::int32_t>(std::max<i64>(0, i64{y0} - group.reach));
-        const auto last = static_cast<std::int32_t>(std::min<i64>(c.image_height_, i64{y1} + group.reach));
-        std::vector<rows::ListImage> images(c.plan_.lists.size());
-        std::vector<KeyRow> rows;
-        rows.reserve(group.end_key - group.first_key);
-        for (std::size_t k = group.first_key; k < group.end_key; ++k) {
-            const auto l = static_cast<std::size_t>(c.plan_.keys[k].list);
-            const bool summed = c.traits_[k].fast && !c.traits_[k].saturated;
-            if (summed && !images[l].u) {
-                std::vector<std::int16_t>& image = kept.images[l];
-                image.resize(static_cast<std::size_t>(c.image_width_) * static_cast<std::size_t>(last - first));
-                build_image(c.plan_.lists[l], c.previous_, c.width_, c.height_, c.image_width_, first, last,
-                            image.data());
-                images[l] = rows::ListImage{image.data(), c.image_width_, c.image_height_, first, last,
-                                            c.zeros_.data()};
-            }
-            rows.emplace_back(c.traits_[k], c.plan_.keys[k], c.exact_[l].get(), summed ? &images[l] : nullptr,
-                              kept.sums[k], y0);
-        }
-        for (std::int32_t y = y0; y < y1; ++y) {
-            N* out = band.data() + static_cast<std::size_t>(y - y0) * key_count * row_length;
-            for (std::size_t k = group.first_key; k < group.end_key; ++k)
-                fill_key(rows[k - group.first_key], y, out + k * row_length);
-        }
-        // Each group's images and sums take the budget's half on their own: with more than one
-        // group, a group's go before the next group's are made.
-        if (c.groups_.size() > 1) {
-            rows.clear();
-            for (std::size_t k = group.first_key; k < group.end_key; ++k) {
-                kept.images[static_cast<std::size_t>(c.plan_.keys[k].list)] = {};
-                kept.sums[k] = {};
-            }
-        }
-    }
-    band_first_ = y0;
-    band_end_ = y1;
-    band_made_ = true;
-}
-
-template <typename N>
-void CountKeys::Reader::fill_key(KeyRow& key, std::int32_t y, N* out) {
-    const std::int32_t width = keys_->width_, image_width = keys_->image_width_;
-    if (image_width == width) return key.fill(y, width, out);
-    // The sums run over the image's width; the pass wants the visited part's.
-    std::vector<N>& wider = [this]() -> std::vector<N>& {
-        if constexpr (sizeof(N) == 2) return narrow_wider_;
-        else return wide_wider_;
-    }();
-    wider.resize(static_cast<std::size_t>(image_width));
-    key.fill(y, image_width, wider.data());
-    std::copy_n(wider.data(), width, out);
-}
-
 template <typename N>
 void CountKeys::Reader::fill_row(std::int32_t y, N* out) {
     const auto row_length = static_cast<std::size_t>(keys_->width_);
@@ -437,13 +321,7 @@ void CountKeys::Reader::fill_row(std::int32_t y, N* out) {
         }
         return;
     }
-    std::vector<N>& band = [this]() -> std::vector<N>& {
-        if constexpr (sizeof(N) == 2) return band_buffers_->narrow;
-        else return band_buffers_->wide;
-    }();
-    if (y < band_first_ || y >= band_end_ || !band_made_) make_band(y, band);
-    const std::size_t length = keys_->traits_.size() * row_length;
-    std::copy_n(band.data() + static_cast<std::size_t>(y - band_first_) * length, length, out);
+    fill_from_band(y, out);
 }
 
 template void CountKeys::Reader::fill_row(std::int32_t, std::int16_t*);

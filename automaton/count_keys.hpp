@@ -106,6 +106,8 @@ public:
         void fill_key(KeyRow& key, std::int32_t y, N* out);
         template <typename N>
         void make_band(std::int32_t y0, std::vector<N>& band);
+        template <typename N>
+        void fill_from_band(std::int32_t y, N* out);
 
         const CountKeys* keys_;
         BandBuffers* band_buffers_ = nullptr;  // in bands: this reader's

@@ -1,5 +1,5 @@
 // Population statistics over a run: the cells of each type at sampled generations, kept in
-// memory and written at the end as a CSV table or an SVG line chart.
+// memory and written at the end as a CSV table (or drawn by files/chart_svg.hpp).
 #pragma once
 
 #include <cstdint>
@@ -50,21 +50,10 @@ inline constexpr const char* no_type_name = "(no type)";
 // spaces at either end are quoted, quotes doubled. Lines end with "\n".
 std::string stats_csv(const PopulationSeries& series);
 
-// A standalone SVG line chart: cells (y, from 0) against generation (x), one line per type in
-// its colour with a dark outline (so white and yellow show on the white ground), ticks and
-// labels on both axes, a legend with the names. At most two points per horizontal pixel and
-// line: a long run is drawn as each pixel's lowest and highest count.
-std::string stats_svg(const PopulationSeries& series);
-
-// The two, written whole to `path`; on failure "FILE NOT SAVED: path" and the file as it was.
+// The table written whole to `path`; on failure "FILE NOT SAVED: path" and the file as it was.
 Outcome save_stats_csv(const PopulationSeries& series, const std::string& path);
-Outcome save_stats_svg(const PopulationSeries& series, const std::string& path);
 
 // The header line of stats_csv for these names, with or without the "(no type)" column.
 std::string stats_csv_header(const std::vector<std::string>& names, bool no_type);
-
-// The horizontal pixel of the chart, from 0, at which stats_svg draws `generation` of a series
-// whose samples run from generation `first` to `last` (last > first).
-std::int64_t chart_column(std::int64_t first, std::int64_t last, std::int64_t generation);
 
 }  // namespace cellsim

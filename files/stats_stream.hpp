@@ -13,6 +13,7 @@
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 #include "automaton/population.hpp"
+#include "files/chart_svg.hpp"
 #include "files/stats.hpp"
 
 namespace cellsim {

@@ -21,6 +21,7 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/generation.hpp"
+#include "files/chart_svg.hpp"
 #include "files/gif.hpp"
 #include "files/image_save.hpp"
 #include "files/png.hpp"

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "files/chart_svg.hpp"
 #include "files/gif.hpp"
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
