@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cellsim::load_rules_from_bytes(automaton, {reinterpret_cast<const char*>(data), size}, "fuzz.xml");
     if (!outcome) return outcome.message.empty() ? 1 : 0;
     if (automaton.default_cell < 0 && !automaton.cell_types.empty()) std::abort();
-    if (!write_rule_report(automaton, "/dev/null")) std::abort();
+    if (rule_report_text(automaton).empty()) std::abort();
     return 0;
 }

@@ -54,13 +54,16 @@ void write_cell_type(ReportText& out, std::size_t index, const CellType& type) {
 
 }  // namespace
 
-Outcome write_rule_report(const Automaton& automaton, const std::string& path) try {
+std::string rule_report_text(const Automaton& automaton) {
     ReportText out;
     out << "Size: " << automaton.width << "x" << automaton.height << "\n";
     for (std::size_t i = 0; i < automaton.cell_types.size(); ++i)
         write_cell_type(out, i, automaton.cell_types[i]);
+    return out.text();
+}
 
-    if (const std::error_code error = replace_file(path, out.text())) {
+Outcome write_rule_report(const Automaton& automaton, const std::string& path) try {
+    if (const std::error_code error = replace_file(path, rule_report_text(automaton))) {
         return Outcome::failure("Unable to write the rule report '" + path + "' (" + reason(error) +
                                 ").");
     }

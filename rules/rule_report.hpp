@@ -10,8 +10,11 @@ namespace cellsim {
 
 inline constexpr const char* kReportPath = "debug.txt";
 
-// Writes the grid size, then every cell type with its colour, rules and conditions. The file is
-// replaced whole: a report that cannot be written leaves the old one as it was.
+// The report's text: the grid size, then every cell type with its colour, rules and conditions.
+std::string rule_report_text(const Automaton& automaton);
+
+// Writes rule_report_text to `path`. The file is replaced whole: a report that cannot be written
+// leaves the old one as it was.
 Outcome write_rule_report(const Automaton& automaton, const std::string& path);
 
 }  // namespace cellsim
