@@ -255,7 +255,7 @@ case $case in
     [ -s "$work/err" ] || fail "a missing rule file gave no message"
     expect 1 "FILE NOT FOUND: $work/missing.txt" -- --grid "$work/missing.txt" "$fixtures/life.xml"
     expect 1 "FILE NOT FOUND: $work/missing.bmp" -- --grid "$work/missing.bmp" "$fixtures/life.xml"
-    expect 1 "File type unsupported!" -- --grid "$work/grid.TXT" "$fixtures/life.xml"
+    expect 1 "File type unsupported!" -- --grid "$work/grid.txt.gz" "$fixtures/life.xml"
     printf '40 30\n1 2 x\n' >"$work/bad.txt"
     expect 1 "BAD GRID FILE: $work/bad.txt, line 2" -- --grid "$work/bad.txt" "$fixtures/life.xml"
     expect 0 "0 generations of 1200 cells" -- "$fixtures/life.xml"
@@ -275,6 +275,13 @@ case $case in
     cmp -s "$work/out.txt" "$work/again.txt" || fail "the text grid did not read back the same"
     expect 0 "" -- --grid "$work/out.bmp" --save-text "$work/from_image.txt" "$fixtures/life.xml"
     cmp -s "$work/out.txt" "$work/from_image.txt" || fail "the image did not read back the same"
+    # An extension in capitals names the same format, for pictures and grids alike.
+    expect 0 "" -- --grid "$work/out.txt" --save-image "$work/OUT.PNG" "$fixtures/life.xml"
+    cp "$work/out.txt" "$work/OUT.TXT"
+    for grid in OUT.PNG OUT.TXT; do
+      expect 0 "" -- --grid "$work/$grid" --save-text "$work/from_capitals.txt" "$fixtures/life.xml"
+      cmp -s "$work/out.txt" "$work/from_capitals.txt" || fail "--grid $grid did not read back the same"
+    done
     # --scale draws every picture format, not only .png.
     for picture in scaled.bmp scaled.tga scaled.pcx scaled.png; do
       expect 0 "" -- --grid "$work/out.txt" --save-image "$work/$picture" --scale 3 "$fixtures/life.xml"
