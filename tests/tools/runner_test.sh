@@ -26,6 +26,21 @@ expect() {
   [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
 }
 
+# start_saving PATTERN -- COMMAND...: starts COMMAND in the background (its pid in $pid, its
+# stderr in $work/err) and waits until a temporary file whose name matches PATTERN appears in
+# $work. False, after waiting for it, when COMMAND ended first.
+start_saving() {
+  local pattern=$1; shift 2
+  "$@" 2>"$work/err" &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    ls -A "$work" | grep -q "$pattern" && return 0
+    sleep 0.005
+  done
+  wait "$pid"
+  return 1
+}
+
 # A 40 x 30 text grid of dead cells (0) with live ones (1) at "x,y" positions.
 grid_with() {
   awk -v cells="$*" 'BEGIN {
@@ -456,15 +471,8 @@ case $case in
       caught=
       for _ in 1 2 3 4 5; do
         cp "$work/old.txt" "$work/grid.txt"
-        "$run" --window 5000x5000 --save-text "$work/grid.txt" --quiet "$work/large.xml" 2>"$work/err" &
-        pid=$!
-        temp=
-        while kill -0 "$pid" 2>/dev/null; do
-          temp=$(ls -A "$work" | grep '^\.grid\.txt\..*\.tmp\.txt$' | head -1)
-          [ -n "$temp" ] && break
-          sleep 0.005
-        done
-        if [ -z "$temp" ]; then wait "$pid"; continue; fi
+        start_saving '^\.grid\.txt\..*\.tmp\.txt$' -- \
+          "$run" --window 5000x5000 --save-text "$work/grid.txt" --quiet "$work/large.xml" || continue
         kill -"$signal" "$pid"
         wait "$pid"
         code=$?
@@ -486,17 +494,13 @@ case $case in
     for signal in INT TERM; do
       caught=
       for _ in 1 2 3 4 5; do
-        "$run" --runs 3 --jobs 3 --seed 1 --window 4000x4000 --save-text "$work/big_{seed}.txt" --quiet \
-          "$work/large.xml" 2>"$work/err" &
-        pid=$!
-        temp=
-        while kill -0 "$pid" 2>/dev/null; do
-          temp=$(ls -A "$work" | grep '^\.big_.*\.tmp\.txt$' | head -1)
-          [ -n "$temp" ] && break
-          sleep 0.005
-        done
+        if ! start_saving '^\.big_.*\.tmp\.txt$' -- "$run" --runs 3 --jobs 3 --seed 1 --window 4000x4000 \
+          --save-text "$work/big_{seed}.txt" --quiet "$work/large.xml"; then
+          rm -f "$work"/big_*
+          continue
+        fi
         children=$(pgrep -P "$pid")
-        if [ -z "$temp" ] || [ -z "$children" ]; then wait "$pid"; rm -f "$work"/big_*; continue; fi
+        if [ -z "$children" ]; then wait "$pid"; rm -f "$work"/big_*; continue; fi
         kill -"$signal" "$pid"
         wait "$pid"
         code=$?
