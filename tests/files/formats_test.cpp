@@ -104,14 +104,23 @@ protected:
         TempDir::SetUp();
     }
 
-    // Two types whose colours stay apart in the default palette, so that a bitmap reads back.
+    // Types 1 and 2 share a colour: a format that holds a grid keeps them apart, a picture
+    // cannot.
     static Automaton grid() {
         Automaton a(12, 9);
         a.width = 11;
         a.height = 7;
-        a.cell_types = {CellType{0, 0, 0, {}}, CellType{255, 255, 255, {}}};
+        a.cell_types = {CellType{0, 0, 0, {}}, CellType{255, 255, 255, {}}, CellType{255, 255, 255, {}}};
         for (std::int32_t x = 0; x < a.width; ++x)
-            for (std::int32_t y = 0; y < a.height; ++y) a.cells.set_cell(x, y, to_cell((x * y + x) % 3 == 1));
+            for (std::int32_t y = 0; y < a.height; ++y) a.cells.set_cell(x, y, to_cell((x * y + x) % 3));
+        return a;
+    }
+
+    // The cells as a picture shows them: 2 drawn as 1.
+    static Automaton as_drawn(Automaton a) {
+        for (std::int32_t x = 0; x < a.width; ++x)
+            for (std::int32_t y = 0; y < a.height; ++y)
+                if (a.cells.get_cell(x, y) == 2) a.cells.set_cell(x, y, 1);
         return a;
     }
 
@@ -134,7 +143,8 @@ TEST_F(FormatFiles, ASavedGridLoadsBackThroughTheTableInAnyCaseButAtL) {
             loaded.cells.set_cell(0, 0, 7);
             const Outcome runner = load_grid_file(loaded, file, Offer::RunnerGrid);
             ASSERT_TRUE(runner.ok) << runner.message;
-            EXPECT_TRUE(same_cells(saved, loaded));
+            const bool whole = format_for(name, Offer::RunnerGrid)->holds == Holds::Grid;
+            EXPECT_TRUE(same_cells(whole ? saved : as_drawn(saved), loaded));
 
             loaded.cells.set_cell(0, 0, 7);
             const Outcome at_l = load_grid_file(loaded, file, Offer::DesktopLoad);
