@@ -23,7 +23,8 @@ enum class Holds {
     Animation,  // pictures of the cells over the generations
 };
 
-// A place where a program takes a file name and chooses its format by the extension.
+// A place where a program takes a file name and chooses its format by the extension. Outputs
+// whose format is fixed whatever their name (S's savefile.bmp, --save-text) choose nothing.
 enum class Offer : std::uint32_t {
     DesktopLoad = 1u << 0,          // cellsim's L
     DesktopSaveAs = 1u << 1,        // cellsim's Ctrl+S
