@@ -1,0 +1,94 @@
+#include "tools/mpi/arguments.hpp"
+
+#include <charconv>
+
+#include "tools/mpi/world.hpp"
+
+namespace cellsim::mpi {
+
+namespace {
+
+std::optional<std::int32_t> side_from(std::string_view text) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end || value < 1) return std::nullopt;
+    return value;
+}
+
+bool ends_with_lower(const std::string& path, std::string_view ending) {
+    if (path.size() < ending.size()) return false;
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        const char c = path[path.size() - ending.size() + i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != ending[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+WindowArgument take_window(std::vector<std::string_view>& args) {
+    WindowArgument found;
+    std::vector<std::string_view> rest;
+    bool ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        std::optional<std::string_view> value;
+        if (!ended && arg == "--window") {
+            if (i + 1 == args.size()) {
+                found.problem = "--window needs a value";
+                return found;
+            }
+            value = args[++i];
+        } else if (!ended && arg.starts_with("--window=")) {
+            value = arg.substr(9);
+        } else {
+            if (arg == "--") ended = true;
+            rest.push_back(arg);
+            continue;
+        }
+        if (found.size) {
+            found.problem = "--window is given twice";
+            return found;
+        }
+        const std::size_t x = value->find('x');
+        const auto width = side_from(value->substr(0, x));
+        const auto height =
+            x == std::string_view::npos ? std::nullopt : side_from(value->substr(x + 1));
+        if (!width || !height) {
+            found.problem = "--window " + std::string(*value) + ": WxH, each from 1 to 2147483647";
+            return found;
+        }
+        found.size = std::array{*width, *height};
+    }
+    args = std::move(rest);
+    return found;
+}
+
+std::string refused_option(const runner::Options& o) {
+    if (o.runs != 1 || o.jobs)
+        return "--runs and --jobs are cellsim-run's: each run there is one process, here one run "
+               "is many";
+    if (o.combined_stats)
+        return "--combined-stats belongs to --runs, which cellsim-run-mpi does not take";
+    if (o.frames) return "--frames is not supported across ranks; use cellsim-run";
+    if (o.gif) return "--gif is not supported across ranks; use cellsim-run";
+    if (o.save_rle) return "--save-rle is not supported across ranks; use --save-text";
+    if (o.save_image && !ends_with_lower(*o.save_image, ".png")) {
+        return "--save-image " + *o.save_image + ": only .png pictures are written across ranks";
+    }
+    if (o.grid &&
+        !(o.grid->ends_with(".txt") || o.grid->ends_with(".png") || o.grid->ends_with(".rle"))) {
+        return "--grid " + *o.grid + ": across ranks a start grid is a .txt, .png or .rle file";
+    }
+    return {};
+}
+
+std::string usage() {
+    return std::string("Usage: mpirun -np N ") + kProgram +
+           " [OPTION...] RULES.xml\nThe options are cellsim-run's (see cellsim-run --help); "
+           "more than one rank needs --random per-cell.\n";
+}
+
+}  // namespace cellsim::mpi
