@@ -66,7 +66,7 @@ WindowArgument take_window(std::vector<std::string_view>& args) {
     return found;
 }
 
-std::string refused_option(const runner::Options& o) {
+std::string refused_option(const runner::Options& o, int ranks) {
     if (o.runs != 1 || o.jobs)
         return "--runs and --jobs are cellsim-run's: each run there is one process, here one run "
                "is many";
@@ -81,6 +81,11 @@ std::string refused_option(const runner::Options& o) {
     if (o.grid &&
         !(o.grid->ends_with(".txt") || o.grid->ends_with(".png") || o.grid->ends_with(".rle"))) {
         return "--grid " + *o.grid + ": across ranks a start grid is a .txt, .png or .rle file";
+    }
+    if (ranks > 1 && o.random != RandomMode::PerCell) {
+        return std::to_string(ranks) +
+               " ranks need --random per-cell: in the sequential mode every cell's numbers depend "
+               "on all cells drawn before it, which only one process can follow";
     }
     return {};
 }

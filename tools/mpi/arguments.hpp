@@ -22,8 +22,8 @@ struct WindowArgument {
 // Takes --window out of the arguments before the runner's parser sees them.
 WindowArgument take_window(std::vector<std::string_view>& args);
 
-// Options of cellsim-run that one split grid cannot honour; what to say, or empty.
-std::string refused_option(const runner::Options& options);
+// Options of cellsim-run that one grid split over `ranks` cannot honour; what to say, or empty.
+std::string refused_option(const runner::Options& options, int ranks);
 
 std::string usage();
 

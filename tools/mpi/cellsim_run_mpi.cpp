@@ -1,19 +1,17 @@
 // cellsim-run-mpi: one run of cellsim-run with its grid split into bands of rows, one per MPI
 // rank, so that a grid larger than one machine's memory can run. The run itself (its loop,
 // samples, progress, summary and the outputs' writers) is cellsim-run's; what is the ranks' own
-// lives beside this file: world (ranks and how they agree on failures), bands and halos,
-// start (a rank's automaton and its band of the start), gather (population and grid to rank 0).
+// lives beside this file: world (ranks and how they agree on failures), arguments (the command
+// line's own), setup (what all ranks settle before the run), bands and halos (the split and
+// the step of a band), start (a rank's automaton and its band of the start), gather
+// (population and grid to rank 0).
 //
 // Every rank parses the same command line and loads the same rule file; rank 0 alone checks
 // the outputs, reads settings.ini, picks the seed and writes files.
 #include <mpi.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,21 +19,16 @@
 
 #include "automaton/generation.hpp"
 #include "automaton/parallel.hpp"
-#include "files/grid_pixels.hpp"
-#include "files/settings.hpp"
 #include "io/atomic_file.hpp"
-#include "rules/rule_checks.hpp"
-#include "rules/rule_loader.hpp"
 #include "tools/mpi/arguments.hpp"
 #include "tools/mpi/bands.hpp"
 #include "tools/mpi/gather.hpp"
 #include "tools/mpi/halos.hpp"
+#include "tools/mpi/setup.hpp"
 #include "tools/mpi/start.hpp"
 #include "tools/mpi/world.hpp"
-#include "tools/runner/destinations.hpp"
 #include "tools/runner/loop.hpp"
 #include "tools/runner/options.hpp"
-#include "tools/runner/progress.hpp"
 #include "tools/runner/run.hpp"
 #include "tools/runner/samples.hpp"
 #include "tools/runner/wording.hpp"
@@ -47,124 +40,8 @@ namespace {
 using runner::exit_file_failed;
 using runner::exit_no_memory;
 using runner::exit_ok;
-using runner::exit_rules_unreadable;
 using runner::exit_usage;
 using runner::Options;
-
-// Rank 0's choices, which every rank follows.
-struct Settled {
-    unsigned seed = 0;
-    std::int32_t window_width = 0;
-    std::int32_t window_height = 0;
-};
-
-// The seed, the window and whether the outputs can be written, as rank 0 finds them.
-int settle_choices(const World& world, const Options& options, const WindowArgument& window_argument,
-                   Settled& settled) {
-    std::array<std::int64_t, 4> chosen{};
-    if (world.root()) {
-        const unsigned seed = options.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
-        std::array<std::int32_t, 2> window{};
-        if (window_argument.size) {
-            window = *window_argument.size;
-        } else {
-            const WindowSize read = read_window_size("./settings.ini");
-            window = {read.width, read.height};
-        }
-        int writable = exit_ok;
-        if (const Outcome checked = runner::check_destinations(options, seed); !checked) {
-            tell_root(world, checked.message);
-            writable = exit_usage;
-        }
-        chosen = {seed, window[0], window[1], writable};
-    }
-    MPI_Bcast(chosen.data(), 4, MPI_INT64_T, 0, MPI_COMM_WORLD);
-    settled = {static_cast<unsigned>(chosen[0]), static_cast<std::int32_t>(chosen[1]),
-               static_cast<std::int32_t>(chosen[2])};
-    return static_cast<int>(chosen[3]);
-}
-
-// The rule set, on every rank from the same file, with its warnings told, --report written and
-// --fill's types found. Only its size is known before it.
-int load_rules(const World& world, const Options& options, const Settled& settled, Automaton& rules,
-               std::vector<runner::TypeShare>& shares) {
-    std::vector<RuleWarning> warnings;
-    const Outcome loaded = load_checked_rules(rules, options.rules, warnings);
-    const int load_code = loaded                 ? exit_ok
-                          : loaded.out_of_memory ? exit_no_memory
-                                                 : exit_rules_unreadable;
-    if (const int code = settle(world, load_code, loaded.message); code != exit_ok) return code;
-    // Read into an automaton of no window (the bands come later): the cut is judged against the
-    // window every rank shares, not against that empty one.
-    if (const auto empty = window_warning(rules, rules.window_width(), rules.window_height());
-        empty && !warnings.empty() && warnings.front().text == empty->text)
-        warnings.erase(warnings.begin());
-    if (auto cut = window_warning(rules, settled.window_width, settled.window_height))
-        warnings.insert(warnings.begin(), std::move(*cut));
-    if (world.root()) print_warnings(options.rules, warnings);
-    if (options.save_text) {
-        const std::string problem =
-            saved_text_problem(rules, settled.window_width, settled.window_height);
-        if (!problem.empty()) {
-            tell_root(world, "cannot write --save-text " + *options.save_text + ": " + problem);
-            return exit_usage;
-        }
-    }
-    if (options.report) {
-        int code = exit_ok;
-        if (world.root()) {
-            if (const Outcome written = runner::write_report(rules, options); !written) {
-                tell_root(world, written.message);
-                code = exit_file_failed;
-            }
-        }
-        if (const int agreed = root_says(code); agreed != exit_ok) return agreed;
-    }
-    auto found = runner::fill_shares(rules, options);
-    if (const auto* problem = std::get_if<std::string>(&found)) {
-        tell_root(world, *problem);
-        return exit_usage;
-    }
-    shares = std::move(std::get<std::vector<runner::TypeShare>>(found));
-    return exit_ok;
-}
-
-// Whether the grid can be split into bands each as deep as the rule set reads, and its picture
-// made on rank 0 at the end.
-int check_split(const World& world, const Options& options, std::int32_t columns,
-                std::int32_t visited_rows, std::int32_t radius) {
-    const std::int32_t shallowest = visited_rows / world.ranks;
-    if (world.ranks > 1 && shallowest == 0) {
-        tell_root(world, std::to_string(world.ranks) + " ranks are more than the grid's " +
-                             runner::counted(static_cast<std::uint64_t>(visited_rows), "row") +
-                             ": every rank needs a row of its own");
-        return exit_usage;
-    }
-    if (world.ranks > 1 && shallowest < radius) {
-        tell_root(world, "the rule set reads " +
-                             runner::counted(static_cast<std::uint64_t>(radius), "row") +
-                             " away (its largest radius), deeper than the bands of " +
-                             runner::counted(static_cast<std::uint64_t>(shallowest), "row") +
-                             " that " + std::to_string(world.ranks) + " ranks make of the grid's " +
-                             std::to_string(visited_rows) + " rows; run it on at most " +
-                             runner::counted(static_cast<std::uint64_t>(
-                                                 std::max(1, visited_rows / std::max(radius, 1))),
-                                             "rank"));
-        return exit_usage;
-    }
-    if (options.save_image) {
-        const std::int64_t wide = std::int64_t{columns} * options.scale,
-                           high = std::int64_t{visited_rows} * options.scale;
-        if (wide < 1 || high < 1 || wide > max_image_side || high > max_image_side) {
-            tell_root(world, "--save-image " + *options.save_image + ": an image of " +
-                                 std::to_string(wide) + " x " + std::to_string(high) +
-                                 " pixels cannot be made (at most " +
-                                 std::to_string(max_image_side) + " a side)");
-            return exit_usage;
-        }
-    }
-    return exit_ok;
-}
 
 int run(const World& world, std::vector<std::string_view> args) {
     const WindowArgument window_argument = take_window(args);
@@ -181,15 +58,8 @@ int run(const World& world, std::vector<std::string_view> args) {
             std::fputs((options.help ? usage() : runner::version_text()).c_str(), stdout);
         return exit_ok;
     }
-    if (const std::string refused = refused_option(options); !refused.empty()) {
+    if (const std::string refused = refused_option(options, world.ranks); !refused.empty()) {
         tell_root(world, refused);
-        return exit_usage;
-    }
-    if (world.ranks > 1 && options.random != RandomMode::PerCell) {
-        tell_root(world,
-                  std::to_string(world.ranks) +
-                      " ranks need --random per-cell: in the sequential mode every cell's numbers "
-                      "depend on all cells drawn before it, which only one process can follow");
         return exit_usage;
     }
     if (const int code = check_same_files(world, options); code != exit_ok) return code;
@@ -240,35 +110,15 @@ int run(const World& world, std::vector<std::string_view> args) {
             return Outcome::success();
         };
     }
-    using Clock = std::chrono::steady_clock;
-    const auto began = Clock::now();
-    const auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
-    const runner::LoopEnd ran = [&] {
-        runner::Progress progress(world.root() && !options.quiet && isatty(STDERR_FILENO),
-                                  [&](std::uint64_t done, double s) {
-                                      return runner::generations_done(done, options.steps, s);
-                                  });
-        return runner::run_loop(
-            {.steps = options.steps,
-             .every = options.every,
-             .step =
-                 [&](std::uint64_t generation) {
-                     part.exchange_halos(a);
-                     const Outcome done = next_generation(a);
-                     if (!done)
-                         tell_rank(world, "generation " + std::to_string(generation) + ": " + done.message);
-                     // Told where it happened; the others learn only that the run ends.
-                     switch (agree(code_of(done))) {
-                         case exit_ok: return Outcome::success();
-                         case exit_no_memory: return Outcome::no_memory({});
-                         default: return Outcome::failure({});
-                     }
-                 },
-             .sample = sample,
-             .stop = {},
-             .progress = [&](std::uint64_t done) { progress.update(done, seconds()); }});
-    }();
-    const double took = seconds();
+    const runner::TimedEnd timed = runner::run_timed(
+        {.steps = options.steps,
+         .every = options.every,
+         .step = band_step(a, part),
+         .sample = sample,
+         .stop = {},
+         .progress = {}},
+        world.root() && !options.quiet);
+    const runner::LoopEnd& ran = timed.end;
     if (!ran.outcome) return code_of(ran.outcome);
 
     // Every output is tried, also after one failed: a long run should lose as little as it can.
@@ -286,7 +136,7 @@ int run(const World& world, std::vector<std::string_view> args) {
     code = agree(code);
     if (code == exit_ok && world.root() && !options.quiet) {
         const std::string line =
-            runner::summary_line(std::int64_t{columns} * visited_rows, options.steps, took, seed,
+            runner::summary_line(std::int64_t{columns} * visited_rows, options.steps, timed.seconds, seed,
                                  runner::counted(static_cast<std::uint64_t>(world.ranks), "rank"));
         std::fprintf(stderr, "%s\n", line.c_str());
     }

@@ -1,6 +1,9 @@
 #include "tools/mpi/halos.hpp"
 
 #include <algorithm>
+#include <string>
+
+#include "automaton/generation.hpp"
 
 namespace cellsim::mpi {
 
@@ -37,6 +40,19 @@ void Part::exchange_halos(Automaton& a) const {
     MPI_Sendrecv(send_up, up != MPI_PROC_NULL ? 1 : 0, block.type(), up, kBandTag, into_bottom,
                  down != MPI_PROC_NULL ? 1 : 0, block.type(), down, kBandTag, MPI_COMM_WORLD,
                  MPI_STATUS_IGNORE);
+}
+
+runner::StepHook band_step(Automaton& a, const Part& part) {
+    return [&a, &part](std::uint64_t generation) {
+        part.exchange_halos(a);
+        const Outcome done = next_generation(a);
+        if (!done) tell_rank(part.world(), "generation " + std::to_string(generation) + ": " + done.message);
+        switch (agree(code_of(done))) {
+            case runner::exit_ok: return Outcome::success();
+            case runner::exit_no_memory: return Outcome::no_memory({});
+            default: return Outcome::failure({});
+        }
+    };
 }
 
 }  // namespace cellsim::mpi

@@ -10,6 +10,7 @@
 #include "automaton/automaton.hpp"
 #include "tools/mpi/bands.hpp"
 #include "tools/mpi/world.hpp"
+#include "tools/runner/loop.hpp"
 
 namespace cellsim::mpi {
 
@@ -57,5 +58,9 @@ private:
     std::int32_t columns_;
     std::optional<RowBlock> halo_;  // the halo's rows, as sent and received
 };
+
+// A generation of the band: the halos brought up to date, then the engine's step. A failure is
+// told by the rank it happened on and ends the run on every rank, with the code they agree on.
+runner::StepHook band_step(Automaton& a, const Part& part);
 
 }  // namespace cellsim::mpi

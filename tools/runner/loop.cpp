@@ -1,6 +1,12 @@
 #include "tools/runner/loop.hpp"
 
+#include <unistd.h>
+
+#include <chrono>
+
 #include "automaton/generation.hpp"
+#include "tools/runner/progress.hpp"
+#include "tools/runner/run.hpp"
 #include "tools/runner/series.hpp"
 
 namespace cellsim::runner {
@@ -32,6 +38,26 @@ LoopEnd run_loop(const Loop& loop) {
     }
     end.outcome = Outcome::success();
     return end;
+}
+
+TimedEnd run_timed(Loop loop, bool progress) {
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    const auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
+    TimedEnd timed;
+    {
+        const std::uint64_t steps = loop.steps;
+        Progress line(progress && isatty(STDERR_FILENO), [steps](std::uint64_t done, double s) {
+            return generations_done(done, steps, s);
+        });
+        loop.progress = [&line, &seconds, also = std::move(loop.progress)](std::uint64_t done) {
+            line.update(done, seconds());
+            if (also) also(done);
+        };
+        timed.end = run_loop(loop);
+    }
+    timed.seconds = seconds();
+    return timed;
 }
 
 StepHook whole_grid_step(Automaton& automaton) {

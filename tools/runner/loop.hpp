@@ -40,6 +40,15 @@ struct LoopEnd {
 
 LoopEnd run_loop(const Loop& loop);
 
+struct TimedEnd {
+    LoopEnd end;
+    double seconds = 0;  // the loop's, for the closing line
+};
+
+// The loop timed, with the progress line on stderr when `progress` is set and stderr is a
+// terminal; the loop's own progress hook is called as well.
+TimedEnd run_timed(Loop loop, bool progress);
+
 // The step of one process that holds the whole grid; its failure names the generation.
 StepHook whole_grid_step(Automaton& automaton);
 

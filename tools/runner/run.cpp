@@ -1,9 +1,6 @@
 #include "tools/runner/run.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -18,7 +15,6 @@
 #include "rules/rule_report.hpp"
 #include "tools/runner/ensemble.hpp"
 #include "tools/runner/outputs.hpp"
-#include "tools/runner/progress.hpp"
 #include "tools/runner/samples.hpp"
 #include "tools/runner/wording.hpp"
 #include "view/headless.hpp"
@@ -26,12 +22,6 @@
 namespace cellsim::runner {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Every output of the run's end is tried, also after one fails: a long run should lose as little
 // as it can.
@@ -212,19 +202,14 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
         };
     }
 
-    const auto began = Clock::now();
-    const LoopEnd ran = [&] {
-        Progress progress(shown.progress && isatty(STDERR_FILENO), [&](std::uint64_t done, double seconds) {
-            return generations_done(done, options.steps, seconds);
-        });
-        return run_loop({.steps = options.steps,
-                         .every = options.every,
-                         .step = whole_grid_step(a),
-                         .sample = sample,
-                         .stop = {},
-                         .progress = [&](std::uint64_t done) { progress.update(done, seconds_since(began)); }});
-    }();
-    const double seconds = seconds_since(began);
+    const TimedEnd timed = run_timed({.steps = options.steps,
+                                      .every = options.every,
+                                      .step = whole_grid_step(a),
+                                      .sample = sample,
+                                      .stop = {},
+                                      .progress = {}},
+                                     shown.progress);
+    const LoopEnd& ran = timed.end;
     if (!ran.outcome) {
         return Finish::failure(ran.outcome.out_of_memory ? exit_no_memory : exit_file_failed, ran.outcome.message);
     }
@@ -237,7 +222,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
 
     Finish finish;
     finish.exit_code = failures.any() ? exit_file_failed : exit_ok;
-    if (shown.summary) finish.message = summary_line(visited_cells(a), options.steps, seconds, seed);
+    if (shown.summary) finish.message = summary_line(visited_cells(a), options.steps, timed.seconds, seed);
     for (const Outcome& failure : failures.untold()) {
         if (!finish.message.empty()) finish.message += '\n';
         finish.message += failure.message;
