@@ -162,6 +162,7 @@ void grid_loading_command(Automaton& automaton, Session& session) {
     session.sync_generation();
     if (loaded) {
         session.grid_saved(automaton);
+        session.run_start_due = true;
         // Said on stderr, and in the title until the next grid or rule file.
         if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
         session.cut_note = cut_note(automaton, !loaded.warning.empty());
