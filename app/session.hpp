@@ -52,6 +52,7 @@ struct Session {
     std::optional<RunStart> run_start;
     bool run_start_due = true;        // the next generation starts a run: the cells were changed
     std::int64_t step_count = 10;     // N's generations, set with Shift+N
+    std::string recording;            // the GIF being recorded, named in the title
 
     // The rule file.
     std::string rules_path;         // the one loaded last: Ctrl+R and auto-reload read it again
