@@ -207,8 +207,9 @@ std::optional<std::string> ask_text(const char* prompt, const std::string& initi
     DIALOG dialog[] = {
         {d_shadow_box_proc, 0, 0, 8 * kChars + 24, 64, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
         {d_text_proc, 8, 8, 8 * kChars, 8, 0, 0, 0, 0, 0, 0, label.data(), nullptr, nullptr},
-        {d_edit_proc, 8, 22, 8 * kChars + 8, 10, 0, 0, 0, 0, kChars, 0, text.data(), nullptr,
-         nullptr},
+        // D_EXIT: Return in the entry closes the dialog as OK does.
+        {d_edit_proc, 8, 22, 8 * kChars + 8, 10, 0, 0, 0, D_EXIT, kChars, 0, text.data(),
+         nullptr, nullptr},
         {d_button_proc, 8, 40, 64, 16, 0, 0, 0, D_EXIT, 0, 0, const_cast<char*>("OK"), nullptr,
          nullptr},
         {d_button_proc, 80, 40, 64, 16, 0, 0, 0, D_EXIT, 0, 0, const_cast<char*>("Cancel"),
@@ -223,7 +224,6 @@ std::optional<std::string> ask_text(const char* prompt, const std::string& initi
     clear_keybuf();
     const int closed_by = popup_dialog(dialog, 2);
     wait_for_keys_release();
-    // Return in the entry closes it as the OK button does.
     if (closed_by != 2 && closed_by != 3) return std::nullopt;
     return std::string(text.data());
 }

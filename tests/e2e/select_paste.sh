@@ -101,8 +101,29 @@ tap ctrl+z
 tap ctrl+shift+a
 expect_title "generation"
 no_title "selection"
+
+# With a selection, 5 fills and Delete clears only the selection's cells, each undone in one step.
+read -r x0 y0 <<<"$(at 60 10)"; read -r x1 y1 <<<"$(at 69 19)"
+xdotool keydown shift mousemove $x0 $y0 mousedown 1 sleep 0.15 mousemove $x1 $y1 sleep 0.15 \
+    mouseup 1 keyup shift
+sleep 0.3
+expect_title "selection 10x10"
+tap 5
+save_as filled.txt
+outside=$(live_cells filled.txt | awk -F, '$1 < 60 || $1 > 69 || $2 < 10 || $2 > 19' | sort)
+[ "$outside" = "$(live_cells pasted.txt)" ] || fail "the fill changed cells outside the selection"
+inside=$(live_cells filled.txt | awk -F, '$1 >= 60 && $1 <= 69 && $2 >= 10 && $2 <= 19' | wc -l)
+[ "$inside" -ge 30 ] && [ "$inside" -le 70 ] || fail "$inside of the selection's 100 cells live after 5 at 50%"
+tap Delete
+save_as deleted.txt
+cmp -s "$WORK/pasted.txt" "$WORK/deleted.txt" || fail "Delete did not clear just the selection"
+tap ctrl+z
+save_as undeleted.txt
+cmp -s "$WORK/filled.txt" "$WORK/undeleted.txt" || fail "undo does not take back Delete whole"
+tap ctrl+z
+save_as unfilled.txt
+cmp -s "$WORK/pasted.txt" "$WORK/unfilled.txt" || fail "undo does not take back the fill whole"
+# The cells are those saved last: Esc quits without asking.
 press Escape
-wait_question
-xdotool key q
 [ "$(wait_exit)" = 0 ] || fail "exit code after Esc"
 echo PASS
