@@ -408,8 +408,9 @@ void handle_tick(Automaton& automaton, Session& session, BackgroundRun& backgrou
     // The Esc that ended a paste quits nothing until it is let go.
     if (!keyboard.down[KEY_ESC]) session.edit.escape_taken = false;
     if (session.edit.escape_taken) std::erase(commands, Command::Quit);
-    // A paste follows the pointer even while the run keeps the model.
-    session.edit.pointer = current_view(automaton, session).cell_at(mouse_x, mouse_y);
+    // A paste follows the pointer even while the run keeps the model: through the view kept
+    // from the last frame, which reads nothing of the model.
+    session.edit.pointer = session.view.viewport.cell_at(mouse_x, mouse_y);
     const bool watch_due = session.auto_reload && tick % kWatchTicks == 0;
     // Running as fast as it goes, the model is taken back only when the tick needs it.
     const bool left_changed = left != session.edit.left_was_down;
