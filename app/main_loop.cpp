@@ -2,20 +2,15 @@
 
 #include <allegro.h>
 
-#include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/background_run.hpp"
 #include "app/commands.hpp"
 #include "app/display.hpp"
+#include "app/desk_commands.hpp"
 #include "app/edits.hpp"
-#include "app/record.hpp"
-#include "app/x_clipboard.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
 #include "app/message_box.hpp"
@@ -23,7 +18,6 @@
 #include "app/view_input.hpp"
 #include "app/speed.hpp"
 #include "app/title.hpp"
-#include "files/grid_file.hpp"
 #include "view/viewport.hpp"
 
 namespace cellsim {
@@ -44,27 +38,6 @@ PanelInfo panel_info(const Session& session) {
             session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error};
 }
 
-// What the loop keeps beside the session: the X clipboard, a recording, the frame drawn last.
-struct Desk {
-    BITMAP* back_buffer = nullptr;
-    XClipboard clipboard;
-    std::unique_ptr<WindowRecording> recording;
-    // CELLSIM_EDIT_LOG names a file that gets a line for each edit: the frame it was made in and
-    // the frame that first shows it, to measure how soon edits show while running.
-    std::FILE* edit_log = nullptr;
-    std::int64_t frames = 0;
-    std::string edit_pending;  // an edit made since the last frame, for the log
-    std::chrono::steady_clock::time_point edit_at{};
-};
-
-void stop_recording(Desk& desk, Session& session) {
-    if (!desk.recording) return;
-    const Outcome finished = desk.recording->finish();
-    desk.recording.reset();
-    session.recording.clear();
-    if (!finished) show_message(finished.message);
-}
-
 void draw_frame(const Automaton& automaton, Session& session, Desk& desk) {
     BITMAP* back_buffer = desk.back_buffer;
     const Viewport viewport = current_view(automaton, session);
@@ -74,25 +47,7 @@ void draw_frame(const Automaton& automaton, Session& session, Desk& desk) {
     acquire_screen();
     blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
     release_screen();
-    ++desk.frames;
-    if (desk.edit_log && !desk.edit_pending.empty()) {
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - desk.edit_at);
-        std::fprintf(desk.edit_log, "%s shown in frame %lld, %.1f ms after the input was read%s\n",
-                     desk.edit_pending.c_str(), static_cast<long long>(desk.frames),
-                     static_cast<double>(took.count()) / 1000.0,
-                     session.running ? " (running)" : "");
-        std::fflush(desk.edit_log);
-        desk.edit_pending.clear();
-    }
-    if (desk.recording) {
-        const Outcome added = desk.recording->add(back_buffer);
-        if (!added) {
-            desk.recording.reset();
-            session.recording.clear();
-            show_message(added.message);
-        }
-    }
+    frame_drawn(desk, session);
 }
 
 void wait_for_tick() {
@@ -162,71 +117,6 @@ bool opens_window(Command command) {
     return false;
 }
 
-// The commands whose change of the cells the edit log times.
-const char* edit_name(Command command) {
-    switch (command) {
-        case Command::Clear: return "clear";
-        case Command::RandomFill:
-        case Command::SparserFill:
-        case Command::DenserFill: return "fill";
-        case Command::Cut: return "cut";
-        case Command::Paste: return "paste";
-        case Command::RotateClockwise:
-        case Command::RotateAnticlockwise: return "rotation";
-        case Command::FlipLeftRight:
-        case Command::FlipTopBottom: return "flip";
-        case Command::Reset: return "reset";
-        default: return nullptr;
-    }
-}
-
-// A number typed into the entry, within bounds; nothing when it is none.
-std::optional<std::int64_t> number_in(const std::string& text, std::int64_t low,
-                                      std::int64_t high) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end || value < low || value > high) return std::nullopt;
-    return value;
-}
-
-constexpr std::int64_t kMostGenerations = 1'000'000'000;
-
-// The cells of a grid file, without the default cells around them, to be pasted.
-std::optional<Pattern> pattern_from_file(const Automaton& automaton, const std::string& path) {
-    Automaton holder(automaton.window_width(), automaton.window_height());
-    holder.width = automaton.width;
-    holder.height = automaton.height;
-    holder.cell_types = automaton.cell_types;
-    holder.type_by_name = automaton.type_by_name;
-    holder.default_cell = automaton.default_cell;
-    holder.fill(to_cell(automaton.default_cell));
-    const Outcome loaded = load_grid(holder, path);
-    if (!loaded) {
-        show_message(loaded.message);
-        return std::nullopt;
-    }
-    const Cell blank = to_cell(automaton.default_cell);
-    const Pattern whole = copy_box(holder.cells, {0, 0, holder.width, holder.height}, blank);
-    const CellBox box = bounding_box(whole, blank);
-    if (box.empty()) {
-        show_message("Nothing to paste: every cell of " + path + " is the default cell.");
-        return std::nullopt;
-    }
-    return crop(whole, box);
-}
-
-void paste_command(Session& session, const Automaton& automaton, Desk& desk) {
-    // Text from another program comes first; our own copy comes back the same.
-    if (const auto text = desk.clipboard.text(std::chrono::milliseconds(300))) {
-        std::string problem;
-        if (auto pattern = rle_pattern(*text, automaton.width, automaton.height, problem)) {
-            start_paste(session, *pattern);
-            return;
-        }
-    }
-    start_paste(session, session.edit.clipboard);
-}
 
 // A generation that ran out of memory: the box, and the program goes on. True when it was shown.
 bool say_if_out_of_memory(const Outcome& made) {
@@ -237,10 +127,7 @@ bool say_if_out_of_memory(const Outcome& made) {
 
 // True when a box was shown, which took the keys pressed while it was open.
 bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) {
-    if (const char* name = edit_name(command); name && desk.edit_log) {
-        desk.edit_pending = std::string(name) + " in frame " + std::to_string(desk.frames);
-        desk.edit_at = std::chrono::steady_clock::now();
-    }
+    note_edit(desk, command);
     switch (command) {
         case Command::Step:
             session.step_cooldown = kStepCooldownTicks;
@@ -297,83 +184,22 @@ bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) 
             session.auto_reload = !session.auto_reload;
             break;
         case Command::SelectAll:
-            select_all(session, automaton);
-            break;
         case Command::Deselect:
-            deselect(session);
-            break;
         case Command::Copy:
         case Command::Cut:
-            if (command == Command::Copy ? copy_selection(session, automaton)
-                                         : cut_selection(session, automaton))
-                desk.clipboard.offer(
-                    pattern_rle(session.edit.clipboard, automaton.cell_types.size()));
-            break;
         case Command::Paste:
-            paste_command(session, automaton, desk);
-            break;
         case Command::PasteFile:
-            if (const auto path = choose_file("Please select a grid file to paste.",
-                                              "TXT;BMP;PNG;RLE;/-d")) {
-                if (const auto pattern = pattern_from_file(automaton, *path))
-                    start_paste(session, *pattern);
-            }
-            break;
         case Command::RotateClockwise:
-            transform(session, automaton, Transform::Clockwise);
-            break;
         case Command::RotateAnticlockwise:
-            transform(session, automaton, Transform::Anticlockwise);
-            break;
         case Command::FlipLeftRight:
-            transform(session, automaton, Transform::LeftRight);
-            break;
         case Command::FlipTopBottom:
-            transform(session, automaton, Transform::TopBottom);
-            break;
         case Command::Reset:
-            reset_to_run_start(session, automaton);
-            break;
         case Command::StepMany:
-            return say_if_out_of_memory(step_generations(session, automaton, session.step_count));
         case Command::SetStepMany:
-            if (const auto typed = ask_text("Generations N computes at once:",
-                                            std::to_string(session.step_count))) {
-                if (const auto n = number_in(*typed, 1, kMostGenerations)) {
-                    session.step_count = *n;
-                } else {
-                    show_message("N stays " + std::to_string(session.step_count) + ": \"" +
-                                 *typed + "\" is not a number from 1 to 1000000000.");
-                }
-            }
-            break;
         case Command::GoToGeneration:
-            if (const auto typed = ask_text("Go to generation:", std::to_string(session.generation))) {
-                const auto target = number_in(*typed, 0, kMostGenerations);
-                if (!target) {
-                    show_message("\"" + *typed + "\" is not a generation from 0 to 1000000000.");
-                    break;
-                }
-                Outcome made;
-                const std::string note = go_to_generation(session, automaton, *target, made);
-                if (say_if_out_of_memory(made)) return true;
-                if (!note.empty()) show_message(note);
-            }
-            break;
-        case Command::Screenshot: {
-            const std::string path = unused_name("screenshot", ".png");
-            if (const Outcome saved = save_window_png(desk.back_buffer, path); !saved)
-                show_message(saved.message);
-            break;
-        }
+        case Command::Screenshot:
         case Command::Record:
-            if (desk.recording) {
-                stop_recording(desk, session);
-            } else {
-                desk.recording = std::make_unique<WindowRecording>(unused_name("recording", ".gif"));
-                session.recording = desk.recording->path();
-            }
-            break;
+            return apply_desk_command(command, session, automaton, desk);
         case Command::None:
             break;
     }
@@ -423,10 +249,7 @@ void handle_tick(Automaton& automaton, Session& session, BackgroundRun& backgrou
     }
     if (edit_with_left(session, automaton, left, keyboard.shift, session.edit.pointer)) {
         left = false;
-        if (desk.edit_log && desk.edit_pending.empty()) {
-            desk.edit_pending = "click in frame " + std::to_string(desk.frames);
-            desk.edit_at = std::chrono::steady_clock::now();
-        }
+        note_click(desk);
     }
     session.paint(automaton, current_view(automaton, session), left, right, mouse_x, mouse_y);
     bool windows = false;
@@ -495,10 +318,7 @@ private:
 
 void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) {
     BackgroundRun background(automaton, session.history);
-    Desk desk;
-    desk.back_buffer = back_buffer;
-    if (const char* log = std::getenv("CELLSIM_EDIT_LOG"); log && *log)
-        desk.edit_log = std::fopen(log, "w");
+    Desk desk(back_buffer);
     FrameCopy frame;
     TitleKeeper title;
     std::int64_t ticks = 0;
@@ -526,7 +346,6 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
     reclaim(background, session);
     session.pause();
     stop_recording(desk, session);
-    if (desk.edit_log) std::fclose(desk.edit_log);
 }
 
 }  // namespace cellsim
