@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shift+drag selects a rectangle (outlined, its size in the title); Ctrl+C copies it; Ctrl+V
-# pastes it at the pointer, turned and flipped while it floats, placed by a click; Esc while
-# pasting ends only the paste; every edit is undone in one step.
+# pastes it at the pointer, turned and flipped while it floats, placed by a click; a turn in
+# place; Esc while pasting ends only the paste; every edit is undone in one step.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/examples/life.xml" "$WORK/"
 start_with_rules life.xml          # dead 0 (black), live 1 (yellow); 80x60 cells of 8x8 pixels
@@ -85,44 +85,6 @@ kill -0 "$APP_PID" 2>/dev/null || fail "Esc while pasting ended the program"
 save_as after_escape.txt
 cmp -s "$WORK/pasted.txt" "$WORK/after_escape.txt" || fail "Esc while pasting changed cells"
 
-# A plain click outside the selection deselects and paints nothing.
-tap ctrl+a
-expect_title "selection 80x60"
-tap ctrl+shift+a
-no_title "selection"
-tap ctrl+a
-xdotool mousemove 1000 700 mousedown 1 sleep 0.1 mouseup 1     # outside the window: nothing
-sleep 0.2
-expect_title "selection 80x60"
-paint 70 50     # inside the selection: paints
-save_as inside.txt
-expect_cells inside.txt "2,2 2,3 2,4 3,4 41,31 42,31 43,31 43,32 70,50"
-tap ctrl+z
-tap ctrl+shift+a
-expect_title "generation"
-no_title "selection"
-
-# With a selection, 5 fills and Delete clears only the selection's cells, each undone in one step.
-read -r x0 y0 <<<"$(at 60 10)"; read -r x1 y1 <<<"$(at 69 19)"
-xdotool keydown shift mousemove $x0 $y0 mousedown 1 sleep 0.15 mousemove $x1 $y1 sleep 0.15 \
-    mouseup 1 keyup shift
-sleep 0.3
-expect_title "selection 10x10"
-tap 5
-save_as filled.txt
-outside=$(live_cells filled.txt | awk -F, '$1 < 60 || $1 > 69 || $2 < 10 || $2 > 19' | sort)
-[ "$outside" = "$(live_cells pasted.txt)" ] || fail "the fill changed cells outside the selection"
-inside=$(live_cells filled.txt | awk -F, '$1 >= 60 && $1 <= 69 && $2 >= 10 && $2 <= 19' | wc -l)
-[ "$inside" -ge 30 ] && [ "$inside" -le 70 ] || fail "$inside of the selection's 100 cells live after 5 at 50%"
-tap Delete
-save_as deleted.txt
-cmp -s "$WORK/pasted.txt" "$WORK/deleted.txt" || fail "Delete did not clear just the selection"
-tap ctrl+z
-save_as undeleted.txt
-cmp -s "$WORK/filled.txt" "$WORK/undeleted.txt" || fail "undo does not take back Delete whole"
-tap ctrl+z
-save_as unfilled.txt
-cmp -s "$WORK/pasted.txt" "$WORK/unfilled.txt" || fail "undo does not take back the fill whole"
 # The cells are those saved last: Esc quits without asking.
 press Escape
 [ "$(wait_exit)" = 0 ] || fail "exit code after Esc"

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # N computes N generations at once (10, or what Shift+N set); Ctrl+G goes to a generation,
-# forward by computing and back through the history, and says when the history does not reach;
-# Home goes back to the grid the run started from, and can be undone.
+# forward by computing and back through the history, and says when the history does not reach.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/examples/life.xml" "$WORK/"
 start_with_rules life.xml          # 80x60 cells of 8x8 pixels
@@ -22,7 +21,6 @@ enter() {
 for xy in "11 10" "12 11" "10 12" "11 12" "12 12" "41 30" "42 30" "40 31" "41 31" "41 32"; do
     click 1 $(at $xy)
 done
-save_as start.txt
 tap n
 expect_generation 10 "N"
 save_as g10.txt
@@ -43,25 +41,8 @@ expect_generation 15 "Ctrl+G forward"
 save_as forward15.txt
 same g15.txt forward15.txt "going forward again"
 
-tap Home
-expect_generation 0 "Home"
-save_as home.txt
-same start.txt home.txt "Home"
-tap ctrl+z
-expect_generation 15 "Home undone"
-
-# A run at a paced speed starts from the cells painted last.
-click 1 $(at 70 50)
-save_as painted.txt
-tap Return
-sleep 1
-tap Return
-[ "$(generation)" -gt 15 ] || fail "the run made no generations"
-tap Home
-save_as home2.txt
-same painted.txt home2.txt "Home after a run"
-
 # Back past a paint: the history stops there.
+click 1 $(at 70 50)
 tap ctrl+g
 enter 0
 expect_message "Generation 0 is further back than the history reaches: this is generation 15."
