@@ -32,6 +32,19 @@ bool edit(Session& session, Automaton& automaton, const std::function<void()>& c
     return changed;
 }
 
+// A rule file may have made the used part smaller since the selection was made: the part still
+// inside it is the selection; none when nothing is.
+bool fit_selection(Session& session, const Automaton& automaton) {
+    if (!session.edit.selection) return false;
+    const CellBox kept = in_used_part(*session.edit.selection, automaton);
+    if (kept.empty()) {
+        session.edit.selection.reset();
+        return false;
+    }
+    session.edit.selection = kept;
+    return true;
+}
+
 Pattern transformed(const Pattern& pattern, Transform how) {
     switch (how) {
         case Transform::Clockwise:
@@ -92,7 +105,7 @@ bool edit_with_left(Session& session, Automaton& automaton, bool left, bool shif
 }
 
 bool copy_selection(Session& session, const Automaton& automaton) {
-    if (!session.edit.selection) return false;
+    if (!fit_selection(session, automaton)) return false;
     session.edit.clipboard = copy_box(automaton.cells, *session.edit.selection, blank_of(automaton));
     return true;
 }
@@ -136,7 +149,7 @@ bool transform(Session& session, Automaton& automaton, Transform how) {
         state.floating = transformed(*state.floating, how);
         return true;
     }
-    if (!state.selection) return false;
+    if (!fit_selection(session, automaton)) return false;
     const CellBox from = *state.selection;
     const bool turn = how == Transform::Clockwise || how == Transform::Anticlockwise;
     const CellBox to = turn ? turned_box(from) : from;
@@ -156,14 +169,14 @@ bool transform(Session& session, Automaton& automaton, Transform how) {
 }
 
 bool clear_selection(Session& session, Automaton& automaton) {
-    if (!session.edit.selection) return false;
+    if (!fit_selection(session, automaton)) return false;
     const CellBox box = *session.edit.selection;
     edit(session, automaton, [&] { fill_box(automaton.cells, box, blank_of(automaton)); });
     return true;
 }
 
 bool fill_selection(Session& session, Automaton& automaton, int density) {
-    if (!session.edit.selection) return false;
+    if (!fit_selection(session, automaton)) return false;
     if (density > 0) session.fill.denser();
     if (density < 0) session.fill.sparser();
     const CellBox box = *session.edit.selection;

@@ -197,6 +197,26 @@ TEST(Edits, PasteFollowsUntilAPressPlacesIt) {
     EXPECT_EQ(s.history.undoable(), 1);
 }
 
+TEST(Edits, ASelectionBeyondASmallerUsedPartKeepsToIt) {
+    // Selected in a 6x4 used part, which a rule file then made 3x2: only the part left counts.
+    Automaton a = life(6, 4);
+    set_rows(a, {"111111", "111111", "111111", "111111"});
+    Session s;
+    s.edit.selection = CellBox{1, 1, 5, 3};
+    a.width = 3;
+    a.height = 2;
+    ASSERT_TRUE(clear_selection(s, a));
+    a.width = 6;
+    a.height = 4;
+    EXPECT_EQ(rows_of(a), (std::vector<std::string>{"111111", "1..111", "111111", "111111"}));
+    EXPECT_EQ(*s.edit.selection, (CellBox{1, 1, 2, 1}));
+    // Wholly outside it: no selection.
+    s.edit.selection = CellBox{4, 3, 2, 1};
+    a.width = 3;
+    EXPECT_FALSE(copy_selection(s, a));
+    EXPECT_FALSE(s.edit.selection);
+}
+
 TEST(Edits, SelectAllTakesTheUsedPart) {
     Automaton a = life(6, 4);  // in an 8x6 window
     Session s;
