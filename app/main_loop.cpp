@@ -117,7 +117,6 @@ bool opens_window(Command command) {
     return false;
 }
 
-
 // A generation that ran out of memory: the box, and the program goes on. True when it was shown.
 bool say_if_out_of_memory(const Outcome& made) {
     if (made) return false;
