@@ -8,6 +8,7 @@
 #include "app/session.hpp"
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/formats.hpp"
 
 namespace cellsim {
 
@@ -15,6 +16,9 @@ inline constexpr const char* kRulesDialogTitle = "Please select a rules file to 
 inline constexpr const char* kRulesFilter = "XML;/-d";
 inline constexpr const char* kParseErrorTitle = "XML Parsing error";
 inline constexpr const char* kNoMemoryTitle = "Not enough memory";
+
+// The file selector's filter for the formats offered there: "TXT;BMP;PNG;RLE;/-d", no folders.
+std::string selector_filter(Offer where);
 
 // The library's file selector, opened in the current directory every time; nothing when cancelled.
 std::optional<std::string> choose_file(const char* title, const char* filter);

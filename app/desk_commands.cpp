@@ -10,7 +10,7 @@
 #include "app/edits.hpp"
 #include "app/message_box.hpp"
 #include "app/pattern.hpp"
-#include "files/grid_file.hpp"
+#include "files/formats.hpp"
 
 namespace cellsim {
 
@@ -55,7 +55,7 @@ std::optional<Pattern> pattern_from_file(const Automaton& automaton, const std::
     holder.type_by_name = automaton.type_by_name;
     holder.default_cell = automaton.default_cell;
     holder.fill(to_cell(automaton.default_cell));
-    const Outcome loaded = load_grid(holder, path);
+    const Outcome loaded = load_grid_file(holder, path, Offer::DesktopLoad);
     if (!loaded) {
         show_message(loaded.message);
         return std::nullopt;
@@ -162,7 +162,7 @@ bool apply_desk_command(Command command, Session& session, Automaton& automaton,
             break;
         case Command::PasteFile:
             if (const auto path = choose_file("Please select a grid file to paste.",
-                                              "TXT;BMP;PNG;RLE;/-d")) {
+                                              selector_filter(Offer::DesktopLoad).c_str())) {
                 if (const auto pattern = pattern_from_file(automaton, *path))
                     start_paste(session, *pattern);
             }
