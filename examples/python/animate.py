@@ -18,15 +18,15 @@ import cellsim
 
 
 def make(rule, size):
-    if rule.endswith(".xml") or os.path.sep in rule:
-        return cellsim.load(rule, window=size)
-    return cellsim.from_rule(rule, size=size)
+    if rule.endswith(".xml") or os.path.isfile(rule):
+        return cellsim.load(rule, window=size)  # the rule file's own size without --size
+    return cellsim.from_rule(rule, size=size or (160, 120))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("rule", nargs="?", default="/2/3")
-    parser.add_argument("--size", default="160x120", help="WxH for a rule string, the window for a file")
+    parser.add_argument("--size", help="WxH: the grid of a rule string (default 160x120), the window of a file")
     parser.add_argument("--grid", help="start from this grid file")
     parser.add_argument("--density", type=float, default=0.3)
     parser.add_argument("--every", type=int, default=1, help="generations per frame")
@@ -42,8 +42,9 @@ def main():
     from matplotlib.animation import FuncAnimation
     from matplotlib.colors import ListedColormap
 
-    width, height = (int(v) for v in args.size.lower().split("x"))
-    a = make(args.rule, (width, height))
+    size = tuple(int(v) for v in args.size.lower().split("x")) if args.size else None
+    a = make(args.rule, size)
+    height, width = a.shape
     a.seed = args.seed
     rules = a.rules
     if args.grid:
@@ -66,7 +67,7 @@ def main():
 
     animation = FuncAnimation(fig, frame, frames=args.frames, interval=40, blit=False, repeat=False)
     if args.save:
-        animation.save(args.save, fps=20)
+        animation.save(args.save, writer="pillow", fps=20)
     else:
         plt.show()
 
