@@ -13,11 +13,7 @@
 #include "automaton/generation.hpp"
 #include "automaton/population.hpp"
 #include "binding.hpp"
-#include "files/grid_file.hpp"
-#include "files/image_save.hpp"
-#include "files/png.hpp"
-#include "files/rle.hpp"
-#include "files/text_grid.hpp"
+#include "files/formats.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
@@ -181,24 +177,29 @@ void step(Engine& e, std::uint64_t n) {
     }
 }
 
-std::string lower_extension(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 void start_image_library() {
     if (const Outcome started = init_headless_allegro(); !started) raise_outcome(started, PyExc_RuntimeError);
+}
+
+// The row of the format table that reads (or writes) files named like `path`, in any letter
+// case; ValueError naming the extensions there are.
+const FileFormat& format_of(const std::string& path, bool saving) {
+    std::string offered;
+    for (const FileFormat& format : file_formats()) {
+        if (saving ? format.save == nullptr : format.load == nullptr) continue;
+        if (has_extension(path, format.extension)) return format;
+        offered += (offered.empty() ? "" : ", ") + std::string(format.extension);
+    }
+    throw py::value_error("cannot tell the format of '" + path + "': " + (saving ? "saves" : "grids") +
+                          " are " + offered);
 }
 
 void load_grid_file(Engine& e, const py::object& given) {
     const std::string path = path_text(given);
     Exclusive exclusive(e);
-    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0) start_image_library();
-    const Outcome loaded = load_grid(e.automaton, path);
+    const FileFormat& format = format_of(path, false);
+    if (format.image_library) start_image_library();
+    const Outcome loaded = format.load(e.automaton, path);
     if (!loaded) raise_outcome(loaded, errors().grid_file, py::dict(py::arg("path") = path));
     if (!loaded.warning.empty()) warn(errors().grid_warning, loaded.warning);
 }
@@ -206,20 +207,9 @@ void load_grid_file(Engine& e, const py::object& given) {
 void save(const Engine& e, const py::object& given, std::int32_t scale) {
     const std::string path = path_text(given);
     if (scale < 1 || scale > 64) throw py::value_error("scale must be 1 to 64, not " + std::to_string(scale));
-    const std::string ext = lower_extension(path);
-    Outcome saved;
-    if (ext == ".txt" || ext == ".rle") {
-        if (scale != 1) throw py::value_error("scale is for pictures, not " + ext + " grids");
-        saved = ext == ".txt" ? save_text_grid(e.automaton, path) : save_rle(e.automaton, path);
-    } else if (ext == ".png") {
-        saved = save_png(e.automaton, path, {.scale = scale});
-    } else if (ext == ".bmp" || ext == ".pcx" || ext == ".tga") {
-        start_image_library();
-        saved = save_image(e.automaton, path, scale);
-    } else {
-        throw py::value_error("cannot tell the format of '" + path +
-                              "': its name must end in .txt, .rle, .png, .bmp, .pcx or .tga");
-    }
+    const FileFormat& format = format_of(path, true);
+    if (format.image_library) start_image_library();
+    const Outcome saved = format.save(e.automaton, path, {.scale = scale});
     if (!saved) raise_outcome(saved, errors().save, py::dict(py::arg("path") = path));
 }
 
@@ -307,13 +297,13 @@ shares maps cell types (names, or indices) to fractions in [0, 1] adding up to a
 the used part, row by row from the top, takes the first type whose running total of fractions
 exceeds a uniform number drawn from a generator of its own (std::mt19937_64 seeded with seed,
 by default the automaton's seed), else the default cell. The step's numbers are not touched.)")
-        .def("load_grid", &load_grid_file, py::arg("path"), R"(Loads a grid file, chosen by its extension:
-.txt, .bmp, .png or .rle (lower case). GridFileError (or MemoryError) leaves the cells as they
+        .def("load_grid", &load_grid_file, py::arg("path"), R"(Loads a grid file, chosen by its extension
+(any letter case): .txt, .bmp, .png or .rle. GridFileError (or MemoryError) leaves the cells as they
 were; a file larger than the grid is cut to it with a GridCutWarning.)")
         .def("save", &save, py::arg("path"), py::arg("scale") = 1, R"(Saves the used part, in the
 format the extension names (any letter case): .txt a text grid, .rle a run-length pattern, .png
 an 8-bit palette image in the types' colours (read back cell for cell), .bmp, .pcx or .tga in
-the default palette; pictures with every cell scale x scale pixels. The file is replaced whole:
+the default palette; pictures with every cell scale x scale pixels (.txt and .rle ignore it). The file is replaced whole:
 SaveError leaves the old one as it was.)")
         .def(
             "clear",

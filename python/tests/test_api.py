@@ -65,7 +65,7 @@ def test_populations_as_a_dict_and_an_array_count_cells_of_no_type():
     assert pops[names[1]] == 5 and counts.sum() == a.cells.size
 
 
-@pytest.mark.parametrize("ext", ["txt", "png", "rle"])
+@pytest.mark.parametrize("ext", ["txt", "png", "rle", "RLE"])
 def test_saved_grids_load_back_cell_for_cell(tmp_path, ext):
     a = cellsim.load(example("cyclic"))
     a.fill({"1": 0.25, "2": 0.25, "3": 0.25}, seed=4)

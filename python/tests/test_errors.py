@@ -74,8 +74,10 @@ def test_saves_that_fail_keep_the_old_file(tmp_path):
     with pytest.raises(cellsim.SaveError, match=r"^FILE NOT SAVED: .*/dir.txt \(") as e:
         a.save(tmp_path / "dir.txt")
     assert e.value.path == str(tmp_path / "dir.txt")
-    with pytest.raises(ValueError, match="must end in .txt, .rle, .png"):
+    with pytest.raises(ValueError, match="'.*g.jpg': saves are .txt, .bmp, .png, .rle, .pcx, .tga$"):
         a.save(tmp_path / "g.jpg")
+    with pytest.raises(ValueError, match="'.*g.pcx': grids are .txt, .bmp, .png, .rle$"):
+        a.load_grid(tmp_path / "g.pcx")
     assert sorted(os.listdir(tmp_path)) == ["dir.txt"]
 
 
