@@ -58,3 +58,26 @@ def test_changes_while_stepping_are_refused():
         worker.join()
     assert a.generation == 2000
     a.fill({"live": 0.5})  # idle again
+
+
+def test_ctrl_c_stops_a_long_step_between_generations():
+    import os
+    import signal
+    import subprocess
+    import sys
+
+    script = ("import cellsim\n"
+              "a = cellsim.from_rule('B3/S23', size=(200, 200))\n"
+              "a.fill({'live': 0.35}, seed=1)\n"
+              "print('stepping', flush=True)\n"
+              "try:\n"
+              "    a.step(10**9)\n"
+              "except KeyboardInterrupt:\n"
+              "    print('stopped', a.generation > 0, flush=True)\n")
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
+                             env={**os.environ})
+    assert child.stdout.readline() == "stepping\n"
+    time.sleep(0.5)
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=10)
+    assert out == "stopped True\n"
