@@ -9,6 +9,7 @@ packages=(
   xvfb xfonts-base xauth xdotool x11-utils x11-apps imagemagick procps xclip
   golly
   libopenmpi-dev openmpi-bin time
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do
