@@ -14,7 +14,8 @@ TypeList resolve_list(const Automaton& a, const std::vector<std::string>& names)
         if (it == a.type_by_name.end()) continue;
         const std::int32_t t = it->second;
         list.types.push_back(t);
-        if (t == a.outside_cell) ++list.outside;
+        // Where every neighbour wraps, no position reads outside_cell.
+        if (t == a.outside_cell && reads_outside(a.boundary)) ++list.outside;
         if (t < INT8_MIN || t > INT8_MAX) continue;  // no cell can hold it
         const auto w = std::find_if(list.weights.begin(), list.weights.end(),
                                     [t](const auto& p) { return p.first == t; });
