@@ -97,6 +97,17 @@ case $case in
     "$runner" --window 40x30 --seed 1 --grid "$work/glider.txt" --steps 4 --save-text "$work/out.txt" --quiet \
       "$work/life.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
     cmp -s "$work/out.txt" "$work/moved.txt" || fail "the glider did not move as Life moves it"
+    # On a torus of 40 x 30 the glider leaves by the bottom right corner and comes back by the top
+    # left: after 4 x 120 generations (120 cells along both axes is a whole number of turns of
+    # each) it stands where it started; after 4 x 34, across the right and left edges.
+    "$tool" -o "$work/torus.xml" B3/S23:T40,30 || fail "B3/S23:T40,30 exited $?"
+    "$runner" --window 40x30 --seed 1 --grid "$work/glider.txt" --steps 480 --save-text "$work/out.txt" --quiet \
+      "$work/torus.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
+    cmp -s "$work/out.txt" "$work/glider.txt" || fail "the glider did not come round the torus"
+    grid 0,9 1,10 39,11 0,11 1,11 >"$work/moved.txt"
+    "$runner" --window 40x30 --seed 1 --grid "$work/glider.txt" --steps 136 --save-text "$work/out.txt" --quiet \
+      "$work/torus.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
+    cmp -s "$work/out.txt" "$work/moved.txt" || fail "the glider did not cross the torus's edges"
     ;;
   check)
     # cellsim-run --check: the rule checks' warnings with their lines; --strict makes them fail.
