@@ -84,6 +84,22 @@ void shapes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Shape)->Apply(shapes)->Unit(benchmark::kMillisecond);
 
+// The same on a torus: against BM_Shape of the same arguments (bench/paired-ratio), what the
+// wrapping costs; the goal is at most 1.15 times the fixed edge.
+void BM_ShapeOnATorus(benchmark::State& state) {
+    Automaton a = larger_than_life(static_cast<NeighbourhoodPattern>(state.range(0)),
+                                   static_cast<std::int32_t>(state.range(1)));
+    a.boundary = Boundary::Periodic;
+    run(state, std::move(a));
+}
+
+void torus_shapes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"shape", "radius"});
+    for (int p = PatternSquare; p <= PatternVertical; ++p)
+        for (int r : {1, 5, 20}) b->Args({p, r});
+}
+BENCHMARK(BM_ShapeOnATorus)->Apply(torus_shapes)->Unit(benchmark::kMillisecond);
+
 void BM_Life(benchmark::State& state) {
     Automaton a = soup({"dead", "alive"}, {70, 30});
     a.cell_types[0].rules = {{"alive", {condition({"alive"}, 3, 3, 1)}, 100}};
