@@ -227,10 +227,11 @@ private:
     }
 
     // A shape wider than the torus takes a cell once for each of its offsets that lands there:
-    // seldom what a model means, so it is said, with the torus as the window makes it.
+    // seldom what a model means, so it is said. Judged by the rule file's grid, whatever the
+    // window (a window that cuts the grid has its own warning, and makes the torus smaller).
     void check_wrapping_radius(const Condition& c, std::int32_t line, const std::string& context) {
         const std::int64_t across = 2 * std::int64_t{c.radius} + 1;
-        const std::int32_t columns = a_.visited_columns(), rows = a_.visited_rows();
+        const std::int32_t columns = a_.width, rows = a_.height;
         const bool wider = wraps_x(a_.boundary) && across > columns;
         const bool taller = wraps_y(a_.boundary) && across > rows;
         if (!wider && !taller) return;

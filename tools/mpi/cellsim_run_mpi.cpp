@@ -283,6 +283,20 @@ void copy_rule_set(const Automaton& from, Automaton& to) {
     to.outside_cell = from.outside_cell;
     to.width = from.width;
     to.height = from.height;
+    to.boundary = from.boundary;
+}
+
+// A rank's own boundary: the grid's, less the wrap of its rows, which the halos from the ranks
+// above and below (the last rank above rank 0) give where there are several ranks.
+Boundary band_boundary(Boundary grid, int ranks) {
+    if (ranks <= 1) return grid;
+    switch (grid) {
+        case Boundary::Fixed:
+        case Boundary::PeriodicY: return Boundary::Fixed;
+        case Boundary::Periodic:
+        case Boundary::PeriodicX: return Boundary::PeriodicX;
+    }
+    return grid;
 }
 
 // Rows of a column-major grid as one MPI datatype: `rows` rows of `columns` columns, each
@@ -324,8 +338,11 @@ class Part {
         if (!halo_) return;
         const std::int32_t depth = std::max(band_.halo_above, band_.halo_below);
         const RowBlock& block = *halo_;
-        const int up = band_.halo_above > 0 ? world_.rank - 1 : MPI_PROC_NULL;
-        const int down = band_.halo_below > 0 ? world_.rank + 1 : MPI_PROC_NULL;
+        // Where the rows wrap, rank 0's halo above comes from the last rank, and the last
+        // rank's below from rank 0.
+        const int ranks = world_.ranks;
+        const int up = band_.halo_above > 0 ? (world_.rank + ranks - 1) % ranks : MPI_PROC_NULL;
+        const int down = band_.halo_below > 0 ? (world_.rank + 1) % ranks : MPI_PROC_NULL;
         Cell* base = a.cells.column(0);
         const std::int32_t top = band_.above, end = band_.above + band_.rows;
         // Downwards: the band's last rows to the rank below, the rank above's into the top halo.
@@ -746,7 +763,8 @@ int run(const World& world, std::vector<std::string_view> args) {
             return exit_usage;
         }
     }
-    const Band band = band_of(world.rank, world.ranks, visited_rows, rules.height, radius);
+    const Band band = band_of(world.rank, world.ranks, visited_rows, rules.height, radius,
+                              world.ranks > 1 && wraps_y(rules.boundary));
     const Part part(world, band, columns);
 
     std::optional<Automaton> made;
@@ -762,6 +780,7 @@ int run(const World& world, std::vector<std::string_view> args) {
         return code;
     Automaton& a = *made;
     copy_rule_set(rules, a);
+    a.boundary = band_boundary(rules.boundary, world.ranks);
     a.height = band.local_height;
     a.first_row = band.first_local_row();
 
