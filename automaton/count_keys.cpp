@@ -96,10 +96,16 @@ void build_image(const plan::TypeList& list, const std::vector<Cell>& previous, 
         }
         const Cell* from = previous.data() + static_cast<std::size_t>(source) * static_cast<std::size_t>(visited);
         if (shape.wrap_x) {
+            // The pads are copies of the row, a turn of the torus at a time (the last turn of the
+            // left pad and of the right one in part).
             const std::int32_t at = shape.x_offset;
             image_values(list, table, from, visited, to + at);
-            for (std::int32_t x = 0; x < at; ++x) to[x] = to[at + wrapped(i64{x} - at, visited)];
-            for (std::int32_t x = at + visited; x < width; ++x) to[x] = to[at + wrapped(i64{x} - at, visited)];
+            for (std::int32_t x = at + visited; x < width; x += visited)
+                std::copy_n(to + x - visited, std::min(visited, width - x), to + x);
+            for (std::int32_t x = at; x > 0; x -= visited) {
+                const std::int32_t n = std::min(visited, x);
+                std::copy_n(to + x - n + visited, n, to + x - n);
+            }
             continue;
         }
         // Column 0 reads as the outside cell: u is 0 there.
@@ -298,12 +304,24 @@ void CountKeys::make_images(std::int32_t first, std::int32_t last) {
     };
     if (!shape_.wrap_y) return make(first, last);
     // Grid row y stands in the image at y + y_offset and at every whole turn of the torus from
-    // there: the band that holds the row makes them all.
+    // there: the band that holds the row makes the first and copies it to the others.
     if (first == 0) make(0, 1);
-    const std::int32_t rows = shape_.visited_rows;
-    for (std::int32_t y = first; y < std::min(last, rows); ++y) {
-        std::int32_t image_row = 1 + static_cast<std::int32_t>((i64{y} + shape_.y_offset - 1) % rows);
-        for (; image_row < shape_.height; image_row += rows) make(image_row, image_row + 1);
+    const std::int32_t rows = shape_.visited_rows, height = shape_.height;
+    last = std::min(last, rows);
+    if (first >= last) return;
+    const std::int32_t main = first + shape_.y_offset;
+    make(main, last + shape_.y_offset);
+    const auto row_cells = static_cast<std::size_t>(shape_.width);
+    for (std::int32_t turn = main % rows + (main % rows == 0 ? rows : 0) - rows; turn < height; turn += rows) {
+        if (turn == main) continue;
+        const std::int32_t from = std::max(turn, 1), to = std::min(turn + (last - first), height);
+        if (from >= to) continue;
+        for (std::size_t l = 0; l < lists_.size(); ++l) {
+            if (!imaged_[l]) continue;
+            std::int16_t* image = buffers_.images[l].data();
+            std::copy_n(image + static_cast<std::size_t>(main + from - turn) * row_cells,
+                        static_cast<std::size_t>(to - from) * row_cells, image + static_cast<std::size_t>(from) * row_cells);
+        }
     }
 }
 
