@@ -5,15 +5,14 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/message_box.hpp"
 #include "app/title.hpp"
-#include "files/grid_file.hpp"
+#include "files/formats.hpp"
 #include "files/image_save.hpp"
-#include "files/png.hpp"
-#include "files/rle.hpp"
-#include "files/text_grid.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
@@ -59,34 +58,15 @@ int ask(const char* line1, const char* line2, const char* b1, const char* b2, co
     return answer;
 }
 
-bool has_extension(const std::string& path, std::string_view extension) {
-    return path.size() > extension.size() && path.ends_with(extension);
-}
-
-Outcome save_png_grid(const Automaton& automaton, const std::string& path) {
-    return save_png(automaton, path);
-}
-
-Outcome save_rle_grid(const Automaton& automaton, const std::string& path) {
-    return save_rle(automaton, path);
-}
-
-// The formats Save as writes, by the file name's extension (lower case, as L reads them).
-struct SaveFormat {
-    std::string_view extension;
-    Outcome (*save)(const Automaton&, const std::string&);
-};
-constexpr std::array<SaveFormat, 4> kSaveFormats = {{
-    {".txt", save_text_grid},  // every cell type kept, also where colours are shared
-    {".bmp", save_image},
-    {".png", save_png_grid},
-    {".rle", save_rle_grid},  // the pattern format L reads, the type as its state
-}};
-
-const SaveFormat* save_format(const std::string& path) {
-    for (const SaveFormat& format : kSaveFormats)
-        if (has_extension(path, format.extension)) return &format;
-    return nullptr;
+// ".txt, .bmp, .png or .rle"
+std::string extension_words(Offer where) {
+    const std::vector<std::string_view> extensions = extensions_offered(where);
+    std::string out;
+    for (std::size_t i = 0; i < extensions.size(); ++i) {
+        if (i > 0) out += i + 1 == extensions.size() ? " or " : ", ";
+        out += extensions[i];
+    }
+    return out;
 }
 
 bool may_write(const std::string& path) {
@@ -98,6 +78,15 @@ bool may_write(const std::string& path) {
 }
 
 }  // namespace
+
+std::string selector_filter(Offer where) {
+    std::string out;
+    for (std::string_view extension : extensions_offered(where)) {
+        for (char c : extension.substr(1)) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        out += ';';
+    }
+    return out + "/-d";
+}
 
 std::optional<std::string> choose_file(const char* title, const char* filter) {
     std::array<char, kPathBufferSize> path_buffer{};
@@ -152,16 +141,18 @@ void reload_rules_command(Automaton& automaton, Session& session, RuleErrors err
 }
 
 void grid_loading_command(Automaton& automaton, Session& session) {
-    const auto path = choose_file("Please select a grid file to load.", "TXT;BMP;PNG;RLE;/-d");
+    const auto path =
+        choose_file("Please select a grid file to load.", selector_filter(Offer::DesktopLoad).c_str());
     if (!path) return;
     Outcome loaded;
     session.history.record(ChangeKind::Load, automaton, [&] {
-        loaded = load_grid(automaton, *path);
+        loaded = load_grid_file(automaton, *path, Offer::DesktopLoad);
         return loaded.ok;
     }, 0);
     session.sync_generation();
     if (loaded) {
         session.grid_saved(automaton);
+        session.run_start_due = true;
         // Said on stderr, and in the title until the next grid or rule file.
         if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
         session.cut_note = cut_note(automaton, !loaded.warning.empty());
@@ -179,23 +170,51 @@ void save_command(const Automaton& automaton, Session& session) {
 }
 
 bool save_as_command(const Automaton& automaton, Session& session) {
-    const auto path =
-        choose_file("Save the grid as .txt, .bmp, .png or .rle", "TXT;BMP;PNG;RLE;/-d");
+    const std::string extensions = extension_words(Offer::DesktopSaveAs);
+    const auto path = choose_file(("Save the grid as " + extensions).c_str(),
+                                  selector_filter(Offer::DesktopSaveAs).c_str());
     if (!path) return false;
-    const SaveFormat* format = save_format(*path);
-    if (!format) {
-        show_message(
-            "Not saved: give the file name one of the extensions .txt, .bmp, .png or .rle.");
+    if (!format_for(*path, Offer::DesktopSaveAs)) {
+        show_message("Not saved: give the file name one of the extensions " + extensions + ".");
         return false;
     }
     if (!may_write(*path)) return false;
-    const Outcome saved = format->save(automaton, *path);
+    const Outcome saved = save_grid_file(automaton, *path, Offer::DesktopSaveAs);
     if (!saved) {
         show_message(saved.message);
         return false;
     }
     session.grid_saved(automaton);
     return true;
+}
+
+std::optional<std::string> ask_text(const char* prompt, const std::string& initial) {
+    constexpr int kChars = 30;
+    std::array<char, (kChars + 1) * 4> text{};  // the library counts characters, UTF-8 takes 4
+    std::snprintf(text.data(), text.size(), "%s", initial.c_str());
+    std::string label(prompt);
+    DIALOG dialog[] = {
+        {d_shadow_box_proc, 0, 0, 8 * kChars + 24, 64, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+        {d_text_proc, 8, 8, 8 * kChars, 8, 0, 0, 0, 0, 0, 0, label.data(), nullptr, nullptr},
+        // D_EXIT: Return in the entry closes the dialog as OK does.
+        {d_edit_proc, 8, 22, 8 * kChars + 8, 10, 0, 0, 0, D_EXIT, kChars, 0, text.data(),
+         nullptr, nullptr},
+        {d_button_proc, 8, 40, 64, 16, 0, 0, 0, D_EXIT, 0, 0, const_cast<char*>("OK"), nullptr,
+         nullptr},
+        {d_button_proc, 80, 40, 64, 16, 0, 0, 0, D_EXIT, 0, 0, const_cast<char*>("Cancel"),
+         nullptr, nullptr},
+        {d_yield_proc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+        {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+    };
+    set_dialog_color(dialog, makecol(0, 0, 0), makecol(255, 255, 255));
+    centre_dialog(dialog);
+    // The caret after the text, where typing goes on.
+    dialog[2].d2 = static_cast<int>(std::string_view(text.data()).size());
+    clear_keybuf();
+    const int closed_by = popup_dialog(dialog, 2);
+    wait_for_keys_release();
+    if (closed_by != 2 && closed_by != 3) return std::nullopt;
+    return std::string(text.data());
 }
 
 void quit_command(const Automaton& automaton, Session& session) {

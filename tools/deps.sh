@@ -6,7 +6,7 @@ packages=(
   liballegro4-dev libinih-dev libspng-dev libgif-dev
   libgtest-dev libbenchmark-dev libxml2-dev
   clang-14 libclang-rt-14-dev
-  xvfb xfonts-base xauth xdotool x11-utils x11-apps imagemagick procps
+  xvfb xfonts-base xauth xdotool x11-utils x11-apps imagemagick procps xclip
   golly
   libopenmpi-dev openmpi-bin time
 )

@@ -1,15 +1,10 @@
 #include "tools/runner/outputs.hpp"
 
-#include <cctype>
 #include <sstream>
-#include <string_view>
 
 #include "files/chart_svg.hpp"
 #include "files/gif.hpp"
-#include "files/grid_file.hpp"
-#include "files/image_save.hpp"
-#include "files/png.hpp"
-#include "files/rle.hpp"
+#include "files/formats.hpp"
 #include "files/stats.hpp"
 #include "files/whole_file.hpp"
 #include "io/atomic_file.hpp"
@@ -17,15 +12,6 @@
 namespace cellsim::runner {
 
 namespace {
-
-bool ends_with_any_case(const std::string& path, std::string_view ending) {
-    if (path.size() < ending.size()) return false;
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        const char c = path[path.size() - ending.size() + i];
-        if (std::tolower(static_cast<unsigned char>(c)) != ending[i]) return false;
-    }
-    return true;
-}
 
 PopulationSeries population_series(const Automaton& automaton, const Series& series) {
     PopulationSeries out(automaton);
@@ -40,21 +26,24 @@ PopulationSeries population_series(const Automaton& automaton, const Series& ser
 }  // namespace
 
 Outcome load_start_grid(Automaton& automaton, const std::string& path) {
-    return load_grid(automaton, path);
+    return load_grid_file(automaton, path, Offer::RunnerGrid);
 }
 
 Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale) {
-    if (ends_with_any_case(path, ".png")) return save_png(automaton, path, {.scale = scale});
-    return save_image(automaton, path, scale);
+    return save_grid_file(automaton, path, Offer::RunnerSaveImage, {.scale = scale});
 }
 
-bool uses_image_library(const std::string& path) {
-    return ends_with_any_case(path, ".bmp") || ends_with_any_case(path, ".pcx") ||
-           ends_with_any_case(path, ".tga");
+Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale) {
+    return save_grid_file(automaton, path, Offer::RunnerFrames, {.scale = scale});
+}
+
+bool uses_image_library(const std::string& path, Offer where) {
+    const FileFormat* format = format_for(path, where);
+    return format != nullptr && format->image_library;
 }
 
 Outcome save_rle(const Automaton& automaton, const std::string& path) {
-    return cellsim::save_rle(automaton, path);
+    return save_grid_file(automaton, path, Offer::RunnerSaveRle);
 }
 
 
@@ -62,16 +51,13 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
                                  std::span<const RunRows> runs, const std::string& path) {
     const std::vector<std::string> names = type_names(automaton);
     const std::size_t width = names.size() + 2;
-    const auto not_saved = [&](std::error_code why) {
-        return Outcome::failure("FILE NOT SAVED: " + path + " (" + reason(why) + ")");
-    };
-    if (rows.width() != width) return not_saved(std::make_error_code(std::errc::invalid_argument));
+    if (rows.width() != width) return not_saved(path, std::make_error_code(std::errc::invalid_argument));
     bool any_no_type = false;
     if (!rows.each([&](std::span<const std::int64_t> row) {
             any_no_type = any_no_type || row.back() != 0;
             return !any_no_type;
         }) && !any_no_type) {
-        return not_saved(rows.error());
+        return not_saved(path, rows.error());
     }
     const std::size_t columns = names.size() + (any_no_type ? 1 : 0);
     const std::error_code written = replace_file_with(path, [&](FileReplacement& out) {
@@ -100,7 +86,7 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
         return out.write(text);
     });
     if (!written) return Outcome::success();
-    return not_saved(rows.error() ? rows.error() : written);
+    return not_saved(path, rows.error() ? rows.error() : written);
 }
 
 Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path) {

@@ -1,25 +1,22 @@
 #include "tools/runner/run.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "automaton/generation.hpp"
 #include "files/settings.hpp"
 #include "files/text_grid.hpp"
+#include "files/whole_file.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
 #include "tools/runner/ensemble.hpp"
 #include "tools/runner/outputs.hpp"
-#include "tools/runner/progress.hpp"
+#include "tools/runner/samples.hpp"
 #include "tools/runner/wording.hpp"
 #include "view/headless.hpp"
 
@@ -27,19 +24,28 @@ namespace cellsim::runner {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// Every output of the run's end is tried, also after one fails: a long run should lose as little
+// as it can.
+void save_at_end(const Automaton& a, const Options& o, unsigned seed, OutputFailures& failures) {
+    const auto attempt = [&](const std::optional<std::string>& name, auto&& write) {
+        if (!name) return;
+        if (Outcome saved = write(with_seed(*name, seed)); !saved) failures.add(std::move(saved));
+    };
+    attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale); });
+    attempt(o.save_text, [&](const std::string& p) { return save_text_grid(a, p); });
+    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p); });
 }
 
-std::string summary_line(const Automaton& automaton, std::uint64_t steps, double seconds, unsigned seed) {
-    const std::int64_t cells = visited_cells(automaton);
+}  // namespace
+
+std::string summary_line(std::int64_t cells, std::uint64_t steps, double seconds, unsigned seed,
+                         const std::string& where) {
     const double cell_generations = static_cast<double>(cells) * static_cast<double>(steps);
     char time[64];
-    std::snprintf(time, sizeof time, " in %.3f s (seed %u): ", seconds, seed);
+    std::snprintf(time, sizeof time, " in %.3f s (seed %u", seconds, seed);
     std::string line = counted(steps, "generation") + " of " +
-                       counted(static_cast<std::uint64_t>(cells), "cell") + time;
+                       counted(static_cast<std::uint64_t>(cells), "cell") + time +
+                       (where.empty() ? "" : ", " + where) + "): ";
     if (cell_generations > 0) {
         char rate[64];
         std::snprintf(rate, sizeof rate, "%.2f ns per cell-generation", seconds * 1e9 / cell_generations);
@@ -50,19 +56,18 @@ std::string summary_line(const Automaton& automaton, std::uint64_t steps, double
     return line;
 }
 
-// Every output of the run's end is tried, also after one fails: a long run should lose as little
-// as it can.
-void save_at_end(const Automaton& a, const Options& o, unsigned seed, std::vector<std::string>& failures) {
-    const auto attempt = [&](const std::optional<std::string>& name, auto&& write) {
-        if (!name) return;
-        if (const Outcome saved = write(with_seed(*name, seed)); !saved) failures.push_back(saved.message);
-    };
-    attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale); });
-    attempt(o.save_text, [&](const std::string& p) { return save_text_grid(a, p); });
-    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p); });
+std::string generations_done(std::uint64_t done, std::uint64_t steps, double seconds) {
+    char rate[64];
+    std::snprintf(rate, sizeof rate, ", %.1f generations/s", seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+    return "generation " + std::to_string(done) + " of " + std::to_string(steps) + rate;
 }
 
-}  // namespace
+void begin_run(Automaton& automaton, RandomMode mode, unsigned seed, std::int32_t threads) {
+    automaton.seed(seed);
+    automaton.random_mode = mode;
+    automaton.threads = threads;
+    automaton.generation = 0;
+}
 
 int tell(const Finish& finish) {
     if (!finish.message.empty()) std::fprintf(stderr, "%s\n", finish.message.c_str());
@@ -72,6 +77,22 @@ int tell(const Finish& finish) {
 std::int64_t visited_cells(const Automaton& automaton) {
     return std::int64_t{std::clamp(automaton.width, 0, automaton.window_width())} *
            std::int64_t{std::clamp(automaton.height, 0, automaton.window_height())};
+}
+
+Outcome write_report(const Automaton& rules, const Options& options) {
+    if (!options.report) return Outcome::success();
+    Outcome written = write_rule_report(rules, *options.report);
+    if (!written && written.message.empty()) written.message = not_saved_message(*options.report);
+    return written;
+}
+
+std::variant<std::vector<TypeShare>, std::string> fill_shares(const Automaton& rules, const Options& options) {
+    if (!options.fill) return std::vector<TypeShare>{};
+    auto resolved = resolve_fill(rules, *options.fill);
+    if (const auto* problem = std::get_if<std::string>(&resolved)) {
+        return "--fill: " + *problem + " in " + options.rules;
+    }
+    return std::move(std::get<std::vector<TypeShare>>(resolved));
 }
 
 std::variant<Start, Finish> prepare_start(const Options& options) {
@@ -101,15 +122,11 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
                                    "cellsim-run: cannot write --save-text " + *options.save_text + ": " + problem);
         }
     }
-    if (options.report) {
-        if (const Outcome written = write_rule_report(a, *options.report); !written) {
-            return Finish::failure(exit_file_failed, written.message.empty()
-                                                         ? "FILE NOT SAVED: " + *options.report
-                                                         : written.message);
-        }
+    if (const Outcome written = write_report(a, options); !written) {
+        return Finish::failure(exit_file_failed, written.message);
     }
-    const bool image_library = (options.grid && uses_image_library(*options.grid)) ||
-                               (options.save_image && uses_image_library(*options.save_image));
+    const bool image_library = (options.grid && uses_image_library(*options.grid, Offer::RunnerGrid)) ||
+                               (options.save_image && uses_image_library(*options.save_image, Offer::RunnerSaveImage));
     if (image_library) {
         if (const Outcome started = init_headless_allegro(); !started) {
             return Finish::failure(exit_file_failed, started.message);
@@ -123,32 +140,19 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
         }
         if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
     }
-    if (options.fill) {
-        auto resolved = resolve_fill(a, *options.fill);
-        if (const auto* problem = std::get_if<std::string>(&resolved)) {
-            return Finish::failure(exit_usage, "cellsim-run: --fill: " + *problem + " in " + options.rules);
-        }
-        start.fill = std::move(std::get<std::vector<TypeShare>>(resolved));
+    auto shares = fill_shares(a, options);
+    if (const auto* problem = std::get_if<std::string>(&shares)) {
+        return Finish::failure(exit_usage, "cellsim-run: " + *problem);
     }
+    start.fill = std::move(std::get<std::vector<TypeShare>>(shares));
     return std::move(start);
 }
 
 Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
                         const SampleHook& sample, const std::function<void(std::uint64_t)>& progress) {
-    if (sample) {
-        if (Outcome sampled = sample(0); !sampled) return sampled;
-    }
-    for (std::uint64_t k = 1; k <= steps; ++k) {
-        if (Outcome done = next_generation(automaton); !done) {
-            done.message = "Generation " + std::to_string(k) + ": " + done.message;
-            return done;
-        }
-        if (sample && is_sampled(k, every, steps)) {
-            if (Outcome sampled = sample(k); !sampled) return sampled;
-        }
-        if (progress) progress(k);
-    }
-    return Outcome::success();
+    return run_loop({.steps = steps, .every = every, .step = whole_grid_step(automaton), .sample = sample,
+                     .stop = {}, .progress = progress})
+        .outcome;
 }
 
 std::string frame_path(const std::string& folder, std::uint64_t generation, std::uint64_t last) {
@@ -161,17 +165,12 @@ std::string frame_path(const std::string& folder, std::uint64_t generation, std:
 Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown) {
     Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
-    a.seed(seed);
-    a.random_mode = options.random;
-    a.threads = options.threads.value_or(0);  // the step chooses: see Automaton::threads
-    a.generation = 0;
+    begin_run(a, options.random, seed, options.threads.value_or(0));  // 0: the step chooses
 
-    const bool counting = send != nullptr || options.stats || options.plot;
-    // --stats and --plot keep no more than a buffer and what the chart draws, however long the run.
-    std::optional<StatsCsvStream> table;
-    if (options.stats) table.emplace(a, with_seed(*options.stats, seed));
-    std::optional<ChartSamples> chart;
-    if (options.plot) chart.emplace(a, 0, static_cast<std::int64_t>(options.steps));
+    OutputFailures failures("cellsim-run");
+    RunSamples samples(a, options.stats ? std::optional(with_seed(*options.stats, seed)) : std::nullopt,
+                       options.plot ? std::optional(with_seed(*options.plot, seed)) : std::nullopt,
+                       options.steps, seed, send, failures);
     const std::optional<std::string> frames =
         options.frames ? std::optional(with_seed(*options.frames, seed)) : std::nullopt;
     GifRecording gif;
@@ -181,81 +180,53 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
             return Finish::failure(exit_file_failed, opened.message);
         }
     }
-    // An output that fails part way (a picture on a full disk or with a folder in its place, the
-    // statistics' scratch file on a full disk) is told at once and stopped; the run goes on, so
-    // that its other outputs are not lost, and ends with 1.
-    std::vector<std::string> failures;
     bool framing = frames.has_value();
     bool recording = options.gif.has_value();
-    const auto stop = [&](const char* option, const std::string& problem, std::uint64_t generation) {
-        failures.push_back(problem);
-        std::fprintf(stderr, "%s\ncellsim-run: %s stopped at generation %llu; the run goes on\n",
-                     problem.c_str(), option, static_cast<unsigned long long>(generation));
-    };
     SampleHook sample;
-    if (counting || framing || recording) {
+    if (samples.wanted() || framing || recording) {
         sample = [&](std::uint64_t generation) {
-            if (counting) {
-                const Population population = count_population(a);
-                if (send != nullptr && !(*send)(sample_row(generation, population))) {
-                    stop("--combined-stats", "cellsim-run: the run with seed " + std::to_string(seed) +
-                                                 " could not keep its samples for --combined-stats",
-                         generation);
-                    send = nullptr;
-                }
-                if (table && !table->add(static_cast<std::int64_t>(generation), population)) {
-                    stop("--stats", table->error().message, generation);
-                    table.reset();
-                }
-                if (chart) chart->add(static_cast<std::int64_t>(generation), population);
-            }
+            if (samples.wanted()) samples.add(generation, count_population(a));
             if (framing) {
-                if (const Outcome saved = save_picture(a, frame_path(*frames, generation, options.steps), options.scale);
+                if (const Outcome saved = save_frame(a, frame_path(*frames, generation, options.steps), options.scale);
                     !saved) {
                     framing = false;
-                    stop("--frames", saved.message, generation);
+                    failures.stop("--frames", saved.message, generation);
                 }
             }
             if (recording) {
                 if (const Outcome added = gif.add_frame(a); !added) {
                     recording = false;
-                    stop("--gif", added.message, generation);
+                    failures.stop("--gif", added.message, generation);
                 }
             }
             return Outcome::success();
         };
     }
 
-    const auto began = Clock::now();
-    Progress progress(shown.progress && isatty(STDERR_FILENO), [&](std::uint64_t done, double seconds) {
-        char rate[64];
-        std::snprintf(rate, sizeof rate, ", %.1f generations/s", seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
-        return "generation " + std::to_string(done) + " of " + std::to_string(options.steps) + rate;
-    });
-    const Outcome ran = run_generations(a, options.steps, options.every, sample,
-                                        [&](std::uint64_t done) { progress.update(done, seconds_since(began)); });
-    const double seconds = seconds_since(began);
-    if (!ran) return Finish::failure(ran.out_of_memory ? exit_no_memory : exit_file_failed, ran.message);
+    const TimedEnd timed = run_timed({.steps = options.steps,
+                                      .every = options.every,
+                                      .step = whole_grid_step(a),
+                                      .sample = sample,
+                                      .stop = {},
+                                      .progress = {}},
+                                     shown.progress);
+    const LoopEnd& ran = timed.end;
+    if (!ran.outcome) {
+        return Finish::failure(ran.outcome.out_of_memory ? exit_no_memory : exit_file_failed, ran.outcome.message);
+    }
 
-    const std::size_t told = failures.size();  // said as they came
     if (recording) {
-        if (const Outcome finished = gif.finish(); !finished) failures.push_back(finished.message);
+        if (Outcome finished = gif.finish(); !finished) failures.add(std::move(finished));
     }
-    if (table) {
-        if (const Outcome written = table->finish(); !written) failures.push_back(written.message);
-    }
-    if (chart) {
-        const std::string path = with_seed(*options.plot, seed);
-        if (const Outcome written = write_plot_svg(*chart, path); !written) failures.push_back(written.message);
-    }
+    samples.finish();
     save_at_end(a, options, seed, failures);
 
     Finish finish;
-    finish.exit_code = failures.empty() ? exit_ok : exit_file_failed;
-    if (shown.summary) finish.message = summary_line(a, options.steps, seconds, seed);
-    for (const std::string& failure : std::span(failures).subspan(told)) {
+    finish.exit_code = failures.any() ? exit_file_failed : exit_ok;
+    if (shown.summary) finish.message = summary_line(visited_cells(a), options.steps, timed.seconds, seed);
+    for (const Outcome& failure : failures.untold()) {
         if (!finish.message.empty()) finish.message += '\n';
-        finish.message += failure;
+        finish.message += failure.message;
     }
     return finish;
 }
