@@ -96,6 +96,7 @@ void FrameCopy::refresh(const Automaton& model, std::uint64_t rules_loads) {
     }
     copy_->default_cell = model.default_cell;
     copy_->outside_cell = model.outside_cell;
+    copy_->boundary = model.boundary;
     copy_->width = model.width;
     copy_->height = model.height;
 }

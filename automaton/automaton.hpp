@@ -2,6 +2,7 @@
 // free functions of rules/, files/ and view/ that take it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,6 +55,21 @@ private:
     std::int32_t rows_ = 0;
     std::vector<Cell> cells_;
 };
+
+// What a neighbour beyond an edge of the used part reads. Fixed: outside_cell, and so do column 0
+// and row 0. Periodic: the cell on the opposite side, every cell of the used part read as itself
+// (a torus); PeriodicX and PeriodicY wrap one axis only (a cylinder) and keep the fixed edge on
+// the other. The torus is the visited part: the used part as far as the grid holds it.
+enum class Boundary : std::uint8_t { Fixed, Periodic, PeriodicX, PeriodicY };
+
+constexpr bool wraps_x(Boundary b) { return b == Boundary::Periodic || b == Boundary::PeriodicX; }
+constexpr bool wraps_y(Boundary b) { return b == Boundary::Periodic || b == Boundary::PeriodicY; }
+// Whether any position still reads outside_cell.
+constexpr bool reads_outside(Boundary b) { return b != Boundary::Periodic; }
+
+// On a wrapping boundary a neighbourhood is taken modulo the torus, so its work grows with the
+// radius, not with the grid; the loader refuses larger radii there.
+inline constexpr std::int32_t kMaxWrappingRadius = 1000;
 
 struct Condition {
     std::vector<std::string> check_for;  // a name listed twice is counted twice
@@ -121,6 +137,7 @@ public:
     std::int32_t outside_cell = -1;    // what positions beyond the grid read as
     std::int32_t width = 0;            // used part, in cells; set by every rule file
     std::int32_t height = 0;
+    Boundary boundary = Boundary::Fixed;
 
     // Where the step's numbers come from (per_cell_random.hpp). By default they are
     // the C library's sequence, drawn from random_state; per cell, they depend on random_seed and
@@ -148,6 +165,9 @@ public:
 
     std::int32_t window_width() const { return cells.columns(); }
     std::int32_t window_height() const { return cells.rows(); }
+    // The part of the grid the step visits: the used part as far as the grid holds it.
+    std::int32_t visited_columns() const { return std::max(0, std::min(width, cells.columns())); }
+    std::int32_t visited_rows() const { return std::max(0, std::min(height, cells.rows())); }
 
     // Cell access (automaton.cpp).
     void fill(Cell v);

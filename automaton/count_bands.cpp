@@ -27,12 +27,12 @@ bool CountKeys::plan_bands() {
     for (std::size_t k = 0; k < traits_.size(); ++k) {
         const plan::CountKey& key = plan_.keys[k];
         const bool summed = traits_[k].fast && !traits_[k].saturated;
-        i64 state = summed ? rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_) : 0;
-        std::int32_t reach = std::max(group.reach, summed ? reach_of(key, image_height_) : 0);
+        i64 state = summed ? rows::sums_bytes(key.pattern, key.radius, shape_.width, shape_.height) : 0;
+        std::int32_t reach = std::max(group.reach, summed ? reach_of(key, shape_.height) : 0);
         std::size_t list_count = lists.size();
         if (summed && std::find(lists.begin(), lists.end(), key.list) == lists.end()) ++list_count;
         auto window = [&](std::int32_t r, std::size_t n) {
-            return static_cast<i64>(n) * std::min<i64>(image_height_, i64{band_rows_} + 2 * i64{r}) * image_width_ * 2;
+            return static_cast<i64>(n) * std::min<i64>(shape_.height, i64{band_rows_} + 2 * i64{r}) * shape_.width * 2;
         };
         if (k > group.first_key && bytes + state + window(reach, list_count) > half) {
             group.end_key = k;
@@ -40,7 +40,7 @@ bool CountKeys::plan_bands() {
             group = Group{k, k, 0};
             bytes = 0;
             lists.clear();
-            reach = summed ? reach_of(key, image_height_) : 0;
+            reach = summed ? reach_of(key, shape_.height) : 0;
         }
         // A key alone past the share: the group still takes it, but the share is too small.
         if (k == group.first_key && state + window(reach, summed ? 1 : 0) > half) fits = false;
@@ -64,8 +64,9 @@ void CountKeys::Reader::make_band(std::int32_t y0, std::vector<N>& band) {
     kept.images.resize(c.plan_.lists.size());
     kept.sums.resize(key_count);
     for (const Group& group : c.groups_) {
-        const auto first = static_cast<std::int32_t>(std::max<i64>(0, i64{y0} - group.reach));
-        const auto last = static_cast<std::int32_t>(std::min<i64>(c.image_height_, i64{y1} + group.reach));
+        const i64 offset = c.shape_.y_offset;
+        const auto first = static_cast<std::int32_t>(std::max<i64>(0, offset + y0 - group.reach));
+        const auto last = static_cast<std::int32_t>(std::min<i64>(c.shape_.height, offset + y1 + group.reach));
         std::vector<rows::ListImage> images(c.plan_.lists.size());
         std::vector<KeyRow> rows;
         rows.reserve(group.end_key - group.first_key);
@@ -74,14 +75,13 @@ void CountKeys::Reader::make_band(std::int32_t y0, std::vector<N>& band) {
             const bool summed = c.traits_[k].fast && !c.traits_[k].saturated;
             if (summed && !images[l].u) {
                 std::vector<std::int16_t>& image = kept.images[l];
-                image.resize(static_cast<std::size_t>(c.image_width_) * static_cast<std::size_t>(last - first));
-                build_image(c.plan_.lists[l], c.previous_, c.width_, c.height_, c.image_width_, first, last,
-                            image.data());
-                images[l] = rows::ListImage{image.data(), c.image_width_, c.image_height_, first, last,
+                image.resize(static_cast<std::size_t>(c.shape_.width) * static_cast<std::size_t>(last - first));
+                build_image(c.plan_.lists[l], c.previous_, c.shape_, first, last, image.data());
+                images[l] = rows::ListImage{image.data(), c.shape_.width, c.shape_.height, first, last,
                                             c.zeros_.data()};
             }
             rows.emplace_back(c.traits_[k], c.plan_.keys[k], c.exact_[l].get(), summed ? &images[l] : nullptr,
-                              kept.sums[k], y0);
+                              kept.sums[k], y0, c.shape_.y_offset);
         }
         for (std::int32_t y = y0; y < y1; ++y) {
             N* out = band.data() + static_cast<std::size_t>(y - y0) * key_count * row_length;

@@ -49,54 +49,82 @@ CELLSIM_VECTOR_CLONES void unpack(const N* packed, N* to, std::int32_t width, st
 
 }  // namespace
 
-CELLSIM_VECTOR_CLONES void build_image(const plan::TypeList& list, const std::vector<Cell>& previous,
-                 std::int32_t visited, std::int32_t visited_rows, std::int32_t width, std::int32_t first,
-                 std::int32_t last, std::int16_t* out) {
+namespace {
+
+// One row of cells into its image values.
+CELLSIM_VECTOR_CLONES void image_values(const plan::TypeList& list, const std::array<std::int16_t, 256>& table,
+                                        const Cell* from, std::int32_t n, std::int16_t* to) {
+    // A few listed types are compared for, whole rows at a time; many go through the table.
+    if (list.weights.size() <= 4) {
+        std::fill(to, to + n, static_cast<std::int16_t>(-list.outside));
+        for (auto [value, weight] : list.weights) {
+            const auto type = static_cast<Cell>(value);
+            const auto add = static_cast<std::int16_t>(weight);
+            for (std::int32_t x = 0; x < n; ++x) to[x] = static_cast<std::int16_t>(to[x] + (from[x] == type ? add : 0));
+        }
+        return;
+    }
+    for (std::int32_t x = 0; x < n; ++x) to[x] = table[static_cast<std::uint8_t>(from[x])];
+}
+
+std::int32_t wrapped(std::int64_t i, std::int32_t size) {
+    return static_cast<std::int32_t>(((i % size) + size) % size);
+}
+
+}  // namespace
+
+void build_image(const plan::TypeList& list, const std::vector<Cell>& previous, const ImageShape& shape,
+                 std::int32_t first, std::int32_t last, std::int16_t* out) {
     const auto none = static_cast<std::int16_t>(-list.outside);
     std::array<std::int16_t, 256> table{};
     table.fill(none);
     for (auto [value, weight] : list.weights)
         table[static_cast<std::uint8_t>(value)] = static_cast<std::int16_t>(weight - list.outside);
-    // A few listed types are compared for, whole rows at a time; many go through the table.
-    const bool compare = list.weights.size() <= 4;
+    const std::int32_t width = shape.width, visited = shape.visited;
     for (std::int32_t y = first; y < last; ++y) {
         std::int16_t* to = out + static_cast<std::size_t>(y - first) * static_cast<std::size_t>(width);
-        // Row 0 and column 0 read as the outside cell: u is 0 there.
+        // Row 0 reads as the outside cell, or on a wrapping axis is left out: u is 0 there.
         if (y == 0) {
             std::fill(to, to + width, std::int16_t{0});
             continue;
         }
-        std::fill(to + std::min(visited, width), to + width, table[0]);
-        if (y >= visited_rows) {
+        const std::int32_t source = shape.wrap_y ? wrapped(i64{y} - shape.y_offset, shape.visited_rows) : y;
+        if (source >= shape.visited_rows) {
             std::fill(to, to + width, table[0]);
-            to[0] = 0;
+            if (!shape.wrap_x) to[0] = 0;
             continue;
         }
-        const Cell* from = previous.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(visited);
-        if (compare) {
-            std::fill(to, to + visited, none);
-            for (auto [value, weight] : list.weights) {
-                const auto type = static_cast<Cell>(value);
-                const auto add = static_cast<std::int16_t>(weight);
-                for (std::int32_t x = 0; x < visited; ++x)
-                    to[x] = static_cast<std::int16_t>(to[x] + (from[x] == type ? add : 0));
+        const Cell* from = previous.data() + static_cast<std::size_t>(source) * static_cast<std::size_t>(visited);
+        if (shape.wrap_x) {
+            // The pads are copies of the row, a turn of the torus at a time (the last turn of the
+            // left pad and of the right one in part).
+            const std::int32_t at = shape.x_offset;
+            image_values(list, table, from, visited, to + at);
+            for (std::int32_t x = at + visited; x < width; x += visited)
+                std::copy_n(to + x - visited, std::min(visited, width - x), to + x);
+            for (std::int32_t x = at; x > 0; x -= visited) {
+                const std::int32_t n = std::min(visited, x);
+                std::copy_n(to + x - n + visited, n, to + x - n);
             }
-        } else {
-            for (std::int32_t x = 0; x < visited; ++x) to[x] = table[static_cast<std::uint8_t>(from[x])];
+            continue;
         }
+        // Column 0 reads as the outside cell: u is 0 there.
+        std::fill(to + std::min(visited, width), to + width, table[0]);
+        image_values(list, table, from, std::min(visited, width), to);
         to[0] = 0;
     }
 }
 
 KeyRow::KeyRow(const KeyTraits& traits, const plan::CountKey& key, const ExactCounter* exact,
-               const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start)
-    : traits_(traits), key_(key), exact_(exact) {
+               const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start,
+               std::int32_t row_offset)
+    : traits_(traits), key_(key), exact_(exact), row_offset_(row_offset) {
     if (!traits.fast || traits.saturated) return;
-    sums_ = rows::make_shape_sums(*image, key.pattern, key.radius, traits.largest, storage, start);
+    sums_ = rows::make_shape_sums(*image, key.pattern, key.radius, traits.largest, storage, start + row_offset);
 }
 
 void KeyRow::fill(std::int32_t y, std::int32_t width, std::int16_t* out) {
-    sums_->fill(y, out);
+    sums_->fill(y + row_offset_, out);
     if (traits_.outside_part == 0) return;
     const auto outside = static_cast<std::int16_t>(traits_.outside_part);
     for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<std::int16_t>(out[x] + outside);
@@ -111,7 +139,7 @@ void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
         std::fill(out, out + width, INT32_MAX);
         return;
     }
-    sums_->fill(y, out);
+    sums_->fill(y + row_offset_, out);
     if (traits_.outside_part == 0) return;
     for (std::int32_t x = 0; x < width; ++x)
         out[x] = static_cast<std::int32_t>(std::min<i64>(traits_.outside_part + out[x], INT32_MAX));
@@ -121,17 +149,31 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
                      std::int32_t width, std::int32_t height, KeyBuffers& buffers, std::int32_t readers)
     : plan_(plan), lists_(plan.lists), previous_(previous), width_(width), height_(height), readers_(std::max(readers, 1)),
       budget_(a.counting_budget), buffers_(buffers) {
-    // Where the used part is larger than the allocation, the images take in what of it the
-    // shapes reach from a stored cell (positions that read 0); running sums serve where that
-    // is no more than the allocation again, and where the sums fit 32 bits.
     i64 reach = 0;
     for (const plan::CountKey& key : plan.keys) reach = std::max<i64>(reach, key.radius);
-    image_width_ = static_cast<std::int32_t>(std::min<i64>(a.width, i64{width} + reach));
-    image_height_ = static_cast<std::int32_t>(std::min<i64>(a.height, i64{height} + reach));
-    const bool stored = image_width_ <= 2 * i64{width} && image_height_ <= 2 * i64{height};
-    if (!stored) image_width_ = width, image_height_ = height;
-    zeros_.assign(static_cast<std::size_t>(image_width_), 0);
-    const i64 cells = i64{image_width_} * image_height_;
+    // Where the used part is larger than the allocation, the images take in what of it the
+    // shapes reach from a stored cell (positions that read 0) along a fixed axis, and a wrapping
+    // axis is padded by the reach on both sides; running sums serve where that is no more than
+    // the allocation again (or the radii a wrapping axis allows), and where the sums fit 32 bits.
+    shape_.visited = width;
+    shape_.visited_rows = height;
+    shape_.wrap_x = wraps_x(a.boundary);
+    shape_.wrap_y = wraps_y(a.boundary);
+    const auto along = [&](bool wrap, std::int32_t visited, std::int32_t used, std::int32_t& size,
+                           std::int32_t& offset, std::int32_t row_zero) {
+        if (wrap) {
+            size = static_cast<std::int32_t>(visited + 2 * std::min<i64>(reach, kMaxWrappingRadius) + row_zero);
+            offset = static_cast<std::int32_t>(std::min<i64>(reach, kMaxWrappingRadius) + row_zero);
+            return reach <= kMaxWrappingRadius;
+        }
+        size = static_cast<std::int32_t>(std::min<i64>(used, i64{visited} + reach));
+        return size <= 2 * i64{visited};
+    };
+    const bool stored = along(shape_.wrap_x, width, a.width, shape_.width, shape_.x_offset, 0) &
+                        along(shape_.wrap_y, height, a.height, shape_.height, shape_.y_offset, 1);
+    if (!stored) shape_ = ImageShape{width, height, width, height, 0, 0, false, false};
+    zeros_.assign(static_cast<std::size_t>(shape_.width), 0);
+    const i64 cells = i64{shape_.width} * shape_.height;
     std::vector<bool> fast(plan.lists.size(), false);
     for (const plan::CountKey& key : plan.keys) {
         const auto l = static_cast<std::size_t>(key.list);
@@ -150,7 +192,7 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
             continue;
         }
         if (traits_.back().saturated) continue;
-        needed += readers_ * rows::sums_bytes(key.pattern, key.radius, image_width_, image_height_);
+        needed += readers_ * rows::sums_bytes(key.pattern, key.radius, shape_.width, shape_.height);
         if (!imaged_[l]) needed += cells * 2;
         imaged_[l] = true;
     }
@@ -185,7 +227,7 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
     for (std::size_t l = 0; l < lists_.size(); ++l) {
         if (!imaged_[l]) continue;
         buffers.images[l].resize(static_cast<std::size_t>(cells));
-        images_[l] = rows::ListImage{buffers.images[l].data(), image_width_, image_height_, 0, image_height_,
+        images_[l] = rows::ListImage{buffers.images[l].data(), shape_.width, shape_.height, 0, shape_.height,
                                      zeros_.data()};
     }
     const std::size_t sums = plan.keys.size() * static_cast<std::size_t>(readers_);
@@ -253,10 +295,33 @@ void CountKeys::make_exact_counters(const Automaton& a) {
 
 void CountKeys::make_images(std::int32_t first, std::int32_t last) {
     if (banded_) return;
-    for (std::size_t l = 0; l < lists_.size(); ++l) {
-        if (!imaged_[l]) continue;
-        build_image(lists_[l], previous_, width_, height_, image_width_, first, last,
-                    buffers_.images[l].data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(image_width_));
+    const auto make = [&](std::int32_t from, std::int32_t to) {
+        for (std::size_t l = 0; l < lists_.size(); ++l) {
+            if (!imaged_[l]) continue;
+            build_image(lists_[l], previous_, shape_, from, to,
+                        buffers_.images[l].data() + static_cast<std::size_t>(from) * static_cast<std::size_t>(shape_.width));
+        }
+    };
+    if (!shape_.wrap_y) return make(first, last);
+    // Grid row y stands in the image at y + y_offset and at every whole turn of the torus from
+    // there: the band that holds the row makes the first and copies it to the others.
+    if (first == 0) make(0, 1);
+    const std::int32_t rows = shape_.visited_rows, height = shape_.height;
+    last = std::min(last, rows);
+    if (first >= last) return;
+    const std::int32_t main = first + shape_.y_offset;
+    make(main, last + shape_.y_offset);
+    const auto row_cells = static_cast<std::size_t>(shape_.width);
+    for (std::int32_t turn = main % rows + (main % rows == 0 ? rows : 0) - rows; turn < height; turn += rows) {
+        if (turn == main) continue;
+        const std::int32_t from = std::max(turn, 1), to = std::min(turn + (last - first), height);
+        if (from >= to) continue;
+        for (std::size_t l = 0; l < lists_.size(); ++l) {
+            if (!imaged_[l]) continue;
+            std::int16_t* image = buffers_.images[l].data();
+            std::copy_n(image + static_cast<std::size_t>(main + from - turn) * row_cells,
+                        static_cast<std::size_t>(to - from) * row_cells, image + static_cast<std::size_t>(from) * row_cells);
+        }
     }
 }
 
@@ -274,8 +339,8 @@ CountKeys::Reader::Reader(CountKeys& keys, std::int32_t index, std::int32_t firs
     // The sums see the images from the first row their shapes reach on: some shapes' sums
     // (the diamond's) otherwise start from the top whatever row they are first asked for.
     std::int32_t reach = 0;
-    for (const plan::CountKey& key : plan.keys) reach = std::max(reach, reach_of(key, keys.image_height_));
-    const std::int32_t from = std::max(0, first - reach);
+    for (const plan::CountKey& key : plan.keys) reach = std::max(reach, reach_of(key, keys.shape_.height));
+    const std::int32_t from = std::max(0, first + keys.shape_.y_offset - reach);
     windows_ = keys.images_;
     for (rows::ListImage& window : windows_) {
         if (!window.u) continue;
@@ -289,17 +354,17 @@ CountKeys::Reader::Reader(CountKeys& keys, std::int32_t index, std::int32_t firs
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
         const auto l = static_cast<std::size_t>(plan.keys[k].list);
         if (keys.pack_of_[k] >= 0) {
-            rows_.emplace_back(KeyTraits{}, plan.keys[k], nullptr, nullptr, storage(k), first);
+            rows_.emplace_back(KeyTraits{}, plan.keys[k], nullptr, nullptr, storage(k), first, keys.shape_.y_offset);
             continue;
         }
         rows_.emplace_back(keys.traits_[k], plan.keys[k], keys.exact_[l].get(),
-                           keys.imaged_[l] ? &windows_[l] : nullptr, storage(k), first);
+                           keys.imaged_[l] ? &windows_[l] : nullptr, storage(k), first, keys.shape_.y_offset);
     }
     // A pack's sums live in its first member's storage, which that key does not use.
     pack_rows_.reserve(keys.packs_.size());
     for (const Pack& pack : keys.packs_)
         pack_rows_.emplace_back(pack.traits, pack.key, nullptr, &windows_[pack.list], storage(pack.members[0].first),
-                                first);
+                                first, keys.shape_.y_offset);
 }
 
 template <typename N>

@@ -48,14 +48,32 @@ struct KeyTraits {
     std::int64_t outside_part = 0;  // outside * positions: what positions beyond the grid count
 };
 
+// Where the images lie over the grid. previous holds `visited` columns and `visited_rows` rows;
+// the image may be wider and taller. Along a fixed axis, image column (row) i is grid column
+// (row) i, and beyond the grid are positions of the used part that no cell is stored for: they
+// read 0. Along a wrapping axis, the torus is padded on both sides by as much as the shapes
+// reach, with copies of its other side; the image's row 0 stays a row of 0s, which the sums
+// never read; grid column x is image column x + x_offset, grid row y image row y + y_offset.
+struct ImageShape {
+    std::int32_t visited = 0, visited_rows = 0;
+    std::int32_t width = 0, height = 0;
+    std::int32_t x_offset = 0, y_offset = 0;
+    bool wrap_x = false, wrap_y = false;
+};
+
 // The count row of one key: by running sums where the used part lies in the allocation and the
 // sums fit, else by the exact counter cell by cell (slower, but bounded whatever the radius).
 class KeyRow {
 public:
     // image: the list's image (count_rows.hpp), or null where running sums cannot serve; exact:
-    // the list's exact counter where they cannot. Rows are then asked for from `start` on.
+    // the list's exact counter where they cannot. Rows are then asked for from `start` on;
+    // grid row y is image row y + row_offset.
     KeyRow(const KeyTraits& traits, const plan::CountKey& key, const ExactCounter* exact,
-           const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start);
+           const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start,
+           std::int32_t row_offset = 0);
+
+    // Made by running sums over the image's width (else each count is made for the grid's).
+    bool summed() const { return sums_ != nullptr; }
 
     // The counts of grid row y; rows are asked for in order.
     void fill(std::int32_t y, std::int32_t width, std::int16_t* out);
@@ -66,6 +84,7 @@ private:
     plan::CountKey key_;
     const ExactCounter* exact_ = nullptr;
     std::unique_ptr<rows::ShapeSums> sums_;
+    std::int32_t row_offset_ = 0;
 };
 
 class CountKeys {
@@ -131,7 +150,7 @@ public:
     void make_exact_counters(const Automaton& a);
     // Rows of the images, which make_images() is asked for (none when the images are made band by
     // band within the readers).
-    std::int32_t image_rows() const { return banded_ ? 0 : image_height_; }
+    std::int32_t image_rows() const { return banded_ ? 0 : shape_.height; }
 
     // Reader `index` (below `readers`), for rows first .. last - 1. Each index once at a time.
     Reader reader(std::int32_t index, std::int32_t first, std::int32_t last);
@@ -162,7 +181,7 @@ private:
     std::vector<plan::TypeList> lists_;  // the plan's, then one for each pack
     const std::vector<Cell>& previous_;
     std::int32_t width_, height_;              // the visited part: used and stored
-    std::int32_t image_width_, image_height_;  // what of the used part the images take in
+    ImageShape shape_;  // what of the used part the images take in, and where
     std::int32_t readers_;
     std::int64_t budget_;  // bytes, for all readers together
     KeyBuffers& buffers_;

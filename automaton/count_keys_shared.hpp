@@ -10,11 +10,8 @@
 namespace cellsim::keys {
 
 // Rows first .. last - 1 of the list's image, into out (row `first` at out[0]).
-// previous holds `visited` columns and `visited_rows` rows; the image may be wider and taller,
-// over positions of the used part that no cell is stored for: they read 0.
-void build_image(const plan::TypeList& list, const std::vector<Cell>& previous, std::int32_t visited,
-                 std::int32_t visited_rows, std::int32_t width, std::int32_t first, std::int32_t last,
-                 std::int16_t* out);
+void build_image(const plan::TypeList& list, const std::vector<Cell>& previous, const ImageShape& shape,
+                 std::int32_t first, std::int32_t last, std::int16_t* out);
 
 // Rows of a shape's reach above and below its centre that its sums read, on a grid this high:
 // the radius, and no more. Every shape's sums for centre row c read rows c - radius to
@@ -28,8 +25,9 @@ inline std::int32_t reach_of(const plan::CountKey& key, std::int32_t height) {
 
 template <typename N>
 void CountKeys::Reader::fill_key(KeyRow& key, std::int32_t y, N* out) {
-    const std::int32_t width = keys_->width_, image_width = keys_->image_width_;
-    if (image_width == width) return key.fill(y, width, out);
+    const std::int32_t width = keys_->width_, image_width = keys_->shape_.width;
+    const std::int32_t x_offset = keys_->shape_.x_offset;
+    if ((image_width == width && x_offset == 0) || !key.summed()) return key.fill(y, width, out);
     // The sums run over the image's width; the pass wants the visited part's.
     std::vector<N>& wider = [this]() -> std::vector<N>& {
         if constexpr (sizeof(N) == 2) return narrow_wider_;
@@ -37,7 +35,7 @@ void CountKeys::Reader::fill_key(KeyRow& key, std::int32_t y, N* out) {
     }();
     wider.resize(static_cast<std::size_t>(image_width));
     key.fill(y, image_width, wider.data());
-    std::copy_n(wider.data(), width, out);
+    std::copy_n(wider.data() + x_offset, width, out);
 }
 
 }  // namespace cellsim::keys

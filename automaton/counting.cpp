@@ -281,6 +281,56 @@ private:
     bool saturated_ = false;
 };
 
+// One count where the used part wraps on one axis or both (Automaton::boundary). The shape's
+// offsets are taken modulo the torus, so a shape wider than the torus takes a cell once for each
+// offset that lands on it: a row span holds whole turns of its torus row and a remainder. The
+// work is one step a row of the shape, which the loader bounds (kMaxWrappingRadius).
+std::int32_t ExactCounter::count_wrapping(std::int32_t x, std::int32_t y, NeighbourhoodPattern p,
+                                          std::int32_t radius) const {
+    if (radius <= 0 || !is_shape(p)) return 0;
+    const bool wrap_x = wraps_x(a_.boundary), wrap_y = wraps_y(a_.boundary);
+    const i64 columns = used_cols_, rows = used_rows_;
+    if ((wrap_x && columns == 0) || (wrap_y && rows == 0)) return 0;
+    Tally tally;
+    const auto cyclic = [&](i64 row, i64 lo, i64 length) -> i128 {
+        const i64 start = ((lo % columns) + columns) % columns;
+        const i64 turns = length / columns, rest = length % columns;
+        i128 sum = turns > 0 ? i128(turns) * stored_matches(row, 0, columns - 1) : 0;
+        if (start + rest <= columns) return sum + stored_matches(row, start, start + rest - 1);
+        return sum + stored_matches(row, start, columns - 1) + stored_matches(row, 0, start + rest - columns - 1);
+    };
+    for (i64 dy = -i64{radius}; dy <= radius; ++dy) {
+        std::array<Span, 2> spans{};
+        const int n = row_spans(p, dy, radius, spans);
+        i64 row = i64{y} + dy;
+        bool stored = true;  // else a row of the used part beyond the allocation: it reads 0
+        if (wrap_y) {
+            row = ((row % rows) + rows) % rows;
+        } else if (row < 1 || row >= a_.height) {
+            for (int i = 0; i < n; ++i) tally.outside += spans[i].hi - spans[i].lo + 1;
+            continue;
+        } else {
+            stored = row < rows;
+        }
+        for (int i = 0; i < n; ++i) {
+            const i64 lo = i64{x} + spans[i].lo, hi = i64{x} + spans[i].hi, length = hi - lo + 1;
+            if (wrap_x) {
+                if (stored) tally.stored += cyclic(row, lo, length);
+                else tally.zeros += length;
+                continue;
+            }
+            const i64 in_used = overlap(lo, hi, 1, i64{a_.width} - 1);
+            tally.outside += length - in_used;
+            const i64 s_lo = std::max<i64>(lo, 1), s_hi = std::min<i64>(hi, columns - 1);
+            const i64 in_stored = stored && s_hi >= s_lo ? s_hi - s_lo + 1 : 0;
+            tally.zeros += in_used - in_stored;
+            if (in_stored > 0) tally.stored += stored_matches(row, s_lo, s_hi);
+        }
+    }
+    const i128 total = tally.stored + tally.zeros * weight_[0] + tally.outside * outside_weight_;
+    return total >= kSaturated ? INT32_MAX : static_cast<std::int32_t>(total);
+}
+
 ExactCounter::ExactCounter(const Automaton& a, const std::vector<std::int32_t>& types,
                            bool prepare_row_sums)
     : a_(a),
@@ -318,11 +368,17 @@ std::int64_t ExactCounter::stored_matches(i64 y, i64 from, i64 to) const {
 std::int32_t ExactCounter::count(std::int32_t x, std::int32_t y, NeighbourhoodPattern pattern,
                                  std::int32_t radius) const {
     if (list_length_ == 0) return 0;
+    if (a_.boundary != Boundary::Fixed) return count_wrapping(x, y, pattern, radius);
     return Count(*this, x, y, pattern, radius).count();
 }
 
 std::int32_t Automaton::previous_cell(std::int32_t x, std::int32_t y) const {
-    if (x < 1 || y < 1 || x >= width || y >= height) return outside_cell;
+    const std::int64_t columns = visited_columns(), rows = visited_rows();
+    if (wraps_x(boundary) && columns > 0) x = static_cast<std::int32_t>(((x % columns) + columns) % columns);
+    if (wraps_y(boundary) && rows > 0) y = static_cast<std::int32_t>(((y % rows) + rows) % rows);
+    const bool inside_x = wraps_x(boundary) ? x >= 0 : x >= 1;
+    const bool inside_y = wraps_y(boundary) ? y >= 0 : y >= 1;
+    if (!inside_x || !inside_y || x >= width || y >= height) return outside_cell;
     return previous_cells.get_cell(x, y);
 }
 

@@ -23,6 +23,8 @@ public:
 
 private:
     class Count;
+    std::int32_t count_wrapping(std::int32_t x, std::int32_t y, NeighbourhoodPattern pattern,
+                                std::int32_t radius) const;
 
     // Weighted matches among stored cells from..to (inclusive) of row y.
     std::int64_t stored_matches(std::int64_t y, std::int64_t from, std::int64_t to) const;

@@ -20,6 +20,7 @@ struct RuleSet {
     std::int32_t outside_cell = -1;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    Boundary boundary = Boundary::Fixed;
 
     bool operator==(const RuleSet&) const = default;
 
@@ -29,7 +30,7 @@ struct RuleSet {
 
     static RuleSet of(const Automaton& automaton) {
         return {automaton.cell_types,   automaton.type_by_name, automaton.default_cell,
-                automaton.outside_cell, automaton.width,        automaton.height};
+                automaton.outside_cell, automaton.width,        automaton.height, automaton.boundary};
     }
 
     // Swaps only: nothing here can fail, so the automaton never holds half of two rule sets.
@@ -40,6 +41,7 @@ struct RuleSet {
         std::swap(outside_cell, automaton.outside_cell);
         std::swap(width, automaton.width);
         std::swap(height, automaton.height);
+        std::swap(boundary, automaton.boundary);
     }
 };
 

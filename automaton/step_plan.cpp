@@ -14,7 +14,8 @@ TypeList resolve_list(const Automaton& a, const std::vector<std::string>& names)
         if (it == a.type_by_name.end()) continue;
         const std::int32_t t = it->second;
         list.types.push_back(t);
-        if (t == a.outside_cell) ++list.outside;
+        // Where every neighbour wraps, no position reads outside_cell.
+        if (t == a.outside_cell && reads_outside(a.boundary)) ++list.outside;
         if (t < INT8_MIN || t > INT8_MAX) continue;  // no cell can hold it
         const auto w = std::find_if(list.weights.begin(), list.weights.end(),
                                     [t](const auto& p) { return p.first == t; });
@@ -26,19 +27,12 @@ TypeList resolve_list(const Automaton& a, const std::vector<std::string>& names)
 
 class Builder {
 public:
-    // held: by type index, whether a cell holds the type; empty when every type counts as held.
-    Builder(const Automaton& a, const std::vector<bool>& held) : a_(a), held_(held) {}
+    explicit Builder(const Automaton& a) : a_(a) {}
 
     StepPlan build() {
         for (std::size_t t = 0; t < a_.cell_types.size(); ++t) {
             const CellType& type = a_.cell_types[t];
             PlannedType planned{static_cast<std::uint32_t>(plan_.rules.size()), 0};
-            // No cell tries the rules of a type no cell holds: they draw nothing and need no
-            // counts.
-            if (!held_.empty() && !held_[t]) {
-                plan_.types.push_back(planned);
-                continue;
-            }
             for (std::size_t i = 0; i < type.rules.size(); ++i) {
                 if (add_rule(type.rules[i])) {
                     plan_.rules.back().position = static_cast<std::uint32_t>(i);
@@ -119,7 +113,6 @@ private:
     }
 
     const Automaton& a_;
-    const std::vector<bool>& held_;
     StepPlan plan_;
 };
 
@@ -171,18 +164,58 @@ std::vector<bool> types_held_by_cells(const Automaton& a, const StepPlan& plan,
     return held;
 }
 
+// No cell tries the rules of a type no cell holds: they draw nothing and need no counts. The
+// plan without the rules of the types `held` says no cell holds, and without the keys and
+// lists only those rules used; the rest keep their order, so it is the plan a build that left
+// those types out from the start would make.
+StepPlan without_types(StepPlan&& full, const std::vector<bool>& held) {
+    StepPlan plan;
+    std::vector<std::int32_t> new_key(full.keys.size(), -1), new_list(full.lists.size(), -1);
+    for (std::size_t t = 0; t < full.types.size(); ++t) {
+        const PlannedType& type = full.types[t];
+        PlannedType kept{static_cast<std::uint32_t>(plan.rules.size()), 0};
+        if (held[t]) {
+            for (std::uint32_t r = type.first_rule; r < type.first_rule + type.rule_count; ++r) {
+                PlannedRule rule = full.rules[r];
+                const std::uint32_t first = rule.first_condition;
+                rule.first_condition = static_cast<std::uint32_t>(plan.conditions.size());
+                for (std::uint32_t c = first; c < first + rule.condition_count; ++c) {
+                    PlannedCondition condition = full.conditions[c];
+                    std::int32_t& key = new_key[static_cast<std::size_t>(condition.key)];
+                    if (key < 0) {
+                        CountKey moved = full.keys[static_cast<std::size_t>(condition.key)];
+                        std::int32_t& list = new_list[static_cast<std::size_t>(moved.list)];
+                        if (list < 0) {
+                            list = static_cast<std::int32_t>(plan.lists.size());
+                            plan.lists.push_back(std::move(full.lists[static_cast<std::size_t>(moved.list)]));
+                        }
+                        moved.list = list;
+                        key = static_cast<std::int32_t>(plan.keys.size());
+                        plan.keys.push_back(moved);
+                    }
+                    condition.key = key;
+                    plan.conditions.push_back(condition);
+                }
+                plan.rules.push_back(rule);
+                ++kept.rule_count;
+            }
+        }
+        plan.types.push_back(kept);
+    }
+    return plan;
+}
+
 }  // namespace
 
 StepPlan StepPlan::of(const Automaton& a) {
-    const std::vector<bool> every_type;
-    StepPlan plan = Builder(a, every_type).build();
+    StepPlan plan = Builder(a).build();
     // Counts that only the rules of types no cell holds would read are left out. Finding them
     // costs a look at the cells that stops once every count is known to be read: on a grid
     // that holds the types with counts (or Life's dead cells, whose rule reads the one count
     // Life has), a column or a few.
     const std::vector<bool> held = types_held_by_cells(a, plan, keys_by_type(plan));
     if (held.empty()) return plan;
-    return Builder(a, held).build();
+    return without_types(std::move(plan), held);
 }
 
 std::uint32_t StepPlan::most_rules() const {

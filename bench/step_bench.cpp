@@ -84,6 +84,27 @@ void shapes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Shape)->Apply(shapes)->Unit(benchmark::kMillisecond);
 
+// What a torus costs against the fixed edge, in pairs of the same shape and radius
+// (bench/paired-ratio; the goal is at most 1.15 times). The rules count as Larger than Life's
+// do, but each turns a cell into its own type: Life on a torus and on a fixed edge would soon
+// hold different grids, whose cost differs for reasons of their own; this one stays the soup.
+void BM_ShapeBoundary(benchmark::State& state) {
+    Automaton a = larger_than_life(static_cast<NeighbourhoodPattern>(state.range(0)),
+                                   static_cast<std::int32_t>(state.range(1)));
+    for (CellType& type : a.cell_types)
+        for (Rule& rule : type.rules) rule.change_to = &type == &a.cell_types[0] ? "dead" : "alive";
+    a.boundary = state.range(2) ? Boundary::Periodic : Boundary::Fixed;
+    run(state, std::move(a));
+}
+
+void boundary_shapes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"shape", "radius", "periodic"});
+    for (int p = PatternSquare; p <= PatternVertical; ++p)
+        for (int r : {1, 5, 20})
+            for (int periodic : {0, 1}) b->Args({p, r, periodic});
+}
+BENCHMARK(BM_ShapeBoundary)->Apply(boundary_shapes)->Unit(benchmark::kMillisecond);
+
 void BM_Life(benchmark::State& state) {
     Automaton a = soup({"dead", "alive"}, {70, 30});
     a.cell_types[0].rules = {{"alive", {condition({"alive"}, 3, 3, 1)}, 100}};

@@ -81,7 +81,10 @@ private:
                               type_label(static_cast<std::size_t>(std::max(0, a_.default_cell))) +
                               " instead");
         }
-        if (const auto& o = places_->outside_cell; o && !names_a_type(o->name)) {
+        if (const auto& o = places_->outside_cell; o && a_.boundary == Boundary::Periodic) {
+            warn(o->line, "outside_cell " + quoted(o->name) +
+                              " is never read: the boundary is periodic, every neighbour is a cell of the grid");
+        } else if (o && !names_a_type(o->name)) {
             warn(o->line, "outside_cell " + quoted(o->name) +
                               " names no cell type; positions beyond the grid match no type");
         }
@@ -207,6 +210,7 @@ private:
             return always;
         }
         if (known == 0) return always;  // each name has its warning
+        check_wrapping_radius(c, line, context);
         if (c.min > c.max) {
             warn(line, context + ": min " + std::to_string(c.min) + " is above max " + std::to_string(c.max) +
                            "; the condition never holds");
@@ -220,6 +224,21 @@ private:
                            plural(static_cast<std::int64_t>(known), "name") + "); the condition never holds");
         }
         return always;
+    }
+
+    // A shape wider than the torus takes a cell once for each of its offsets that lands there:
+    // seldom what a model means, so it is said. Judged by the rule file's grid, whatever the
+    // window (a window that cuts the grid has its own warning, and makes the torus smaller).
+    void check_wrapping_radius(const Condition& c, std::int32_t line, const std::string& context) {
+        const std::int64_t across = 2 * std::int64_t{c.radius} + 1;
+        const std::int32_t columns = a_.width, rows = a_.height;
+        const bool wider = wraps_x(a_.boundary) && across > columns;
+        const bool taller = wraps_y(a_.boundary) && across > rows;
+        if (!wider && !taller) return;
+        warn(line, context + ": radius " + std::to_string(c.radius) + " spans " + std::to_string(across) +
+                       " cells, more than the " + std::to_string(wider ? columns : rows) + " " +
+                       (wider ? "columns" : "rows") +
+                       " the boundary wraps at; a cell is counted once for each position of the shape that lands on it");
     }
 
     const Automaton& a_;

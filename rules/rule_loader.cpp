@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
@@ -111,6 +112,38 @@ void resolve_special_cells(RuleSet& set, const std::string& default_name,
     }
 }
 
+static_assert(kMaxWrappingRadius == 1000, "the text of RadiusTooLargeToWrap names the limit");
+
+struct BoundaryName {
+    std::string_view name;
+    Boundary boundary;
+};
+constexpr BoundaryName kBoundaryNames[] = {{"fixed", Boundary::Fixed},
+                                           {"periodic", Boundary::Periodic},
+                                           {"periodic-x", Boundary::PeriodicX},
+                                           {"periodic-y", Boundary::PeriodicY}};
+
+// Unlike the other elements, whose odd values the checks only warn about, a boundary that is
+// none of the kinds, or a radius too large to wrap, stops the load: either would leave the
+// step doing something no one asked for (or work without bound).
+std::optional<XmlResult> read_boundary(XmlElement root, RuleSet& set) {
+    const XmlElement element = child(root, "boundary");
+    if (element.empty()) return std::nullopt;
+    const std::string text = name_of(element);
+    const auto* found = std::find_if(std::begin(kBoundaryNames), std::end(kBoundaryNames),
+                                     [&](const BoundaryName& b) { return same_name(b.name, text); });
+    if (found == std::end(kBoundaryNames)) return element.fault(XmlStatus::UnknownBoundary);
+    set.boundary = found->boundary;
+    if (set.boundary == Boundary::Fixed) return std::nullopt;
+    for (XmlElement type : children(root, "cell_type"))
+        for (XmlElement rule : children(type, "rule"))
+            for (XmlElement condition : children(rule, "condition")) {
+                const XmlElement radius = child(condition, "radius");
+                if (integer_of(radius) > kMaxWrappingRadius) return radius.fault(XmlStatus::RadiusTooLargeToWrap);
+            }
+    return std::nullopt;
+}
+
 // The special cells start from before: a file that leaves them out keeps them.
 RuleSet read_rule_set(SpecialCells before, XmlElement root, RuleFilePlaces* places) {
     RuleSet set;
@@ -124,6 +157,7 @@ RuleSet read_rule_set(SpecialCells before, XmlElement root, RuleFilePlaces* plac
         *places = RuleFilePlaces{};
         if (!default_cell.empty()) places->default_cell = place_of(default_cell);
         if (!outside_cell.empty()) places->outside_cell = place_of(outside_cell);
+        if (const XmlElement boundary = child(root, "boundary"); !boundary.empty()) places->boundary = place_of(boundary);
     }
     set.width = integer_of(child(root, "width"), 32);
     set.height = integer_of(child(root, "height"), 20);
@@ -161,7 +195,15 @@ ParsedRules parse_rules(std::string_view bytes, SpecialCells before, RuleFilePla
     try {
         XmlDocument document;
         parsed.fault = parse_xml_root(document, bytes, root_name);
-        if (parsed.fault) parsed.rules = read_rule_set(before, document.root(), places);
+        if (parsed.fault) {
+            RuleSet set = read_rule_set(before, document.root(), places);
+            if (std::optional<XmlResult> fault = read_boundary(document.root(), set)) {
+                parsed.fault = *fault;
+                if (places) *places = RuleFilePlaces{};
+            } else {
+                parsed.rules = std::move(set);
+            }
+        }
     } catch (const std::bad_alloc&) {
         parsed.rules.reset();
         parsed.out_of_memory = true;

@@ -47,6 +47,7 @@ struct RuleFilePlaces {
     // The names the file gives; the model keeps only the indices they resolve to.
     std::optional<NamedPlace> default_cell;
     std::optional<NamedPlace> outside_cell;
+    std::optional<NamedPlace> boundary;
 };
 
 // What a rule file leaves out of a rule set keeps its value from before: a fresh automaton's, or

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::int32_t max_states = 128;  // cells hold the types 0 to 127
 constexpr std::int32_t max_radius = 500;  // as far as Golly's Larger than Life reaches
+constexpr std::int64_t max_torus_side = 32767;  // as large as cellsim-rule's --size
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -43,8 +44,49 @@ public:
 
     RuleStringResult parse() {
         if (text_.empty()) return fault(0, "the rule string is empty");
-        if (const std::size_t colon = text_.find(':'); colon != std::string_view::npos)
-            return fault(colon, "a grid suffix (':P', ':T') is no part of the rule; give the size with --size");
+        std::int32_t torus_width = 0, torus_height = 0;
+        if (const std::size_t colon = text_.find(':'); colon != std::string_view::npos) {
+            if (auto bad = torus_suffix(colon, torus_width, torus_height)) return *bad;
+            text_ = text_.substr(0, colon);
+            if (text_.empty()) return fault(0, "the rule string is empty");
+        }
+        RuleStringResult result = rule();
+        if (result.rule) {
+            result.rule->torus_width = torus_width;
+            result.rule->torus_height = torus_height;
+        }
+        return result;
+    }
+
+private:
+    // :T<width>,<height> or :T<side>, each side from 1 to max_torus_side. Golly's other grids
+    // (a bounded plane :P, a Klein bottle :K, ...) and its sides of 0 (unbounded, a cylinder)
+    // have no rule file.
+    std::optional<RuleStringResult> torus_suffix(std::size_t colon, std::int32_t& width, std::int32_t& height) {
+        pos_ = colon + 1;
+        if (!take('t'))
+            return fault(colon, "of Golly's grid suffixes only a torus (':T<width>,<height>') is supported; "
+                                "give the size of a bounded plane with --size");
+        const auto side = [&](std::int32_t& out) -> std::optional<RuleStringResult> {
+            const std::size_t at = pos_;
+            const std::optional<std::int64_t> n = number();
+            if (!n) return unexpected(pos_, "a side of the torus");
+            if (*n < 1 || *n > max_torus_side)
+                return fault(at, "a side of the torus is from 1 to " + std::to_string(max_torus_side));
+            out = static_cast<std::int32_t>(*n);
+            return std::nullopt;
+        };
+        if (auto bad = side(width)) return bad;
+        height = width;
+        if (take(',')) {
+            if (auto bad = side(height)) return bad;
+        }
+        if (auto bad = at_end()) return bad;
+        pos_ = 0;
+        return std::nullopt;
+    }
+
+    RuleStringResult rule() {
         const bool mcell = lower(text_[0]) == 'r' && text_.size() > 1 && is_digit(text_[1]);
         const bool evans = std::count(text_.begin(), text_.end(), ',') == 4 && is_digit(text_[0]);
         if (mcell) return larger_than_life();
@@ -52,7 +94,6 @@ public:
         return totalistic();
     }
 
-private:
     RuleStringResult fault(std::size_t at, std::string problem) const {
         return {std::nullopt, std::min(at, text_.size()), std::move(problem)};
     }
@@ -311,7 +352,7 @@ std::int32_t golly_neighbourhood(Neighbourhood n, std::int32_t r) {
     return 0;
 }
 
-std::string RuleString::canonical() const {
+std::string RuleString::canonical_rule() const {
     const std::string v = neighbourhood == Neighbourhood::VonNeumann ? "V" : "";
     switch (family) {
         case RuleFamily::LifeLike: return "B" + digits_of(birth) + "/S" + digits_of(survival) + v;
@@ -326,6 +367,12 @@ std::string RuleString::canonical() const {
         }
     }
     return {};
+}
+
+std::string RuleString::canonical() const {
+    std::string text = canonical_rule();
+    if (on_torus()) text += ":T" + std::to_string(torus_width) + "," + std::to_string(torus_height);
+    return text;
 }
 
 RuleStringResult parse_rule_string(std::string_view text) { return Parser(text).parse(); }

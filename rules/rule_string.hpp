@@ -5,6 +5,8 @@
 //   Larger than Life  R5,C0,M1,S34..58,B34..45,NM (neighbourhood NM Moore, NN von Neumann,
 //                     NC circular), or Kellie Evans's r,bmin,bmax,smin,smax (Moore, M1, C0)
 //
+// Any of them may end in Golly's torus suffix :T<width>,<height> (or :T<side> for a square).
+//
 // How such a rule becomes a rule set: rule_string_set.hpp.
 #pragma once
 
@@ -36,10 +38,17 @@ struct RuleString {
     bool centre_counts = false;  // M1: a live cell counts itself towards survival
     std::vector<CountRange> birth;     // live cells around a dead one
     std::vector<CountRange> survival;  // as the string counts them, the centre included for M1
+    std::int32_t torus_width = 0;      // both 0 without a :T suffix
+    std::int32_t torus_height = 0;
 
     bool operator==(const RuleString&) const = default;
-    // The rule spelled as this program writes it: B3/S23, B2/S/C3, R5,C0,M1,S34..58,B34..45,NM.
+    bool on_torus() const { return torus_width > 0; }
+    // The rule spelled as this program writes it: B3/S23, B2/S/C3, R5,C0,M1,S34..58,B34..45,NM,
+    // with :T<width>,<height> on a torus.
     std::string canonical() const;
+
+private:
+    std::string canonical_rule() const;
 };
 
 struct RuleStringResult {

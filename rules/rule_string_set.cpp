@@ -61,8 +61,9 @@ class SetBuilder {
 public:
     SetBuilder(const RuleString& rule, std::int32_t width, std::int32_t height)
         : rule_(rule), shape_(shape_of(rule)), top_(count_positions(shape_, rule.radius)) {
-        set_.rules.width = width;
-        set_.rules.height = height;
+        set_.rules.width = rule.on_torus() ? rule.torus_width : width;
+        set_.rules.height = rule.on_torus() ? rule.torus_height : height;
+        if (rule.on_torus()) set_.rules.boundary = Boundary::Periodic;
     }
 
     RuleStringSet build() {
@@ -79,7 +80,8 @@ public:
             set_.notes.types.push_back(std::move(states[n].note));
         }
         rules.default_cell = 0;
-        rules.outside_cell = 0;
+        // A torus reads no position beyond the grid.
+        if (!rule_.on_torus()) rules.outside_cell = 0;
         set_.notes.header.push_back(description());
         for (const std::string& d : set_.differences) set_.notes.header.push_back("Differs from Golly: " + d);
         return std::move(set_);

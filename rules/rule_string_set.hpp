@@ -8,7 +8,8 @@
 //           when the count lies in the gap; a live cell whose count is in no gap stays live;
 //   dyingN  one rule without conditions: the next dying state, the last one dead.
 // A range or gap that spans every count a shape can reach becomes a rule without conditions.
-// default_cell and outside_cell are dead.
+// default_cell and outside_cell are dead. A rule with Golly's :T<width>,<height> suffix becomes
+// a rule set of that size whose boundary is periodic, without an outside_cell.
 //
 // Where cellsim's shapes and Golly's differ:
 //   M1   Golly counts a live cell itself; cellsim never counts the centre, so survival ranges
@@ -35,7 +36,8 @@ struct RuleStringSet {
     std::vector<std::string> differences;  // where the set's automaton is not the string's
 };
 
-// The rule set of a rule, for a grid of width x height cells.
+// The rule set of a rule, for a grid of width x height cells (the torus's size where the rule
+// has one).
 RuleStringSet rule_set_for(const RuleString& rule, std::int32_t width, std::int32_t height);
 
 struct RuleFileText {

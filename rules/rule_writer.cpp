@@ -118,6 +118,13 @@ std::string to_xml(const RuleSet& rules, const XmlNotes& notes) {
     out += "\n  ";
     append_number(out, "height", rules.height);
     out += "\n";
+    // Written only where it wraps: a fixed boundary's file stays as it always was.
+    switch (rules.boundary) {
+        case Boundary::Fixed: break;
+        case Boundary::Periodic: out += "  <boundary>periodic</boundary>\n"; break;
+        case Boundary::PeriodicX: out += "  <boundary>periodic-x</boundary>\n"; break;
+        case Boundary::PeriodicY: out += "  <boundary>periodic-y</boundary>\n"; break;
+    }
     append_special_cell(out, "default_cell", rules.default_cell, names);
     append_special_cell(out, "outside_cell", rules.outside_cell, names);
     for (std::size_t i = 0; i < rules.cell_types.size(); ++i)

@@ -396,6 +396,10 @@ const char* XmlResult::description() const {
             return "Error: Character code above 255 is forbidden in MultiByte char mode.";
         case XmlStatus::CharConversionError:
             return "Error: unable to convert between WideChar and MultiByte chars";
+        case XmlStatus::UnknownBoundary:
+            return "Error: Unknown boundary (fixed, periodic, periodic-x or periodic-y)";
+        case XmlStatus::RadiusTooLargeToWrap:
+            return "Error: Radius above 1000 where the boundary wraps";
     }
     return "Error: Unexpected token found";
 }
@@ -449,6 +453,7 @@ XmlResult XmlDocument::parse(std::string bytes) {
         return result;
     }
     top_level_has_markup_ = parser.top_level_has_markup();
+    bytes_are_characters_ = bytes_are_characters;
     return result;
 }
 
@@ -457,6 +462,16 @@ XmlElement XmlDocument::top_level() const { return nodes_.empty() ? XmlElement{}
 std::string_view XmlElement::name() const { return empty() ? std::string_view{} : document_->node(index_).name; }
 
 std::int32_t XmlElement::line() const { return empty() ? 0 : document_->node(index_).line; }
+
+XmlResult XmlElement::fault(XmlStatus status) const {
+    XmlResult result{status, 0, 0, {}};
+    if (empty()) return result;
+    // The name lies in the source right after the start tag's "<".
+    const std::string_view source = document_->source_;
+    const auto offset = static_cast<std::size_t>(document_->node(index_).name.data() - source.data());
+    locate(source, offset > 0 ? offset - 1 : 0, document_->bytes_are_characters_, result);
+    return result;
+}
 
 std::vector<XmlElement> XmlElement::children() const {
     std::vector<XmlElement> result;

@@ -33,6 +33,8 @@ enum class XmlStatus {
     UnknownCharacterEntity,  // an entity or character reference the reader does not know
     CharacterCodeAbove255,   // a character reference beyond one byte
     CharConversionError,     // UTF-16 text that does not fit in 8 bits
+    UnknownBoundary,         // a <boundary> of none of the known kinds
+    RadiusTooLargeToWrap,    // a radius past what a wrapping boundary counts
 };
 
 struct XmlResult {
@@ -64,6 +66,8 @@ public:
     bool empty() const { return document_ == nullptr; }
     std::string_view name() const;          // as written in the document; empty for no element
     std::int32_t line() const;              // of its start tag, from 1; 0 for no element
+    // A fault placed at its start tag's "<" (line and column as the parser's faults count them).
+    XmlResult fault(XmlStatus status) const;
     std::vector<XmlElement> children() const;  // every child element, in document order
 
 private:
@@ -119,6 +123,7 @@ private:
     std::vector<Node> nodes_;         // nodes_[0] is the top level
     std::vector<std::string> texts_;  // never empty
     bool top_level_has_markup_ = false;  // a declaration, PI, comment or DOCTYPE beside the elements
+    bool bytes_are_characters_ = false;  // read from UTF-16: each byte of source_ is a character
     XmlElement root_;
 };
 

@@ -28,6 +28,8 @@ constexpr const char* help_text =
     "  Generations       B2/S/C3 (or B2/S/3), or S/B/C as /2/3; V as above\n"
     "  Larger than Life  R5,C0,M1,S34..58,B34..45,NM  (NM Moore, NN von Neumann, NC circular;\n"
     "                    C0 to C2 mean two states; M1 counts the centre), or r,bmin,bmax,smin,smax\n"
+    "  :T<W>,<H> at the end of any of them: a torus of W x H cells (:T<N> for N x N); the file\n"
+    "                    has that size and <boundary>periodic</boundary>\n"
     "\n"
     "  --size WxH   the grid in cells (default 640x480, the runner's default window; cellsim-run\n"
     "               needs --window at least as large)\n"
@@ -40,6 +42,7 @@ constexpr const char* help_text =
 struct Options {
     std::int32_t width = 640;
     std::int32_t height = 480;
+    bool size_given = false;
     std::optional<std::string> output;
     std::string rule;
 };
@@ -60,6 +63,7 @@ bool take_size(Options& o, std::string_view text) {
     if (!w || !h) return false;
     o.width = *w;
     o.height = *h;
+    o.size_given = true;
     return true;
 }
 
@@ -105,7 +109,13 @@ int run(const Options& o) {
                      static_cast<int>(parsed.position), "");
         return exit_usage;
     }
-    const RuleStringSet set = rule_set_for(*parsed.rule, o.width, o.height);
+    const RuleString& rule = *parsed.rule;
+    if (rule.on_torus() && o.size_given && (rule.torus_width != o.width || rule.torus_height != o.height)) {
+        std::fprintf(stderr, "cellsim-rule: the torus of %dx%d and --size %dx%d differ; give one of them\n",
+                     rule.torus_width, rule.torus_height, o.width, o.height);
+        return exit_usage;
+    }
+    const RuleStringSet set = rule_set_for(rule, o.width, o.height);
     for (const std::string& difference : set.differences)
         std::fprintf(stderr, "cellsim-rule: warning: %s\n", difference.c_str());
     const std::string xml = to_xml(set.rules, set.notes);

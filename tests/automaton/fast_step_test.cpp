@@ -649,5 +649,127 @@ TEST(FastStepThreads, GiveWhatOneThreadGivesOnEveryShapeOfGrid) {
     }
 }
 
+
+// Wrapping boundaries: the torus and both cylinders, against the reference, which counts their
+// neighbourhoods position by position. Radii reach a few turns of the torus, where a shape takes
+// a cell once for each of its offsets that lands there.
+Automaton wrapping_world(Dice& d, std::int32_t largest, Boundary boundary, std::optional<Shape> shape = {}) {
+    Automaton a = random_world(d, largest, shape);
+    a.boundary = boundary;
+    const std::int32_t extent = std::max(a.window_width(), a.window_height());
+    for (CellType& type : a.cell_types)
+        for (Rule& rule : type.rules)
+            for (Condition& c : rule.conditions)
+                if (c.radius > 2 * extent + 2) c.radius = d.between(extent / 2, 2 * extent + 2);
+    return a;
+}
+
+constexpr Boundary kWrapping[] = {Boundary::Periodic, Boundary::PeriodicX, Boundary::PeriodicY};
+
+std::string boundary_name(Boundary b) {
+    switch (b) {
+        case Boundary::Fixed: return "fixed";
+        case Boundary::Periodic: return "torus";
+        case Boundary::PeriodicX: return "wrapping in x";
+        case Boundary::PeriodicY: return "wrapping in y";
+    }
+    return "?";
+}
+
+TEST(FastStepWrapping, MatchesTheReferenceOnRandomWorlds) {
+    struct Case {
+        std::uint32_t first_world, worlds;
+        std::int32_t largest;
+        std::int64_t budget;
+    };
+    // Small worlds for every corner of the rule sets, larger ones, and budgets that count in bands.
+    for (const Case& c : {Case{1, 500, 14, kDefaultCountingBudget}, Case{1000, 15, 50, kDefaultCountingBudget},
+                          Case{5000, 150, 14, 1}, Case{5200, 150, 20, 20'000}}) {
+        for (const Boundary boundary : kWrapping) {
+            for (std::uint32_t seed = c.first_world; seed < c.first_world + c.worlds; ++seed) {
+                Dice d(seed);
+                expect_same_generations(with_budget(wrapping_world(d, c.largest, boundary), c.budget), seed, 2,
+                                        boundary_name(boundary) + ", budget " + std::to_string(c.budget) +
+                                            ", world " + std::to_string(seed));
+            }
+        }
+    }
+}
+
+TEST(FastStepWrapping, MatchesTheReferenceOnEveryShapeAndRadius) {
+    std::uint32_t seed = 9000;
+    for (const Boundary boundary : kWrapping) {
+        for (const NeighbourhoodPattern pattern : {PatternSquare, PatternDiamond, PatternCircle, PatternCross,
+                                                   PatternX, PatternHorizontal, PatternVertical}) {
+            // Within the torus, half of it, more than half (a cell counted twice), several turns.
+            for (const std::int32_t radius : {1, 2, 5, 9, 10, 23}) {
+                Dice d(++seed);
+                Automaton world = testing::whole_window(20, 17);
+                for (std::int32_t t = 0; t < 3; ++t) world.type_by_name[name_of(t)] = t;
+                world.cell_types.resize(3);
+                world.boundary = boundary;
+                const std::int64_t positions = shape_positions(pattern, radius);
+                for (CellType& type : world.cell_types) {
+                    const auto min = static_cast<std::int32_t>(d.between(0, 4) * positions / 10);
+                    type.rules.push_back(Rule{name_of(d.below(3)),
+                                              {Condition{{name_of(d.below(3)), name_of(d.below(3))}, min,
+                                                         min + static_cast<std::int32_t>(positions / 3), radius, pattern}},
+                                              d.between(30, 100)});
+                }
+                world.outside_cell = d.pick({-1, 0, 1, 2});
+                for (std::int32_t x = 0; x < world.window_width(); ++x)
+                    for (std::int32_t y = 0; y < world.window_height(); ++y)
+                        world.cells.set_cell(x, y, to_cell(d.below(3)));
+                const std::string what = boundary_name(boundary) + ", " + std::string(shape(pattern).name) +
+                                         " of radius " + std::to_string(radius);
+                expect_same_generations(world, seed, 2, what);
+                world.random_mode = RandomMode::PerCell;
+                expect_same_per_cell_generations(world, seed, 2, what + ", per cell");
+            }
+        }
+    }
+}
+
+// Radii the running sums do not pad for, and lists whose counts pass their sums, take the exact
+// counter, which wraps too.
+TEST(FastStepWrapping, MatchesTheReferenceOnTheExactCounter) {
+    for (const Boundary boundary : kWrapping) {
+        for (const NeighbourhoodPattern pattern : {PatternSquare, PatternDiamond, PatternCircle, PatternCross,
+                                                   PatternX, PatternHorizontal, PatternVertical}) {
+            Automaton world = testing::whole_window(3, 2);
+            world.boundary = boundary;
+            world.type_by_name = {{"a", 0}, {"b", 1}};
+            world.cell_types.resize(2);
+            const std::int32_t radius = kMaxWrappingRadius + 1;
+            const std::int64_t positions = shape_positions(pattern, radius);
+            world.cell_types[0].rules = {Rule{"b", {Condition{{"a"}, 0, static_cast<std::int32_t>(positions / 2), radius, pattern}}, 100}};
+            world.cell_types[1].rules = {Rule{"a", {Condition{{"b"}, static_cast<std::int32_t>(positions / 3), INT32_MAX, radius, pattern}}, 100}};
+            world.cells.set_cell(1, 0, 1);
+            world.cells.set_cell(2, 1, 1);
+            expect_same_generations(std::move(world), 1, 2, boundary_name(boundary) + ", " + std::string(shape(pattern).name));
+        }
+    }
+}
+
+TEST(FastStepWrapping, ThreadsGiveWhatOneThreadGives) {
+    const Shape shapes[] = {
+        {40, 1, 40, 1},                  // one row: every neighbour above and below is that row
+        {1, 40, 1, 40},                  // one column
+        {50, 5, 50, 5},                  // fewer rows than threads
+        {60, 45, 20, 12},                // used part smaller than the window: the torus is it
+        {60, 45, INT32_MAX, INT32_MAX},  // far larger: the torus is the window
+    };
+    for (const Boundary boundary : kWrapping) {
+        for (const Shape& shape : shapes) {
+            for (std::uint32_t seed = 7000; seed < 7006; ++seed) {
+                Dice d(seed);
+                expect_same_for_any_threads(wrapping_world(d, 0, boundary, shape), seed, 2,
+                                            boundary_name(boundary) + ", " + std::to_string(shape.columns) + "x" +
+                                                std::to_string(shape.rows) + ", world " + std::to_string(seed));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cellsim

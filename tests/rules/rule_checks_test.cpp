@@ -121,6 +121,20 @@ const CheckCase check_cases[] = {
      {{10, "cell type 2 is named \"live\" like cell type 1 (line 6); every use of the name means the first"},
       {11, "cell type 3 has no name; no rule, default_cell or outside_cell can name it"},
       {13, "cell type 4 has no name; no rule, default_cell or outside_cell can name it"}}},
+    // A grid of 64 x 48 in the window of 64 x 48: a radius of 30 spans 61 cells, within the
+    // columns, past the rows.
+    {"a torus: outside_cell is never read, and a shape taller than the torus",
+     "<boundary>periodic</boundary><width>64</width><height>48</height>\n<outside_cell>live</outside_cell>\n" +
+         type_t("<rule><change_to>dead</change_to><condition><check_for>live</check_for><min>1</min><max>8</max>"
+                "<radius>30</radius></condition></rule>\n"),
+     {{11, "outside_cell \"live\" is never read: the boundary is periodic, every neighbour is a cell of the grid"},
+      {13, "rule 1 of \"t\", condition 1: radius 30 spans 61 cells, more than the 48 rows the boundary wraps at; "
+           "a cell is counted once for each position of the shape that lands on it"}}},
+    {"a cylinder: rows do not wrap, and outside_cell is read beyond them",
+     "<boundary>periodic-x</boundary><width>64</width><height>48</height>\n<outside_cell>live</outside_cell>\n" +
+         type_t("<rule><change_to>dead</change_to><condition><check_for>live</check_for><min>1</min><max>8</max>"
+                "<radius>30</radius></condition></rule>\n"),
+     {}},
 };
 
 TEST(RuleChecks, WarnsOfWhatIsLegalButAlmostSurelyAMistake) {

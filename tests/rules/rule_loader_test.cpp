@@ -246,6 +246,50 @@ TEST(RuleLoader, MissingElementsAndEmptyTextsGiveDefaults) {
     EXPECT_EQ(unnamed.rules[1].chance, 100);
 }
 
+TEST(RuleLoader, ReadsTheBoundary) {
+    const std::pair<std::string, Boundary> cases[] = {
+        {"", Boundary::Fixed},  // no element: as every file without one
+        {"<boundary>fixed</boundary>", Boundary::Fixed},
+        {"<boundary>periodic</boundary>", Boundary::Periodic},
+        {"<BOUNDARY> Periodic </BOUNDARY>", Boundary::Periodic},
+        {"<boundary>periodic-x</boundary>", Boundary::PeriodicX},
+        {"<boundary>periodic-y</boundary>", Boundary::PeriodicY},
+    };
+    for (const auto& [element, boundary] : cases) {
+        SCOPED_TRACE(element);
+        EXPECT_EQ(loaded(automaton_of(element + "<cell_type><name>a</name></cell_type>")).boundary, boundary);
+    }
+    // Radii up to the limit wrap; a fixed boundary takes any radius.
+    EXPECT_EQ(only_condition(loaded(with_condition("<radius>1000</radius>").insert(11, "<boundary>periodic</boundary>")))
+                  .radius,
+              1000);
+    EXPECT_EQ(only_condition(loaded(with_condition("<radius>2000000000</radius>"))).radius, 2'000'000'000);
+}
+
+// A boundary of no known kind, or a radius too large to wrap, refuses the file at the element
+// and leaves the automaton as it was.
+TEST(RuleLoader, RefusesAnUnknownBoundaryAndRadiiTooLargeToWrap) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<automaton>\n  <boundary>torus</boundary>\n</automaton>",
+         "Error: Unknown boundary (fixed, periodic, periodic-x or periodic-y)\nAt line 2, column 3.\n"},
+        {"<automaton>\n<boundary/></automaton>",
+         "Error: Unknown boundary (fixed, periodic, periodic-x or periodic-y)\nAt line 2, column 1.\n"},
+        {"<automaton><boundary>periodic-y</boundary>\n<cell_type><rule><condition>\n"
+         "    <radius>1001</radius></condition></rule></cell_type></automaton>",
+         "Error: Radius above 1000 where the boundary wraps\nAt line 3, column 5.\n"},
+    };
+    for (const auto& [xml, error] : cases) {
+        SCOPED_TRACE(xml);
+        Automaton automaton(64, 48);
+        automaton.width = 40;
+        const Outcome outcome = load_rules_from_bytes(automaton, xml, "test.xml");
+        EXPECT_FALSE(outcome);
+        EXPECT_EQ(outcome.message, "XML Parsing error inside file 'test.xml'.\n" + error);
+        EXPECT_EQ(automaton.width, 40);
+        EXPECT_EQ(automaton.boundary, Boundary::Fixed);
+    }
+}
+
 class RuleFile : public ::testing::Test {
 protected:
     std::filesystem::path dir = std::filesystem::temp_directory_path() /

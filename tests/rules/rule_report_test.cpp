@@ -51,6 +51,19 @@ TEST_F(RuleReport, AnEmptyRuleSetIsTheSizeLineAlone) {
     EXPECT_EQ(report(), "Size: -3x0\n");
 }
 
+TEST_F(RuleReport, AWrappingBoundaryIsOneLineAfterTheSize) {
+    const std::pair<Boundary, std::string> cases[] = {
+        {Boundary::Fixed, "Size: 32x20\n"},
+        {Boundary::Periodic, "Size: 32x20\nBoundary: periodic\n"},
+        {Boundary::PeriodicX, "Size: 32x20\nBoundary: periodic-x\n"},
+        {Boundary::PeriodicY, "Size: 32x20\nBoundary: periodic-y\n"},
+    };
+    for (const auto& [boundary, text] : cases) {
+        automaton.boundary = boundary;
+        EXPECT_EQ(report(), text);
+    }
+}
+
 TEST_F(RuleReport, WritesEveryLevelInOrder) {
     Condition names{{"live", "live", "dead"}, 2, -1, 3, PatternVertical};
     Condition no_names{{}, 0, 8, 1, PatternSquare};

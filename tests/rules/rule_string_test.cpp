@@ -32,7 +32,18 @@ RuleString ltl(std::int32_t r, std::int32_t states, bool m1, CountRange s, Count
     return {RuleFamily::LargerThanLife, n, r, states, m1, {b}, {s}};
 }
 
+RuleString on_torus(RuleString rule, std::int32_t width, std::int32_t height) {
+    rule.torus_width = width;
+    rule.torus_height = height;
+    return rule;
+}
+
 const ParseCase parse_cases[] = {
+    {"B3/S23:T100,50", on_torus(life_like({{3, 3}}, {{2, 3}}), 100, 50), "B3/S23:T100,50"},
+    {"/2/3:t7", on_torus(generations({{2, 2}}, {}, 3), 7, 7), "B2/S/C3:T7,7"},
+    {"R5,C0,M1,S34..58,B34..45,NN:T32767,1",
+     on_torus(ltl(5, 2, true, {34, 58}, {34, 45}, Neighbourhood::VonNeumann), 32767, 1),
+     "R5,C0,M1,S34..58,B34..45,NN:T32767,1"},
     {"B3/S23", life_like({{3, 3}}, {{2, 3}}), "B3/S23"},
     {"23/3", life_like({{3, 3}}, {{2, 3}}), "B3/S23"},
     {"s23/b3", life_like({{3, 3}}, {{2, 3}}), "B3/S23"},
@@ -97,7 +108,16 @@ const FaultCase fault_cases[] = {
     {"B3/S23V4", 6, "a count from 0 to 8 expected, not 'V'"},
     {"B3/S5V", 4, "the von Neumann neighbourhood has 4 cells, so no count of 5"},
     {"B245/S3H", 7, "the hexagonal neighbourhood is none of cellsim's shapes"},
-    {"B3/S23:T100,100", 6, "a grid suffix (':P', ':T') is no part of the rule; give the size with --size"},
+    {"B3/S23:P100,100", 6,
+     "of Golly's grid suffixes only a torus (':T<width>,<height>') is supported; give the size of a bounded plane "
+     "with --size"},
+    {"B3/S23:T0,5", 8, "a side of the torus is from 1 to 32767"},
+    {"B3/S23:T5,32768", 10, "a side of the torus is from 1 to 32767"},
+    {"B3/S23:T5,", 10, "the string ends where a side of the torus should follow"},
+    {"B3/S23:T5x", 9, "the end of the rule expected, not 'x'"},
+    {"B3/S23:T", 8, "the string ends where a side of the torus should follow"},
+    {":T5,5", 0, "the rule string is empty"},
+    {"B3/S2x:T5,5", 5, "a count from 0 to 8 expected, not 'x'"},
     {"B2/S/", 5, "the string ends where the number of states should follow"},
     {"B2/S/C", 6, "the string ends where the number of states should follow"},
     {"B2/S/C3x", 7, "a digit expected, not 'x'"},
@@ -186,6 +206,19 @@ TEST(RuleFile, LifeLikeRulesBecomeBirthRangesAndGapsOfSurvival) {
               (std::array<std::uint8_t, 3>{255, 255, 0}));
     expect_rules(a.cell_types[0], {{"live", {live_count(3, 3)}}, {"live", {live_count(6, 6)}}});
     expect_rules(a.cell_types[1], {{"dead", {live_count(0, 1)}}, {"dead", {live_count(4, 8)}}});
+}
+
+// The torus gives the size, whatever the size asked for, and a periodic boundary, which reads no
+// outside cell: none is written, and the checks find nothing to say.
+TEST(RuleFile, ATorusSuffixGivesAPeriodicRuleSetOfItsSize) {
+    const Automaton a = loaded("B36/S23:T50,20", 40, 30);
+    EXPECT_EQ(a.boundary, Boundary::Periodic);
+    EXPECT_EQ(a.width, 50);
+    EXPECT_EQ(a.height, 20);
+    EXPECT_EQ(a.outside_cell, -1);
+    expect_rules(a.cell_types[0], {{"live", {live_count(3, 3)}}, {"live", {live_count(6, 6)}}});
+    EXPECT_EQ(check_rules(a), std::vector<RuleWarning>{});
+    EXPECT_EQ(loaded("B36/S23", 40, 30).boundary, Boundary::Fixed);
 }
 
 TEST(RuleFile, RangesOfEveryCountNeedNoCondition) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -109,6 +111,14 @@ RuleSet random_rule_set(std::mt19937& random) {
     }
     if (!names.empty() && random() % 2) rules.default_cell = rules.type_by_name.at(names[random() % names.size()]);
     if (!names.empty() && random() % 2) rules.outside_cell = rules.type_by_name.at(names[random() % names.size()]);
+    // A wrapping boundary, where every radius is one the loader lets wrap.
+    const bool wrappable = std::all_of(rules.cell_types.begin(), rules.cell_types.end(), [](const CellType& t) {
+        return std::all_of(t.rules.begin(), t.rules.end(), [](const Rule& r) {
+            return std::all_of(r.conditions.begin(), r.conditions.end(),
+                               [](const Condition& c) { return c.radius <= kMaxWrappingRadius; });
+        });
+    });
+    if (wrappable) rules.boundary = static_cast<Boundary>(random() % 4);
     return rules;
 }
 

@@ -4,8 +4,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/naive_count.hpp"
 
 namespace cellsim::testing {
+
+namespace {
+
+// Where the used part wraps, the condition is counted position by position through
+// previous_cell, which takes each position to the torus: no part of the step's counting (nor
+// of its exact counter) is in the answer.
+bool condition_holds_at(const Automaton& a, const Condition& c, std::int32_t x, std::int32_t y) {
+    if (a.boundary == Boundary::Fixed) return a.condition_holds(c, x, y);
+    std::vector<std::int32_t> types;
+    for (const std::string& name : c.check_for)
+        if (auto it = a.type_by_name.find(name); it != a.type_by_name.end()) types.push_back(it->second);
+    const std::int32_t n = naive_count(a, types, x, y, c.pattern, c.radius);
+    return c.min <= n && n <= c.max;
+}
+
+}  // namespace
 
 void reference_step(Automaton& a) {
     a.snapshot();
@@ -21,7 +38,7 @@ void reference_step(Automaton& a) {
             for (const Rule& rule : a.cell_types[static_cast<std::size_t>(v)].rules) {
                 const bool holds = std::all_of(
                     rule.conditions.begin(), rule.conditions.end(),
-                    [&](const Condition& c) { return a.condition_holds(c, x, y); });
+                    [&](const Condition& c) { return condition_holds_at(a, c, x, y); });
                 if (!holds) continue;
                 if (a.random_state.next() % 100 >= rule.chance) continue;
                 // A target that names no type still fires: the cell keeps its value.
@@ -48,7 +65,7 @@ void reference_step_per_cell(Automaton& a) {
                 const Rule& rule = rules[k];
                 const bool holds = std::all_of(
                     rule.conditions.begin(), rule.conditions.end(),
-                    [&](const Condition& c) { return a.condition_holds(c, x, y); });
+                    [&](const Condition& c) { return condition_holds_at(a, c, x, y); });
                 if (!holds) continue;
                 if (!key.fires(x, y, static_cast<std::uint32_t>(k), rule.chance)) continue;
                 if (auto it = a.type_by_name.find(rule.change_to); it != a.type_by_name.end())

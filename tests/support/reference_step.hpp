@@ -1,6 +1,7 @@
 // The generation computed the straightforward way: every condition of every rule tried at every
 // cell through condition_holds and count_matches. Slow and plainly right: the oracle for the step.
-// It draws from the automaton's own sequence (Automaton::random_state), as step() does.
+// Where the used part wraps, every count is made position by position (naive_count.hpp): keep
+// the radii to a few turns of the torus. It draws from the automaton's own sequence (Automaton::random_state), as step() does.
 #pragma once
 
 #include "automaton/automaton.hpp"

@@ -2,13 +2,16 @@
 # Rules converted by cellsim-rule, run by cellsim-run, against the same rules in Golly's bgolly:
 # from the same random soup, after the same number of generations, the patterns must be
 # identical, cell for cell and state for state.
-#   golly_diff.sh CELLSIM_RULE CELLSIM_RUN FAMILY     (FAMILY: life, generations, ltl)
+#   golly_diff.sh CELLSIM_RULE CELLSIM_RUN FAMILY     (FAMILY: life, generations, ltl, torus)
 #
 # The two programs differ at the border (cellsim reads column 0, row 0 and everything beyond the
 # grid as outside_cell), so each soup keeps a dead margin wider than anything can travel in the
 # run: a cell's state reaches at most radius cells further each generation. Golly's RLE output
 # holds the live cells' bounding box without its place, so both patterns are compared as
 # bounding box and contents; the conversion cannot move a whole soup, so nothing is lost.
+# On a torus (FAMILY torus: each rule with Golly's :T suffix, converted as such) there is no
+# border to keep away from: the soup fills the torus, placed on Golly's so that both tori have
+# the same origin, and the bounding boxes are taken in the same coordinates.
 # A comparison of empty patterns would prove nothing: each must keep enough cells alive.
 set -u
 rule_tool=$1 runner=$2 family=$3
@@ -87,13 +90,16 @@ rle_pattern() {  # file
 
 cells_in() { tail -n +2 | tr -d '0\n' | wc -c; }
 
-# compare NAME OUR_RULE GOLLY_RULE ALGORITHM RADIUS GENERATIONS DENSITY STATES
+# compare NAME OUR_RULE GOLLY_RULE ALGORITHM RADIUS GENERATIONS DENSITY STATES [torus]
 compare() {
-  local name=$1 ours=$2 golly=$3 algorithm=$4 radius=$5 generations=$6 density=$7 states=$8
+  local name=$1 ours=$2 golly=$3 algorithm=$4 radius=$5 generations=$6 density=$7 states=$8 torus=${9:-}
   local margin=$((radius * (generations + 1) + 2)) golly_rule=$golly
   [ "$algorithm" = "Larger than Life" ] && golly_rule="$golly:P$width,$height"
+  if [ -n "$torus" ]; then
+    margin=0 golly_rule="$golly:T$width,$height" ours="$ours:T$width,$height"
+  fi
   make_soup "$margin" "$density" "$states" 1 "$golly_rule"
-  if ! "$rule_tool" --size ${width}x$height -o "$work/rules.xml" "$ours" 2>"$work/err"; then
+  if ! "$rule_tool" -o "$work/rules.xml" "$ours" 2>"$work/err"; then
     fail "$name: cellsim-rule $ours: $(cat "$work/err")"; return
   fi
   [ ! -s "$work/err" ] || fail "$name: cellsim-rule $ours warned: $(cat "$work/err")"
@@ -141,6 +147,21 @@ case $family in
     compare "Bosco (R5 NM M1)" R5,C0,M1,S34..58,B34..45,NM R5,C0,M1,S34..58,B34..45,NM "Larger than Life" 5 8 0.5 2
     compare "Bosco, Evans's spelling" 5,34,45,34,58 R5,C0,M1,S34..58,B34..45,NM "Larger than Life" 5 8 0.5 2
     compare "R5 NN M0, 3 states" R5,C3,M0,S23..30,B15..45,NN R5,C3,M0,S23..30,B15..45,NN "Larger than Life" 5 8 0.5 3
+    ;;
+  torus)
+    # Every radius well within the torus: where a shape is wider than the torus Golly counts
+    # otherwise than cellsim's wrapping (each offset once), and that is not compared.
+    compare "Life on a torus" B3/S23 B3/S23 QuickLife 1 60 0.35 2 torus
+    compare "HighLife on a torus" B36/S23 B36/S23 QuickLife 1 60 0.35 2 torus
+    compare "von Neumann on a torus" B13/S012V B13/S012V QuickLife 1 20 0.3 2 torus
+    compare "Brian's Brain on a torus" B2/S/C3 /2/3 Generations 1 40 0.3 3 torus
+    compare "Star Wars on a torus" 345/2/4 345/2/4 Generations 1 40 0.35 4 torus
+    compare "Generations, von Neumann, on a torus" B2/S1/C3V 1/2/3V Generations 1 20 0.5 3 torus
+    compare "R2 NM M0 on a torus" R2,C0,M0,S9..12,B6..18,NM R2,C0,M0,S9..12,B6..18,NM "Larger than Life" 2 20 0.5 2 torus
+    compare "R3 NN M0 on a torus" R3,C0,M0,S9..12,B6..18,NN R3,C0,M0,S9..12,B6..18,NN "Larger than Life" 3 20 0.5 2 torus
+    compare "R4 NM M0, 4 states, on a torus" R4,C4,M0,S30..50,B15..40,NM R4,C4,M0,S30..50,B15..40,NM "Larger than Life" 4 15 0.5 4 torus
+    compare "Bosco on a torus" R5,C0,M1,S34..58,B34..45,NM R5,C0,M1,S34..58,B34..45,NM "Larger than Life" 5 20 0.5 2 torus
+    compare "R10 NN M1 on a torus" R10,C0,M1,S60..120,B55..110,NN R10,C0,M1,S60..120,B55..110,NN "Larger than Life" 10 10 0.5 2 torus
     ;;
   *)
     echo "unknown family $family" >&2; exit 2 ;;

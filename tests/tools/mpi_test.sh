@@ -65,6 +65,15 @@ case $case in
   bosco)        same "$examples/bosco.xml" --window 70x47 --fill alive=0.4 --steps 25 ;;
   cyclic)       same "$examples/cyclic.xml" --window 50x31 --fill 1=0.25,2=0.25,3=0.25 --steps 30 ;;
   shapes)       same "$examples/shapes.xml" --window 80x60 --grid "$examples/shapes.txt" --steps 3 ;;
+  periodic)
+    # Wrapping boundaries: the first and last bands exchange halos where the rows wrap; the
+    # torus is the used part inside the window, or the window where it cuts the used part.
+    for boundary in periodic periodic-x periodic-y; do
+      sed "s|<height>40</height>|<height>40</height><boundary>$boundary</boundary>|" "$edges" >"$work/$boundary.xml"
+      same "$work/$boundary.xml" --window 60x60 --fill a=0.5,b=0.3,c=0.1 --steps 30
+      same "$work/$boundary.xml" --window 30x33 --fill a=0.4,b=0.4 --steps 30
+    done
+    ;;
   grids)
     # Every grid format the ranks read, from patterns smaller and larger than the grid: each rank
     # must place its band's cells where one process places them (an RLE pattern is centred in

@@ -37,7 +37,8 @@ case $case in
     [ "$(sed -n 3p "$work/err")" = "       ^" ] || fail "the caret is not under the fault: $(cat "$work/err")"
     [ ! -s "$work/out" ] || fail "a bad rule string wrote XML"
     expect 2 "bad rule string at character 1: the rule string is empty" -- ""
-    expect 2 "at character 28: a grid suffix" -- R5,C0,M1,S34..58,B34..45,NM:T500,40
+    expect 2 "at character 28: of Golly's grid suffixes only a torus" -- R5,C0,M1,S34..58,B34..45,NM:P500,40
+    expect 2 "the torus of 50x20 and --size 40x30 differ" -- --size 40x30 B3/S23:T50,20
     ;;
   output)
     "$tool" --size 40x30 B3/S23 >"$work/stdout.xml" 2>"$work/err" || fail "B3/S23 exited $?"
@@ -72,6 +73,12 @@ case $case in
       [ -L "$work/$link" ] || fail "-o replaced the link $link by a file"
     done
     cmp -s "$work/stdout.xml" "$work/made/new.xml" || fail "-o did not write the file a dangling link names"
+    # A torus suffix gives the size and the periodic boundary; --size may repeat the size.
+    "$tool" B3/S23:T50,20 >"$work/torus.xml" 2>"$work/err" || fail "B3/S23:T50,20 exited $?"
+    for element in "<width>50</width>" "<height>20</height>" "<boundary>periodic</boundary>"; do
+      grep -qF "$element" "$work/torus.xml" || fail "the torus file lacks $element"
+    done
+    "$tool" --size 50x20 B3/S23:T50,20 | cmp -s - "$work/torus.xml" || fail "--size of the torus's size changed the file"
     # What cannot be given exactly is said on stderr and in the file.
     expect 0 "cellsim-rule: warning: Golly's circle of radius 5" -- R5,C0,M1,S34..58,B34..45,NC
     grep -q "<!-- Differs from Golly: Golly's circle of radius 5" "$work/out" || fail "the file does not say what differs"
@@ -90,6 +97,17 @@ case $case in
     "$runner" --window 40x30 --seed 1 --grid "$work/glider.txt" --steps 4 --save-text "$work/out.txt" --quiet \
       "$work/life.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
     cmp -s "$work/out.txt" "$work/moved.txt" || fail "the glider did not move as Life moves it"
+    # On a torus of 40 x 30 the glider leaves by the bottom right corner and comes back by the top
+    # left: after 4 x 120 generations (120 cells along both axes is a whole number of turns of
+    # each) it stands where it started; after 4 x 34, across the right and left edges.
+    "$tool" -o "$work/torus.xml" B3/S23:T40,30 || fail "B3/S23:T40,30 exited $?"
+    "$runner" --window 40x30 --seed 1 --grid "$work/glider.txt" --steps 480 --save-text "$work/out.txt" --quiet \
+      "$work/torus.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
+    cmp -s "$work/out.txt" "$work/glider.txt" || fail "the glider did not come round the torus"
+    grid 0,9 1,10 39,11 0,11 1,11 >"$work/moved.txt"
+    "$runner" --window 40x30 --seed 1 --grid "$work/glider.txt" --steps 136 --save-text "$work/out.txt" --quiet \
+      "$work/torus.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
+    cmp -s "$work/out.txt" "$work/moved.txt" || fail "the glider did not cross the torus's edges"
     ;;
   check)
     # cellsim-run --check: the rule checks' warnings with their lines; --strict makes them fail.

@@ -10,6 +10,10 @@
 //   * the last rank's automaton is as high as the rule file's grid, so that the rows beyond the
 //     window read 0 and those beyond the grid outside_cell, as in one process; the others end
 //     with `halo` rows from the rank below.
+// Where the rows wrap (a torus, or a cylinder around the rows), every rank holds `halo` rows
+// from the rank above and below it, rank 0's above from the last rank and the last rank's below
+// from rank 0, over its own row 0 that no cell of its band reads; each automaton then keeps a
+// fixed edge at its top and bottom, and wraps its columns where the grid does.
 // The engine also steps the halo rows, with wrong neighbours; they are replaced from the
 // neighbours before every generation, and never counted or saved.
 #pragma once
@@ -34,17 +38,18 @@ struct Band {
 // Rank `rank` of `ranks`' band of `visited_rows` (the rows a generation visits) of a grid
 // `height` rows high, whose rules read up to `radius` rows away. Bands differ by at most one
 // row, the taller ones first. Meaningful when every band has at least `radius` rows.
+// wrap_rows: the grid's rows wrap, and there is more than one rank.
 constexpr Band band_of(int rank, int ranks, std::int32_t visited_rows, std::int32_t height,
-                       std::int32_t radius) {
+                       std::int32_t radius, bool wrap_rows = false) {
     Band b;
     const std::int32_t base = visited_rows / ranks;
     const std::int32_t extra = visited_rows % ranks;
     b.rows = base + (rank < extra ? 1 : 0);
     b.first = rank * base + std::min(rank, extra);
-    const bool top = rank == 0, bottom = rank == ranks - 1;
+    const bool top = rank == 0 && !wrap_rows, bottom = rank == ranks - 1 && !wrap_rows;
     b.halo_above = top ? 0 : radius;
     b.halo_below = bottom ? 0 : radius;
-    b.above = top ? 0 : (b.first <= radius ? b.first : radius + 1);
+    b.above = top ? 0 : (b.first <= radius && !wrap_rows ? b.first : radius + 1);
     b.local_rows = b.above + b.rows + b.halo_below;
     b.local_height = bottom ? height - b.first + b.above : b.local_rows;
     return b;

@@ -79,7 +79,9 @@ int run(const World& world, std::vector<std::string_view> args) {
     const std::int32_t radius = world.ranks > 1 ? largest_radius(rules) : 0;
     if (const int code = check_split(world, options, columns, visited_rows, radius); code != exit_ok)
         return code;
-    const Part part(world, band_of(world.rank, world.ranks, visited_rows, rules.height, radius),
+    const Part part(world,
+                    band_of(world.rank, world.ranks, visited_rows, rules.height, radius,
+                            world.ranks > 1 && wraps_y(rules.boundary)),
                     columns);
     int made_code = exit_ok;
     std::optional<Automaton> made = make_band(rules, part, made_code);

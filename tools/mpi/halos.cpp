@@ -24,8 +24,11 @@ void Part::exchange_halos(Automaton& a) const {
     if (!halo_) return;
     const std::int32_t depth = std::max(band_.halo_above, band_.halo_below);
     const RowBlock& block = *halo_;
-    const int up = band_.halo_above > 0 ? world_.rank - 1 : MPI_PROC_NULL;
-    const int down = band_.halo_below > 0 ? world_.rank + 1 : MPI_PROC_NULL;
+    // Where the rows wrap, rank 0's halo above comes from the last rank, and the last rank's
+    // below from rank 0.
+    const int ranks = world_.ranks;
+    const int up = band_.halo_above > 0 ? (world_.rank + ranks - 1) % ranks : MPI_PROC_NULL;
+    const int down = band_.halo_below > 0 ? (world_.rank + 1) % ranks : MPI_PROC_NULL;
     Cell* base = a.cells.column(0);
     const std::int32_t top = band_.above, end = band_.above + band_.rows;
     // Downwards: the band's last rows to the rank below, the rank above's into the top halo.

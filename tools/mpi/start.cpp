@@ -84,7 +84,25 @@ void copy_rule_set(const Automaton& from, Automaton& to) {
     to.outside_cell = from.outside_cell;
     to.width = from.width;
     to.height = from.height;
+    to.boundary = from.boundary;
 }
+
+namespace {
+
+// A rank's own boundary: the grid's, less the wrap of its rows, which the halos from the ranks
+// above and below (the last rank above rank 0) give where there are several ranks.
+Boundary band_boundary(Boundary grid, int ranks) {
+    if (ranks <= 1) return grid;
+    switch (grid) {
+        case Boundary::Fixed:
+        case Boundary::PeriodicY: return Boundary::Fixed;
+        case Boundary::Periodic:
+        case Boundary::PeriodicX: return Boundary::PeriodicX;
+    }
+    return grid;
+}
+
+}  // namespace
 
 std::optional<Automaton> make_band(const Automaton& rules, const Part& part, int& code) {
     const Band& band = part.band();
@@ -100,6 +118,7 @@ std::optional<Automaton> make_band(const Automaton& rules, const Part& part, int
     code = settle(part.world(), made ? runner::exit_ok : runner::exit_no_memory, no_band);
     if (code != runner::exit_ok) return std::nullopt;
     copy_rule_set(rules, *made);
+    made->boundary = band_boundary(rules.boundary, part.world().ranks);
     made->height = band.local_height;
     made->first_row = band.first_local_row();
     return made;
