@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <new>
 #include <optional>
@@ -66,8 +67,16 @@ Rule read_rule(XmlElement element, RulePlaces* places) {
     Rule rule;
     const XmlElement change_to = child(element, "change_to");
     rule.change_to = name_of(change_to);
-    rule.chance = integer_of(child(element, "chance"), 100);
-    if (places) *places = {element.line(), change_to.line(), {}};
+    const XmlElement chance = child(element, "chance");
+    rule.chance = integer_of(chance, 100);
+    // A text that is no probability reads as 0, so the rule never fires, and the checks say so.
+    const XmlElement probability = child(element, "probability");
+    if (!probability.empty()) rule.probability = probability_from_text(name_of(probability)).value_or(0.0);
+    if (places) {
+        *places = {element.line(), change_to.line(), {}, {}, {}};
+        if (!chance.empty()) places->chance = place_of(chance);
+        if (!probability.empty()) places->probability = place_of(probability);
+    }
     for (XmlElement condition : children(element, "condition")) {
         ConditionPlaces* where = places ? &places->conditions.emplace_back() : nullptr;
         rule.conditions.push_back(read_condition(condition, where));
@@ -142,6 +151,19 @@ RuleSet read_rule_set(SpecialCells before, XmlElement root, RuleFilePlaces* plac
 }
 
 }  // namespace
+
+std::optional<double> probability_from_text(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // from_chars would also take "inf" and "nan", which are no decimals.
+    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !(value >= 0 && value <= 1)) return std::nullopt;
+    return value;
+}
 
 std::int32_t integer_from_text(std::string_view text) {
     std::size_t i = 0;

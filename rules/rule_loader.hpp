@@ -34,6 +34,8 @@ struct RulePlaces {
     std::int32_t line = 0;
     std::int32_t change_to = 0;
     std::vector<ConditionPlaces> conditions;
+    std::optional<NamedPlace> chance;       // its text, for the checks
+    std::optional<NamedPlace> probability;  // likewise
 };
 
 struct TypePlaces {
@@ -90,6 +92,10 @@ Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path);
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path,
                               RuleFilePlaces& places);
+
+// Reads a probability: a decimal number with or without an exponent ("0.001", "1e-4"), blanks
+// around it allowed. Nothing when the text is none, or beyond 0 to 1.
+std::optional<double> probability_from_text(std::string_view text);
 
 // Reads an integer as the C library's atoi does (blanks, an optional sign, then decimal digits up
 // to the first other character; no digit gives 0). Values beyond 32 bits stop at the nearest limit.

@@ -121,6 +121,17 @@ const CheckCase check_cases[] = {
      {{10, "cell type 2 is named \"live\" like cell type 1 (line 6); every use of the name means the first"},
       {11, "cell type 3 has no name; no rule, default_cell or outside_cell can name it"},
       {13, "cell type 4 has no name; no rule, default_cell or outside_cell can name it"}}},
+    {"chances below a percent",
+     type_t("<rule><change_to>dead</change_to><chance>0.5</chance></rule>\n"
+            "<rule><change_to>dead</change_to><chance>5</chance>\n<probability>0.001</probability></rule>\n"
+            "<rule><change_to>dead</change_to><probability>1e-4x</probability></rule>\n"
+            "<rule><change_to>dead</change_to><probability>0</probability></rule>\n"
+            "<rule><change_to>dead</change_to><probability>1e-4</probability></rule>\n"),
+     {{11, "rule 1 of \"t\": chance \"0.5\" is a whole percent read up to its point, as 0; for a rate below a "
+           "percent use <probability>"},
+      {13, "rule 2 of \"t\" has both <chance> and <probability>; the probability decides"},
+      {14, "rule 3 of \"t\": probability \"1e-4x\" is no decimal from 0 to 1; it reads as 0 and the rule never fires"},
+      {15, "rule 4 of \"t\": probability 0; the rule never fires"}}},
 };
 
 TEST(RuleChecks, WarnsOfWhatIsLegalButAlmostSurelyAMistake) {
