@@ -289,10 +289,11 @@ std::optional<RuleWarning> window_warning(const Automaton& automaton, std::int32
                std::to_string(std::min(automaton.height, rows)) + " cells are used"};
 }
 
-Outcome load_checked_rules(Automaton& automaton, const std::string& path, std::vector<RuleWarning>& warnings) {
+Outcome load_checked_rules(Automaton& automaton, const std::string& path, std::vector<RuleWarning>& warnings,
+                           const Parameters& parameters) {
     warnings.clear();
     RuleFilePlaces places;
-    Outcome loaded = load_rules(automaton, path, places);
+    Outcome loaded = load_rules(automaton, path, places, parameters);
     if (!loaded) return loaded;
     warnings = check_rules(automaton, places);
     if (auto cut = window_warning(automaton, automaton.window_width(), automaton.window_height())) {

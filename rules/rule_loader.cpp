@@ -178,11 +178,19 @@ std::int32_t integer_from_text(std::string_view text) {
     return static_cast<std::int32_t>(std::min(magnitude, std::int64_t{INT32_MAX}));
 }
 
-ParsedRules parse_rules(std::string_view bytes, SpecialCells before, RuleFilePlaces* places) {
+ParsedRules parse_rules(std::string_view bytes, SpecialCells before, RuleFilePlaces* places,
+                        const Parameters& parameters) {
     ParsedRules parsed;
     try {
+        const Substitution substituted(bytes, parameters);
+        if (const std::optional<Placeholder>& missing = substituted.undefined()) {
+            parsed.fault = {XmlStatus::UndefinedParameter, missing->line, missing->column, {}, missing->name};
+            return parsed;
+        }
         XmlDocument document;
-        parsed.fault = parse_xml_root(document, bytes, root_name);
+        parsed.fault = parse_xml_root(document, substituted.text(), root_name);
+        if (!parsed.fault && parsed.fault.line > 0)
+            parsed.fault.column = substituted.original_column(parsed.fault.line, parsed.fault.column);
         if (parsed.fault) parsed.rules = read_rule_set(before, document.root(), places);
     } catch (const std::bad_alloc&) {
         parsed.rules.reset();
@@ -213,8 +221,8 @@ namespace {
 // The rule set is read whole apart from the automaton, which only takes it by a swap: a load that
 // fails or runs out of memory half way changes nothing.
 Outcome load_parsed(Automaton& automaton, std::string_view bytes, const std::string& path,
-                    RuleFilePlaces* places) {
-    ParsedRules parsed = parse_rules(bytes, {automaton.default_cell, automaton.outside_cell}, places);
+                    RuleFilePlaces* places, const Parameters& parameters = {}) {
+    ParsedRules parsed = parse_rules(bytes, {automaton.default_cell, automaton.outside_cell}, places, parameters);
     if (!parsed) {
         return parsed.out_of_memory ? Outcome::no_memory(parsed.message(path))
                                     : Outcome::failure(parsed.message(path));
@@ -223,11 +231,12 @@ Outcome load_parsed(Automaton& automaton, std::string_view bytes, const std::str
     return Outcome::success();
 }
 
-Outcome load_file(Automaton& automaton, const std::string& path, RuleFilePlaces* places) {
+Outcome load_file(Automaton& automaton, const std::string& path, RuleFilePlaces* places,
+                  const Parameters& parameters = {}) {
     try {
         const RuleFileBytes file = read_rule_file(path);
         if (!file.fault) return Outcome::failure(file.fault.message(path));
-        return load_parsed(automaton, file.bytes, path, places);
+        return load_parsed(automaton, file.bytes, path, places, parameters);
     } catch (const std::bad_alloc&) {
         return Outcome::no_memory(ParsedRules{{}, {}, true}.message(path));
     }
@@ -246,8 +255,9 @@ Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, cons
 
 Outcome load_rules(Automaton& automaton, const std::string& path) { return load_file(automaton, path, nullptr); }
 
-Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places) {
-    return load_file(automaton, path, &places);
+Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places,
+                   const Parameters& parameters) {
+    return load_file(automaton, path, &places, parameters);
 }
 
 }  // namespace cellsim

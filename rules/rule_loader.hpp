@@ -10,6 +10,7 @@
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 #include "automaton/rule_set.hpp"
+#include "rules/parameters.hpp"
 #include "rules/xml_reader.hpp"
 
 namespace cellsim {
@@ -71,7 +72,10 @@ struct ParsedRules {
 
 // Reads a whole rule file from memory into a rule set; places, when given, is filled for a set
 // that was read. Never throws: running out of memory comes back as a fault.
-ParsedRules parse_rules(std::string_view bytes, SpecialCells before = {}, RuleFilePlaces* places = nullptr);
+// Every ${name} is first replaced by its parameter's value; one without a value is a fault at its
+// place. Faults are placed in the text as written, before the values went in.
+ParsedRules parse_rules(std::string_view bytes, SpecialCells before = {}, RuleFilePlaces* places = nullptr,
+                        const Parameters& parameters = {});
 
 // The bytes of a rule file, or the fault that kept them from being read: only a regular file of
 // at most max_xml_file_bytes is read (FileNotFound, NotRegularFile, FileTooLarge otherwise).
@@ -86,7 +90,8 @@ RuleFileBytes read_rule_file(const std::string& path);
 // out of memory is an outcome too (out_of_memory set), the automaton again as it was.
 Outcome load_rules(Automaton& automaton, const std::string& path);
 // The same, noting where each part stood in the file (places is filled only for a file that loaded).
-Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places);
+Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places,
+                   const Parameters& parameters = {});
 
 // load_rules for a document already in memory; path only names the file in the message.
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path);

@@ -396,6 +396,7 @@ const char* XmlResult::description() const {
             return "Error: Character code above 255 is forbidden in MultiByte char mode.";
         case XmlStatus::CharConversionError:
             return "Error: unable to convert between WideChar and MultiByte chars";
+        case XmlStatus::UndefinedParameter: return "Error: Parameter without a value";
     }
     return "Error: Unexpected token found";
 }
@@ -409,6 +410,9 @@ std::string XmlResult::message(std::string_view path) const {
     text.append(", column ").append(std::to_string(column)).append(".\n");
     if (status == XmlStatus::FirstTagNotFound)
         text.append("First Tag should be '").append(expected_root).append("'.\n");
+    if (status == XmlStatus::UndefinedParameter)
+        text.append("Parameter '${").append(parameter).append("}' has no value: cellsim-run sets it with --define ")
+            .append(parameter).append("=VALUE; the desktop program sets none.\n");
     return text;
 }
 

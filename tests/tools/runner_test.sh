@@ -227,6 +227,28 @@ case $case in
       --save-text "$work/g.txt" "$forest"
     cmp -s "$work/g_2.txt" "$work/g.txt" || fail "a run from a grid file differs in the ensemble"
     ;;
+  parameters)
+    rare=$fixtures/rare.xml
+    # Placeholders in the rule file and in --fill take their --define values; comments keep theirs.
+    expect 0 "" -- --quiet --seed 4 --define rate=0.01 --define side=40 --fill 'b=${share}' --define share=0.5 \
+      --steps 3 --report "$work/report.txt" --save-text "$work/p.txt" "$rare"
+    grep -qx $'\t\tProbability: 0.01' "$work/report.txt" || fail "the report shows no probability: $(cat "$work/report.txt")"
+    [ "$(head -1 "$work/p.txt")" = "40 30" ] || fail "the width came not from --define side=40"
+    # Reproducible: the same values and seed give the same grid; another value another.
+    expect 0 "" -- --quiet --seed 4 --define side=40 --define rate=0.01 --define share=0.5 --fill 'b=${share}' \
+      --steps 3 --save-text "$work/again.txt" "$rare"
+    cmp -s "$work/p.txt" "$work/again.txt" || fail "the same --define and seed gave another grid"
+    expect 0 "" -- --quiet --seed 4 --define side=40 --define rate=0.5 --define share=0.5 --fill 'b=${share}' \
+      --steps 3 --save-text "$work/other.txt" "$rare"
+    cmp -s "$work/p.txt" "$work/other.txt" && fail "another rate gave the same grid"
+    # A placeholder without a value names its line and column, as the file has them.
+    expect 255 "At line 5, column 10." -- --define rate=0.1 "$rare"
+    expect 255 "Parameter '\${side}' has no value" -- --define rate=0.1 "$rare"
+    expect 2 "parameter \${share} has no value" -- --define rate=0.1 --define side=4 --fill 'b=${share}' "$rare"
+    expect 2 "side is defined twice" -- --define side=4 --define side=5 "$rare"
+    expect 2 "bad value for --define: side=wide" -- --define side=wide "$rare"
+    expect 2 "bad value for --define: 2side=4" -- --define 2side=4 "$rare"
+    ;;
   warnings)
     # Every run tells the rule checks' warnings once, before it starts, also quietly or as an ensemble.
     printf '%s\n' '<automaton>' '<cell_type><name>dead</name>' \

@@ -669,7 +669,7 @@ int run(const World& world, std::vector<std::string_view> args) {
     // The rule set, on every rank from the same file; only its size is known before it.
     Automaton rules(0, 0);
     std::vector<RuleWarning> warnings;
-    const Outcome loaded = load_checked_rules(rules, options.rules, warnings);
+    const Outcome loaded = load_checked_rules(rules, options.rules, warnings, runner::parameter_values(options));
     const int load_code = loaded                 ? exit_ok
                           : loaded.out_of_memory ? exit_no_memory
                                                  : exit_rules_unreadable;

@@ -66,7 +66,22 @@ std::string take_window(Options& o, std::string_view text) {
     return {};
 }
 
+std::string take_define(Options& o, std::string_view text) {
+    std::string why;
+    std::optional<Definition> d = read_definition(text, why);
+    if (!d) return why;
+    for (const auto& [name, value] : o.parameters)
+        if (name == d->name) return d->name + " is defined twice";
+    o.parameters.emplace_back(std::move(d->name), std::move(d->value));
+    return {};
+}
+
 std::string take_fill(Options& o, std::string_view text) {
+    // Read once the parameters are known, which may come later on the command line.
+    if (text.find("${") != std::string_view::npos) {
+        o.fill_text = std::string(text);
+        return {};
+    }
     auto parsed = parse_fill(text);
     if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
     o.fill = std::move(std::get<std::vector<FillShare>>(parsed));
@@ -113,6 +128,15 @@ const std::array kOptions{
         .example = "--fill tree=0.6,fire=0.001",
         .take = take_fill,
         .excludes = "--grid"},
+    OptionRow{
+        .name = "--define", .value = "NAME=VALUE", .group = Group::Start, .role = Role::Setting,
+        .help = "Gives the parameter NAME a value: every ${NAME} in the rule file (outside comments) "
+                "and in --fill is replaced by VALUE before it is read. NAME is letters, digits and "
+                "'_', not starting with a digit; VALUE a number (42, -3, 0.001, 1e-4). May be given "
+                "once per parameter. A ${NAME} without a value is an error naming its line and column.",
+        .example = "--define beta=0.3",
+        .take = take_define,
+        .repeats = true},
     OptionRow{
         .name = "--seed", .value = "N", .group = Group::Start, .role = Role::Setting,
         .help = "Seeds the step's random numbers (see --random) and --fill, "
@@ -502,7 +526,7 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
         }
         const OptionRow* row = find_row(name);
         if (row == nullptr) return unknown_option(arg);
-        if (!given.insert(row->name).second) return std::string(row->name) + " is given twice";
+        if (!given.insert(row->name).second && !row->repeats) return std::string(row->name) + " is given twice";
         if (row->role == Role::Switch) {
             if (value) return std::string(row->name) + " takes no value";
             row->take(options, {});
@@ -524,7 +548,27 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
     if (positional.size() != 1) return "give exactly one rule file";
     options.rules = std::string(positional.front());
     if (std::string problem = combination_problem(options, given); !problem.empty()) return problem;
+    if (std::string problem = resolve_fill_parameters(options); !problem.empty()) return problem;
     return options;
+}
+
+Parameters parameter_values(const Options& options) {
+    Parameters values;
+    for (const auto& [name, value] : options.parameters) values[name] = value;
+    return values;
+}
+
+std::string resolve_fill_parameters(Options& options) {
+    if (!options.fill_text) return {};
+    const TextSubstitution filled = substitute_parameters(*options.fill_text, parameter_values(options));
+    if (filled.undefined)
+        return "bad value for --fill: " + *options.fill_text + " (parameter ${" + *filled.undefined +
+               "} has no value: set it with --define " + *filled.undefined + "=VALUE)";
+    auto parsed = parse_fill(filled.text);
+    if (auto* problem = std::get_if<std::string>(&parsed))
+        return "bad value for --fill: " + filled.text + " (" + *problem + ")";
+    options.fill = std::move(std::get<std::vector<FillShare>>(parsed));
+    return {};
 }
 
 std::string usage_text() {
