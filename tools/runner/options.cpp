@@ -76,6 +76,16 @@ std::string take_define(Options& o, std::string_view text) {
     return {};
 }
 
+std::string take_sweep(Options& o, std::string_view text) {
+    std::string why;
+    std::optional<Sweep> sweep = read_sweep(text, why);
+    if (!sweep) return why;
+    for (const Sweep& other : o.sweeps)
+        if (other.name == sweep->name) return sweep->name + " is swept twice";
+    o.sweeps.push_back(std::move(*sweep));
+    return {};
+}
+
 std::string take_fill(Options& o, std::string_view text) {
     // Read once the parameters are known, which may come later on the command line.
     if (text.find("${") != std::string_view::npos) {
@@ -266,12 +276,25 @@ const std::array kOptions{
         .example = "--runs 8 --seed 1 --save-text end_{seed}.txt",
         .take = [](Options& o, std::string_view v) { return number_into(o.runs, v, 1u, kMaxRuns); }},
     OptionRow{
+        .name = "--sweep", .value = "NAME=V1,V2,...|NAME=START:STOP:STEP", .group = Group::Ensembles,
+        .role = Role::Setting,
+        .help = "Runs the rule file for every value of the parameter NAME (see --define): a list, "
+                "or START to STOP (included) in steps of STEP. Several --sweep give every "
+                "combination, each run with every seed of --runs, each in a process of its own, up "
+                "to --jobs at once. Every file written per run must have {NAME} in its name for "
+                "each parameter swept over several values; --combined-stats gains one column per "
+                "parameter before the seed. A run is repeated alone with --define NAME=VALUE and "
+                "its seed.",
+        .example = "--sweep b=0.1:0.5:0.1 --runs 8 --stats s_{b}_{seed}.csv",
+        .take = take_sweep,
+        .repeats = true},
+    OptionRow{
         .name = "--jobs", .value = "J", .group = Group::Ensembles, .role = Role::Setting,
         .help = "With --runs: at most J runs at once (1 to 4096; default: the processors this "
                 "process may use).",
         .example = "--runs 8 --jobs 2",
         .take = [](Options& o, std::string_view v) { return optional_number_into(o.jobs, v, 1u, kMaxJobs); },
-        .needs = "--runs"},
+        .needs = "--runs --sweep"},
     OptionRow{
         .name = "--quiet", .group = Group::Messages, .role = Role::Switch,
         .help = "Shows no progress line and no summary; errors, warnings and the seed chosen "
@@ -453,6 +476,11 @@ std::string combination_problem(const Options& o, const std::set<std::string_vie
             return std::string(row.name) + " is written once for all runs: " +
                    std::string(kSeedMark) + " has no value in its name";
         }
+        for (const Sweep& sweep : o.sweeps) {
+            if (per_run(row.role) && sweep.values.size() > 1 && name.find("{" + sweep.name + "}") == std::string::npos)
+                return std::string(row.name) + " " + name + " would be written by every value of " + sweep.name +
+                       ": put {" + sweep.name + "} in its name";
+        }
         if (per_run(row.role) && o.runs > 1 && !marked) {
             std::string text = std::string(row.name) + " " + name +
                                " would be written by every run: put " + std::string(kSeedMark) +
@@ -548,7 +576,17 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
     if (positional.size() != 1) return "give exactly one rule file";
     options.rules = std::string(positional.front());
     if (std::string problem = combination_problem(options, given); !problem.empty()) return problem;
-    if (std::string problem = resolve_fill_parameters(options); !problem.empty()) return problem;
+    for (const Sweep& sweep : options.sweeps)
+        for (const auto& [name, value] : options.parameters)
+            if (name == sweep.name) return sweep.name + " is given by both --define and --sweep";
+    // With a sweep, --fill is read at every point; its first shows what is wrong with them all.
+    Options probe = options;
+    for (const SweepPoint& point : sweep_points(options.sweeps)) {
+        for (const auto& value : point) probe.parameters.push_back(value);
+        break;
+    }
+    if (std::string problem = resolve_fill_parameters(probe); !problem.empty()) return problem;
+    options.fill = probe.fill;
     return options;
 }
 

@@ -14,6 +14,7 @@
 #include "files/settings.hpp"
 #include "rules/parameters.hpp"
 #include "tools/runner/fill.hpp"
+#include "tools/runner/sweep.hpp"
 
 namespace cellsim::runner {
 
@@ -58,6 +59,7 @@ struct Options {
     // --fill as given, where it has a ${name} to fill in before it is read (fill above is then
     // set once the values are known).
     std::optional<std::string> fill_text;
+    std::vector<Sweep> sweeps;  // --sweep, in the order given
 };
 
 // The parameters as the rule loader takes them.
