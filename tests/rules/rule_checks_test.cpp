@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/rule_loader.hpp"
+#include "tests/support/example_parameters.hpp"
 #include "tests/support/naive_count.hpp"
 #include "tests/support/rule_builder.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -151,7 +152,8 @@ TEST(RuleChecks, TheBundledExamplesAreSound) {
         SCOPED_TRACE(entry.path().string());
         Automaton automaton(640, 480);
         std::vector<RuleWarning> warnings;
-        ASSERT_TRUE(load_checked_rules(automaton, entry.path().string(), warnings));
+        const Parameters values = testing::example_parameters(read_rule_file(entry.path().string()).bytes);
+        ASSERT_TRUE(load_checked_rules(automaton, entry.path().string(), warnings, values));
         EXPECT_EQ(warnings, std::vector<RuleWarning>{});
     }
 }

@@ -9,6 +9,7 @@
 
 #include "automaton/shapes.hpp"
 #include "rules/rule_loader.hpp"
+#include "tests/support/example_parameters.hpp"
 
 namespace cellsim {
 namespace {
@@ -43,7 +44,7 @@ TEST(RuleWriter, EveryBundledRuleFileReadsBackTheSame) {
         SCOPED_TRACE(file.string());
         const RuleFileBytes bytes = read_rule_file(file.string());
         ASSERT_TRUE(bytes.fault) << bytes.fault.description();
-        const ParsedRules parsed = parse_rules(bytes.bytes);
+        const ParsedRules parsed = parse_rules(bytes.bytes, {}, nullptr, testing::example_parameters(bytes.bytes));
         ASSERT_TRUE(parsed) << parsed.message(file.string());
         expect_round_trip(*parsed.rules);
     }
@@ -122,7 +123,7 @@ TEST(RuleWriter, GeneratedRuleSetsReadBackTheSame) {
         const RuleSet rules = random_rule_set(random);
         SCOPED_TRACE("rule set " + std::to_string(i));
         expect_round_trip(rules);
-        if (testing::Test::HasFailure()) break;
+        if (::testing::Test::HasFailure()) break;
     }
 }
 

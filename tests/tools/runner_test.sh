@@ -582,12 +582,15 @@ case $case in
   example)
     # A bundled rule set (with its starting grid NAME.txt, if any) runs, saves and reloads.
     start=(); [ -f "${rules%.xml}.txt" ] && start=(--grid "${rules%.xml}.txt")
+    # Parameters take the values the file's comment names (--define NAME=VALUE).
+    mapfile -t defines < <(grep -oE -- '--define [A-Za-z_][A-Za-z0-9_]*=[-+0-9.eE]+' "$rules" | sort -u | tr ' ' '\n')
+    start+=("${defines[@]}")
     expect 0 "10 generations" -- --window 640x480 --seed 1 "${start[@]}" --steps 10 \
       --report "$work/debug.txt" --save-image "$work/a.bmp" --save-text "$work/a.txt" "$rules"
     [ -s "$work/debug.txt" ] || fail "no rule report written"
-    expect 0 "" -- --window 640x480 --grid "$work/a.txt" --save-text "$work/b.txt" "$rules"
+    expect 0 "" -- --window 640x480 --grid "$work/a.txt" "${defines[@]}" --save-text "$work/b.txt" "$rules"
     cmp -s "$work/a.txt" "$work/b.txt" || fail "the text grid did not read back the same"
-    expect 0 "" -- --window 640x480 --grid "$work/a.bmp" --save-image "$work/b.bmp" "$rules"
+    expect 0 "" -- --window 640x480 --grid "$work/a.bmp" "${defines[@]}" --save-image "$work/b.bmp" "$rules"
     cmp -s "$work/a.bmp" "$work/b.bmp" || fail "the image did not read back to the same image"
     ;;
   *)
