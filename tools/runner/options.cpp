@@ -649,7 +649,7 @@ std::string help_text() {
     wrapped(out,
             "Output names: in the name of every file written per run, " + std::string(kSeedMark) +
                 " stands for the run's seed: --seed 7 --save-text end_{seed}.txt writes "
-                "end_7.txt.",
+                "end_7.txt; with --sweep, {NAME} stands for the run's value of NAME.",
             0);
     out += "\nExit codes:\n";
     for (const ExitCode& code : kExitCodes) {
