@@ -235,7 +235,8 @@ const std::array kOptions{
         .role = Role::OutputOnce,
         .help = "One file for all the runs of --runs: the rows --stats would write, each after a "
                 "seed column, run after run in the order of the seeds. Written once, after every "
-                "run has succeeded.",
+                "run has succeeded. With --sweep, a column for every swept parameter comes before "
+                "the seed column.",
         .example = "--runs 4 --combined-stats all.csv",
         .path = &Options::combined_stats,
         .extensions = ".csv"},
