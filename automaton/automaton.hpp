@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,21 @@ struct Rule {
     std::string change_to;  // resolved through type_by_name only when the rule fires
     std::vector<Condition> conditions;
     std::int32_t chance = 100;  // percent
+    // From 0 to 1; where set it decides in place of chance, for rates a whole percent cannot say.
+    std::optional<double> probability = std::nullopt;
 
     bool operator==(const Rule&) const = default;
 };
+
+// A probability as the bound a random number of `bits` bits (31 for the C library's sequence, 32
+// for the per-cell words) must lie below: p x 2^bits rounded to the nearest, so the rate is p
+// within half of 2^-bits.
+constexpr std::uint64_t probability_bound(double p, int bits) {
+    const double scale = static_cast<double>(std::uint64_t{1} << bits);
+    if (!(p > 0)) return 0;
+    if (p >= 1) return std::uint64_t{1} << bits;
+    return static_cast<std::uint64_t>(p * scale + 0.5);
+}
 
 struct CellType {
     std::uint8_t r = 0;

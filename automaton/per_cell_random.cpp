@@ -164,4 +164,14 @@ void per_cell_residues(const PerCellKey& key, std::int32_t y, std::uint32_t rule
     per_cell_residues(fastest, key, y, rule, width, residues);
 }
 
+void per_cell_misses(const PerCellKey& key, std::int32_t y, std::uint32_t rule, std::int32_t width,
+                     std::uint64_t bound, std::uint8_t* misses) {
+    const PhiloxKey k = key.philox_key();
+    const auto blocks = static_cast<std::uint32_t>(padded(width) / 4);
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const PhiloxCounter words = philox4x32_10({b, static_cast<std::uint32_t>(y), key.generation, rule}, k);
+        for (std::uint32_t w = 0; w < 4; ++w) misses[4 * b + w] = static_cast<std::uint8_t>(words[w] >= bound);
+    }
+}
+
 }  // namespace cellsim

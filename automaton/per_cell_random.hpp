@@ -38,6 +38,12 @@ struct PerCellKey {
         return static_cast<std::int32_t>(number(x, y, rule) % 100) < chance;
     }
 
+    // A rule given as a probability: fires where the word is below its bound
+    // (probability_bound(p, 32)).
+    bool fires_below(std::int32_t x, std::int32_t y, std::uint32_t rule, std::uint64_t bound) const {
+        return number(x, y, rule) < bound;
+    }
+
     PhiloxKey philox_key() const {
         return {static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
     }
@@ -48,6 +54,11 @@ struct PerCellKey {
 inline constexpr std::int32_t kResidueRun = 64;
 void per_cell_residues(const PerCellKey& key, std::int32_t y, std::uint32_t rule, std::int32_t width,
                        std::uint8_t* residues);
+
+// misses[x] = 0 where number(x, y, rule) < bound, else 1, for the same cells: a row compared as
+// residues are, with a chance of 1.
+void per_cell_misses(const PerCellKey& key, std::int32_t y, std::uint32_t rule, std::int32_t width,
+                     std::uint64_t bound, std::uint8_t* misses);
 
 // The same made by one instruction set, for the tests: each exists where the processor runs it.
 enum class ResidueCode { Plain, Avx2, Avx512 };

@@ -313,6 +313,9 @@ MaskPass<N>::MaskPass(const plan::StepPlan& plan, const CountRows<N>& counts, Sc
         writes_.push_back(r.writes);
         // A rule that writes nothing never changes the cell.
         write_chances_.push_back(r.writes ? r.chance : 0);
+        exact_.push_back(r.exact);
+        bounds_.push_back(r.below31);
+        any_exact_ = any_exact_ || r.exact;
     }
     // A cell holding no type has no rules (its mask is 0, and the entry is never used).
     first_rules_.assign(256, 0);
@@ -354,6 +357,15 @@ std::uint64_t MaskPass<N>::row(const Row& row) {
 
 template <typename N>
 void MaskPass<N>::draw(const Row& row, const std::uint32_t* masks) {
+    if (any_exact_) draw_with<true>(row, masks);
+    else draw_with<false>(row, masks);
+}
+
+template <typename N>
+template <bool kExact>
+void MaskPass<N>::draw_with(const Row& row, const std::uint32_t* masks) {
+    const std::uint8_t* exact = exact_.data();
+    const std::uint32_t* bounds = bounds_.data();
     const Cell* cells = row.cells;
     const std::int32_t width = row.width;
     Cell* result = row.result;
@@ -383,14 +395,26 @@ void MaskPass<N>::draw(const Row& row, const std::uint32_t* masks) {
                 // cell's number is known before this one's is looked at, and the outcome is
                 // chosen without a branch that the chance would make unpredictable.
                 const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(m));
-                const auto number = static_cast<std::int32_t>((numbers[used++] >> 1) % 100);
-                const auto change = static_cast<Cell>(-static_cast<int>(number < write_chances[rule]));
+                const std::uint32_t raw = numbers[used++] >> 1;
+                bool hits;
+                if constexpr (kExact)
+                    hits = exact[rule] ? writes[rule] && raw < bounds[rule]
+                                       : static_cast<std::int32_t>(raw % 100) < write_chances[rule];
+                else
+                    hits = static_cast<std::int32_t>(raw % 100) < write_chances[rule];
+                const auto change = static_cast<Cell>(-static_cast<int>(hits));
                 result[x] = static_cast<Cell>(result[x] ^ ((result[x] ^ targets[rule]) & change));
                 continue;
             }
             for (std::uint32_t left = m; left != 0; left &= left - 1) {
                 const std::uint32_t rule = first + static_cast<std::uint32_t>(std::countr_zero(left));
-                if (static_cast<std::int32_t>((numbers[used++] >> 1) % 100) >= chances[rule]) continue;
+                const std::uint32_t raw = numbers[used++] >> 1;
+                if constexpr (kExact) {
+                    if (exact[rule] ? raw >= bounds[rule] : static_cast<std::int32_t>(raw % 100) >= chances[rule])
+                        continue;
+                } else if (static_cast<std::int32_t>(raw % 100) >= chances[rule]) {
+                    continue;
+                }
                 if (writes[rule]) result[x] = targets[rule];
                 break;
             }
@@ -427,7 +451,9 @@ std::uint64_t CellByCellPass<N>::row(const Row& row) {
         const plan::PlannedType& type = plan_.types[static_cast<std::size_t>(v)];
         for (std::uint32_t r = 0; r < type.rule_count; ++r) {
             const plan::PlannedRule& rule = plan_.rules[type.first_rule + r];
-            if (!conditions_hold(plan_, counts_, rule, x) || numbers_.next() % 100 >= rule.chance) continue;
+            if (!conditions_hold(plan_, counts_, rule, x)) continue;
+            const int number = numbers_.next();
+            if (rule.exact ? static_cast<std::uint32_t>(number) >= rule.below31 : number % 100 >= rule.chance) continue;
             if (rule.writes) row.result[x] = rule.target;
             break;
         }
@@ -446,8 +472,12 @@ PerCellPass<N>::PerCellPass(const plan::StepPlan& plan, const CountRows<N>& coun
     scratch_.holds.resize(static_cast<std::size_t>(counts.width));
     std::uint32_t positions = 0;
     for (const plan::PlannedRule& r : plan_.rules)
-        if (r.chance > 0 && r.chance < 100) positions = std::max(positions, r.position + 1);
+        if (r.chance > 0 && r.chance < 100 && !r.exact) positions = std::max(positions, r.position + 1);
     made_.assign(positions, 0);
+    // A probability's row depends on its bound, so it is made for its rule alone, not kept by
+    // position.
+    if (std::any_of(plan_.rules.begin(), plan_.rules.end(), [](const plan::PlannedRule& r) { return r.exact; }))
+        scratch_.misses.resize(static_cast<std::size_t>(padded_));
     scratch_.residues.resize(static_cast<std::size_t>(positions) * static_cast<std::size_t>(padded_));
 }
 
@@ -481,8 +511,14 @@ std::uint64_t PerCellPass<N>::row(const Row& row) {
                 else r.template run<true, false>(conditions);
                 continue;
             }
-            r.residues = residues(rule.position, row.y);
-            r.chance = static_cast<std::uint8_t>(rule.chance);
+            if (rule.exact) {
+                per_cell_misses(key_, row.y, rule.position, counts_.width, rule.below32, scratch_.misses.data());
+                r.residues = scratch_.misses.data();
+                r.chance = 1;
+            } else {
+                r.residues = residues(rule.position, row.y);
+                r.chance = static_cast<std::uint8_t>(rule.chance);
+            }
             if (rule.writes) r.template run<true, true, true>(conditions);
             else r.template run<true, false, true>(conditions);
         }

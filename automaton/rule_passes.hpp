@@ -44,6 +44,7 @@ struct Scratch {
     std::vector<std::uint32_t> masks, holds;  // per cell: rules that hold
     std::vector<std::uint8_t> done;           // per cell: a rule has fired
     std::vector<std::uint8_t> residues;       // per-cell random mode: a row of them per rule position
+    std::vector<std::uint8_t> misses;         // per-cell random mode: a rule's row, for a probability
 };
 
 // One grid row as a pass sees it.
@@ -136,11 +137,17 @@ public:
     void draw(const Row& row, const std::uint32_t* masks);
 
 private:
+    // kExact: some rule is a probability, compared with its bound instead of as a percent.
+    template <bool kExact>
+    void draw_with(const Row& row, const std::uint32_t* masks);
 
     const plan::StepPlan& plan_;
     CountRows<N> counts_;
     Scratch& scratch_;
     RandomState& numbers_;
+    bool any_exact_ = false;
+    std::vector<std::uint8_t> exact_;     // by rule: a probability
+    std::vector<std::uint32_t> bounds_;   // by rule: its bound on the 31-bit number
     // By rule, read in the draw loop.
     std::vector<std::int32_t> chances_;
     std::vector<Cell> targets_;

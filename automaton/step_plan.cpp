@@ -50,6 +50,14 @@ private:
         PlannedRule planned;
         planned.first_condition = static_cast<std::uint32_t>(plan_.conditions.size());
         planned.chance = rule.chance;
+        if (rule.probability) {
+            // The ends are certain, as chances of 0 and 100 are, and take the same fast paths.
+            const double p = *rule.probability;
+            planned.chance = p >= 1 ? 100 : (p > 0 ? 50 : 0);
+            planned.exact = p > 0 && p < 1;
+            planned.below31 = static_cast<std::uint32_t>(probability_bound(p, 31));
+            planned.below32 = probability_bound(p, 32);
+        }
         if (const auto it = a_.type_by_name.find(rule.change_to); it != a_.type_by_name.end()) {
             planned.writes = true;
             planned.target = to_cell(it->second);

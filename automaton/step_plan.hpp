@@ -45,6 +45,11 @@ struct PlannedRule {
     std::uint32_t first_condition = 0;
     std::uint32_t condition_count = 0;
     std::int32_t chance = 100;
+    // A probability strictly between 0 and 1 (chance then reads 50, uncertain): the rule fires
+    // where the C library's number is below below31, or the per-cell word below below32.
+    bool exact = false;
+    std::uint32_t below31 = 0;
+    std::uint64_t below32 = 0;
     bool writes = false;  // false when change_to names no type: the rule fires, the cell stays
     Cell target = 0;
     std::uint32_t position = 0;  // in its type's list of rules, counting those left out

@@ -145,7 +145,9 @@ private:
                                          : ": change_to " + quoted(rule.change_to) + " names no cell type") +
                               "; when the rule fires the cell stays as it is");
         }
-        if (rule.chance <= 0) warn(line, context + ": chance " + std::to_string(rule.chance) + "; the rule never fires");
+        const bool decimal_chance = check_chances(rule, where, context);
+        if (!rule.probability && rule.chance <= 0 && !decimal_chance)
+            warn(line, context + ": chance " + std::to_string(rule.chance) + "; the rule never fires");
         bool holds_always = true;
         for (std::size_t c = 0; c < rule.conditions.size(); ++c) {
             const ConditionPlaces* cw = at(where ? &where->conditions : nullptr, c);
@@ -154,7 +156,29 @@ private:
                                            condition_context) &&
                            holds_always;
         }
-        return holds_always && rule.chance >= 100;
+        return holds_always && (rule.probability ? *rule.probability >= 1 : rule.chance >= 100);
+    }
+
+    // True when it said that a chance has a decimal point, which says what it reads as.
+    bool check_chances(const Rule& rule, const RulePlaces* where, const std::string& context) {
+        const std::optional<NamedPlace> chance = where ? where->chance : std::nullopt;
+        const std::optional<NamedPlace> probability = where ? where->probability : std::nullopt;
+        const std::int32_t line = where ? where->line : 0;
+        const bool decimal = chance && chance->name.find('.') != std::string::npos;
+        if (decimal)
+            warn(chance->line, context + ": chance " + quoted(chance->name) + " is a whole percent read up to its " +
+                                   "point, as " + std::to_string(rule.chance) +
+                                   "; for a rate below a percent use <probability>");
+        if (chance && probability)
+            warn(probability->line, context + " has both <chance> and <probability>; the probability decides");
+        if (!rule.probability) return decimal;
+        const std::int32_t at = probability ? probability->line : line;
+        if (probability && !probability_from_text(probability->name))
+            warn(at, context + ": probability " + quoted(probability->name) +
+                         " is no decimal from 0 to 1; it reads as 0 and the rule never fires");
+        else if (*rule.probability <= 0)
+            warn(at, context + ": probability 0; the rule never fires");
+        return decimal;
     }
 
     static std::string holds_where(const Condition& c) {
@@ -284,10 +308,11 @@ std::optional<RuleWarning> window_warning(const Automaton& automaton, std::int32
                std::to_string(std::min(automaton.height, rows)) + " cells are used"};
 }
 
-Outcome load_checked_rules(Automaton& automaton, const std::string& path, std::vector<RuleWarning>& warnings) {
+Outcome load_checked_rules(Automaton& automaton, const std::string& path, std::vector<RuleWarning>& warnings,
+                           const Parameters& parameters) {
     warnings.clear();
     RuleFilePlaces places;
-    Outcome loaded = load_rules(automaton, path, places);
+    Outcome loaded = load_rules(automaton, path, places, parameters);
     if (!loaded) return loaded;
     warnings = check_rules(automaton, places);
     if (auto cut = window_warning(automaton, automaton.window_width(), automaton.window_height())) {

@@ -41,7 +41,7 @@ std::optional<RuleWarning> window_warning(const Automaton& automaton, std::int32
 // load_rules, then the checks of what it loaded and window_warning against the automaton's
 // window; warnings is emptied first and filled only for a file that loaded.
 Outcome load_checked_rules(Automaton& automaton, const std::string& path,
-                           std::vector<RuleWarning>& warnings);
+                           std::vector<RuleWarning>& warnings, const Parameters& parameters = {});
 
 // load_checked_rules, then the rule report written to report_path (none when that is empty). The
 // report is written only for a file that loaded; failing to write it is no failure of the load.

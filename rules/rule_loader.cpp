@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <charconv>
 #include <map>
 #include <new>
 #include <optional>
@@ -67,8 +68,16 @@ Rule read_rule(XmlElement element, RulePlaces* places) {
     Rule rule;
     const XmlElement change_to = child(element, "change_to");
     rule.change_to = name_of(change_to);
-    rule.chance = integer_of(child(element, "chance"), 100);
-    if (places) *places = {element.line(), change_to.line(), {}};
+    const XmlElement chance = child(element, "chance");
+    rule.chance = integer_of(chance, 100);
+    // A text that is no probability reads as 0, so the rule never fires, and the checks say so.
+    const XmlElement probability = child(element, "probability");
+    if (!probability.empty()) rule.probability = probability_from_text(name_of(probability)).value_or(0.0);
+    if (places) {
+        *places = {element.line(), change_to.line(), {}, {}, {}};
+        if (!chance.empty()) places->chance = place_of(chance);
+        if (!probability.empty()) places->probability = place_of(probability);
+    }
     for (XmlElement condition : children(element, "condition")) {
         ConditionPlaces* where = places ? &places->conditions.emplace_back() : nullptr;
         rule.conditions.push_back(read_condition(condition, where));
@@ -177,6 +186,19 @@ RuleSet read_rule_set(SpecialCells before, XmlElement root, RuleFilePlaces* plac
 
 }  // namespace
 
+std::optional<double> probability_from_text(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // from_chars would also take "inf" and "nan", which are no decimals.
+    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !(value >= 0 && value <= 1)) return std::nullopt;
+    return value;
+}
+
 std::int32_t integer_from_text(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -190,15 +212,25 @@ std::int32_t integer_from_text(std::string_view text) {
     return static_cast<std::int32_t>(std::min(magnitude, std::int64_t{INT32_MAX}));
 }
 
-ParsedRules parse_rules(std::string_view bytes, SpecialCells before, RuleFilePlaces* places) {
+ParsedRules parse_rules(std::string_view bytes, SpecialCells before, RuleFilePlaces* places,
+                        const Parameters& parameters) {
     ParsedRules parsed;
     try {
+        const Substitution substituted(bytes, parameters);
+        if (const std::optional<Placeholder>& missing = substituted.undefined()) {
+            parsed.fault = {XmlStatus::UndefinedParameter, missing->line, missing->column, {}, missing->name};
+            return parsed;
+        }
         XmlDocument document;
-        parsed.fault = parse_xml_root(document, bytes, root_name);
+        parsed.fault = parse_xml_root(document, substituted.text(), root_name);
+        if (!parsed.fault && parsed.fault.line > 0)
+            parsed.fault.column = substituted.original_column(parsed.fault.line, parsed.fault.column);
         if (parsed.fault) {
             RuleSet set = read_rule_set(before, document.root(), places);
             if (std::optional<XmlResult> fault = read_boundary(document.root(), set)) {
                 parsed.fault = *fault;
+                if (parsed.fault.line > 0)
+                    parsed.fault.column = substituted.original_column(parsed.fault.line, parsed.fault.column);
                 if (places) *places = RuleFilePlaces{};
             } else {
                 parsed.rules = std::move(set);
@@ -233,8 +265,8 @@ namespace {
 // The rule set is read whole apart from the automaton, which only takes it by a swap: a load that
 // fails or runs out of memory half way changes nothing.
 Outcome load_parsed(Automaton& automaton, std::string_view bytes, const std::string& path,
-                    RuleFilePlaces* places) {
-    ParsedRules parsed = parse_rules(bytes, {automaton.default_cell, automaton.outside_cell}, places);
+                    RuleFilePlaces* places, const Parameters& parameters = {}) {
+    ParsedRules parsed = parse_rules(bytes, {automaton.default_cell, automaton.outside_cell}, places, parameters);
     if (!parsed) {
         return parsed.out_of_memory ? Outcome::no_memory(parsed.message(path))
                                     : Outcome::failure(parsed.message(path));
@@ -243,11 +275,12 @@ Outcome load_parsed(Automaton& automaton, std::string_view bytes, const std::str
     return Outcome::success();
 }
 
-Outcome load_file(Automaton& automaton, const std::string& path, RuleFilePlaces* places) {
+Outcome load_file(Automaton& automaton, const std::string& path, RuleFilePlaces* places,
+                  const Parameters& parameters = {}) {
     try {
         const RuleFileBytes file = read_rule_file(path);
         if (!file.fault) return Outcome::failure(file.fault.message(path));
-        return load_parsed(automaton, file.bytes, path, places);
+        return load_parsed(automaton, file.bytes, path, places, parameters);
     } catch (const std::bad_alloc&) {
         return Outcome::no_memory(ParsedRules{{}, {}, true}.message(path));
     }
@@ -266,8 +299,9 @@ Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, cons
 
 Outcome load_rules(Automaton& automaton, const std::string& path) { return load_file(automaton, path, nullptr); }
 
-Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places) {
-    return load_file(automaton, path, &places);
+Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places,
+                   const Parameters& parameters) {
+    return load_file(automaton, path, &places, parameters);
 }
 
 }  // namespace cellsim

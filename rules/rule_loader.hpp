@@ -10,6 +10,7 @@
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 #include "automaton/rule_set.hpp"
+#include "rules/parameters.hpp"
 #include "rules/xml_reader.hpp"
 
 namespace cellsim {
@@ -34,6 +35,8 @@ struct RulePlaces {
     std::int32_t line = 0;
     std::int32_t change_to = 0;
     std::vector<ConditionPlaces> conditions;
+    std::optional<NamedPlace> chance;       // its text, for the checks
+    std::optional<NamedPlace> probability;  // likewise
 };
 
 struct TypePlaces {
@@ -70,7 +73,10 @@ struct ParsedRules {
 
 // Reads a whole rule file from memory into a rule set; places, when given, is filled for a set
 // that was read. Never throws: running out of memory comes back as a fault.
-ParsedRules parse_rules(std::string_view bytes, SpecialCells before = {}, RuleFilePlaces* places = nullptr);
+// Every ${name} is first replaced by its parameter's value; one without a value is a fault at its
+// place. Faults are placed in the text as written, before the values went in.
+ParsedRules parse_rules(std::string_view bytes, SpecialCells before = {}, RuleFilePlaces* places = nullptr,
+                        const Parameters& parameters = {});
 
 // The bytes of a rule file, or the fault that kept them from being read: only a regular file of
 // at most max_xml_file_bytes is read (FileNotFound, NotRegularFile, FileTooLarge otherwise).
@@ -85,12 +91,17 @@ RuleFileBytes read_rule_file(const std::string& path);
 // out of memory is an outcome too (out_of_memory set), the automaton again as it was.
 Outcome load_rules(Automaton& automaton, const std::string& path);
 // The same, noting where each part stood in the file (places is filled only for a file that loaded).
-Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places);
+Outcome load_rules(Automaton& automaton, const std::string& path, RuleFilePlaces& places,
+                   const Parameters& parameters = {});
 
 // load_rules for a document already in memory; path only names the file in the message.
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path);
 Outcome load_rules_from_bytes(Automaton& automaton, std::string_view bytes, const std::string& path,
                               RuleFilePlaces& places);
+
+// Reads a probability: a decimal number with or without an exponent ("0.001", "1e-4"), blanks
+// around it allowed. Nothing when the text is none, or beyond 0 to 1.
+std::optional<double> probability_from_text(std::string_view text);
 
 // Reads an integer as the C library's atoi does (blanks, an optional sign, then decimal digits up
 // to the first other character; no digit gives 0). Values beyond 32 bits stop at the nearest limit.

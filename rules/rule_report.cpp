@@ -6,6 +6,7 @@
 
 #include "automaton/automaton.hpp"
 #include "io/atomic_file.hpp"
+#include "rules/rule_writer.hpp"
 
 namespace cellsim {
 
@@ -40,6 +41,7 @@ void write_condition(ReportText& out, const Condition& condition) {
 void write_rule(ReportText& out, const Rule& rule) {
     out << "\t\tChange-To: " << rule.change_to << "\n";
     out << "\t\tChance: " << rule.chance << "\n";
+    if (rule.probability) out << "\t\tProbability: " << probability_text(*rule.probability) << "\n";
     out << "\t\tConditions:" << "\n";
     for (const Condition& condition : rule.conditions) write_condition(out, condition);
 }

@@ -1,11 +1,19 @@
 #include "rules/rule_writer.hpp"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 
 #include "automaton/shapes.hpp"
 
 namespace cellsim {
+
+std::string probability_text(double p) {
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), p, std::chars_format::general);
+    return std::string(text.data(), result.ptr);
+}
 
 namespace {
 
@@ -73,6 +81,7 @@ void append_rule(std::string& out, const Rule& rule) {
     // A rule without change_to reads as one naming the empty name.
     if (!rule.change_to.empty()) append_element(out, "change_to", rule.change_to);
     if (rule.chance != 100) append_number(out, "chance", rule.chance);
+    if (rule.probability) append_element(out, "probability", probability_text(*rule.probability));
     for (const Condition& condition : rule.conditions) append_condition(out, condition);
     out += "</rule>\n";
 }
@@ -150,11 +159,15 @@ std::optional<std::string> unwritable(const RuleSet& rules) {
     if (!named(rules.outside_cell) && rules.outside_cell != -1)
         return "outside_cell " + std::to_string(rules.outside_cell) + " is no cell type with a name";
     for (std::size_t t = 0; t < rules.cell_types.size(); ++t)
-        for (const Rule& rule : rules.cell_types[t].rules)
+        for (const Rule& rule : rules.cell_types[t].rules) {
+            if (rule.probability && !(*rule.probability >= 0 && *rule.probability <= 1))
+                return "a rule of cell type " + std::to_string(t) + " has probability " +
+                       probability_text(*rule.probability) + ", which is not from 0 to 1";
             for (const Condition& condition : rule.conditions)
                 if (!is_shape(condition.pattern))
                     return "a condition of cell type " + std::to_string(t) + " has pattern " +
                            std::to_string(static_cast<std::int32_t>(condition.pattern)) + ", which is no shape";
+        }
     return std::nullopt;
 }
 

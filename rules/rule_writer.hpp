@@ -27,4 +27,8 @@ std::string to_xml(const RuleSet& rules, const XmlNotes& notes = {});
 // no type, a special cell that is neither a named type nor its default, a value that is no shape.
 std::optional<std::string> unwritable(const RuleSet& rules);
 
+// A probability as the rule file and the report write it: the shortest decimal that reads back
+// as the same number, as printf's %g would show it ("0.0001", "1e-05").
+std::string probability_text(double p);
+
 }  // namespace cellsim

@@ -400,6 +400,7 @@ const char* XmlResult::description() const {
             return "Error: Unknown boundary (fixed, periodic, periodic-x or periodic-y)";
         case XmlStatus::RadiusTooLargeToWrap:
             return "Error: Radius above 1000 where the boundary wraps";
+        case XmlStatus::UndefinedParameter: return "Error: Parameter without a value";
     }
     return "Error: Unexpected token found";
 }
@@ -413,6 +414,9 @@ std::string XmlResult::message(std::string_view path) const {
     text.append(", column ").append(std::to_string(column)).append(".\n");
     if (status == XmlStatus::FirstTagNotFound)
         text.append("First Tag should be '").append(expected_root).append("'.\n");
+    if (status == XmlStatus::UndefinedParameter)
+        text.append("Parameter '${").append(parameter).append("}' has no value: cellsim-run sets it with --define ")
+            .append(parameter).append("=VALUE; the desktop program sets none.\n");
     return text;
 }
 

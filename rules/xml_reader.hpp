@@ -35,6 +35,7 @@ enum class XmlStatus {
     CharConversionError,     // UTF-16 text that does not fit in 8 bits
     UnknownBoundary,         // a <boundary> of none of the known kinds
     RadiusTooLargeToWrap,    // a radius past what a wrapping boundary counts
+    UndefinedParameter,      // a ${name} placeholder without a value (parameters.hpp)
 };
 
 struct XmlResult {
@@ -42,6 +43,7 @@ struct XmlResult {
     std::int32_t line = 0;  // both count from 1; 0 for faults that have no place in the text
     std::int32_t column = 0;
     std::string expected_root;  // the asked root name, for FirstTagNotFound
+    std::string parameter = {};  // the placeholder's name, for UndefinedParameter
 
     explicit operator bool() const { return status == XmlStatus::Ok; }
     // The error text of the status, as users see it.

@@ -519,6 +519,33 @@ TEST(FastStepPerCell, MatchesTheReferenceOnRandomWorlds) {
     }
 }
 
+// Rules given as probabilities, mixed with percent chances: the ends (0 and 1) as the certain
+// chances, bounds below one step of either generator, and rates in between; in both modes, with
+// few rules to a type (masks) and with more than a mask holds (cell by cell).
+void give_probabilities(Dice& d, Automaton& world) {
+    const double rates[] = {0.0, 1e-12, 3e-10, 1e-3, 0.25, 0.5, 0.9, 0.9999999999, 1.0};
+    for (CellType& type : world.cell_types)
+        for (Rule& r : type.rules)
+            if (!d.one_in(3)) r.probability = d.pick(rates);
+}
+
+TEST(FastStep, MatchesTheReferenceWithProbabilities) {
+    for (std::uint32_t seed = 8000; seed < 8400; ++seed) {
+        Dice d(seed);
+        Automaton world = random_world(d, seed < 8300 ? 14 : 70);
+        if (seed % 10 == 0) {
+            // More rules than a mask holds.
+            for (CellType& type : world.cell_types)
+                for (std::int32_t i = 40; i > 0; --i)
+                    type.rules.push_back(Rule{name_of(d.below(static_cast<std::int32_t>(world.cell_types.size()))), {}, 50});
+        }
+        give_probabilities(d, world);
+        const std::string what = "world " + std::to_string(seed);
+        expect_same_generations(world, seed, 3, what);
+        expect_same_per_cell_generations(world, seed, 3, what + " per cell");
+    }
+}
+
 // A type of more rules than a mask holds takes the cell-by-cell way.
 TEST(FastStepPerCell, MatchesTheReferenceWithManyRulesToAType) {
     for (std::uint32_t seed = 4000; seed < 4020; ++seed) {

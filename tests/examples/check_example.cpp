@@ -165,6 +165,32 @@ void check_forest_fire(const Grid& start, const Grid& g100, const Grid*) {
            "every tree either stands or is ash");
 }
 
+// forest_fire_lightning.txt: a young forest without fire. empty 0, tree 1, fire 2. Only lightning
+// can take a tree the start has, and only growth can fill a cell it leaves empty.
+void check_forest_fire_lightning(const Grid& start, const Grid& g100, const Grid*) {
+    int struck = 0, grown = 0;
+    for (std::size_t i = 0; i < start.cells.size(); ++i) {
+        struck += start.cells[i] == 1 && g100.cells[i] != 1;
+        grown += start.cells[i] == 0 && g100.cells[i] == 1;
+    }
+    expect(struck > 0, "lightning burnt trees of the start");
+    // About 1 - 0.99^100 of the empty cells grow a tree, less the ones the fires took again.
+    expect(grown * 4 > start.count(0), "trees grew on empty ground (" + std::to_string(grown) + " of " +
+                                           std::to_string(start.count(0)) + ")");
+    expect(g100.count(0) + g100.count(1) + g100.count(2) == static_cast<int>(g100.cells.size()),
+           "only the three types");
+}
+
+// sir.txt: a few infected cells in the middle of a susceptible grid. susceptible 0, infected 1,
+// recovered 2: cells move only on, never back.
+void check_sir(const Grid& start, const Grid& g100, const Grid*) {
+    bool onward = true;
+    for (std::size_t i = 0; i < start.cells.size(); ++i) onward = onward && g100.cells[i] >= start.cells[i];
+    expect(onward, "no cell went back to an earlier state");
+    expect(g100.count(2) > 10 * start.count(1), "the infection spread beyond where it began (" +
+                                                    std::to_string(g100.count(2)) + " recovered)");
+}
+
 // cyclic.txt: random noise in four states.
 void check_cyclic(const Grid& start, const Grid& g100, const Grid* g101) {
     int changed = 0;
@@ -274,6 +300,8 @@ int main(int argc, char** argv) {
         {"brians_brain", {check_brians_brain, true}},
         {"wireworld", {check_wireworld, false}},
         {"forest_fire", {check_forest_fire, false}},
+        {"forest_fire_lightning", {check_forest_fire_lightning, false}},
+        {"sir", {check_sir, false}},
         {"cyclic", {check_cyclic, true}},
         {"greenberg_hastings", {check_greenberg_hastings, true}},
         {"bosco", {check_bosco, false}},

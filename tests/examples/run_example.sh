@@ -6,8 +6,11 @@ set -euo pipefail
 runner=$1 checker=$2 examples=$3 name=$4
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# A rule file with parameters names the values to try in its comment (--define NAME=VALUE).
+mapfile -t defines < <(grep -oE -- '--define [A-Za-z_][A-Za-z0-9_]*=[-+0-9.eE]+' "$examples/$name.xml" |
+                       sort -u | tr ' ' '\n')
 run() {  # generations
-    "$runner" --window 640x480 --seed 1 --quiet --grid "$examples/$name.txt" --steps "$1" \
+    "$runner" --window 640x480 --seed 1 --quiet --grid "$examples/$name.txt" --steps "$1" "${defines[@]}" \
         --save-text "$out/$1.txt" "$examples/$name.xml"
 }
 run 100

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/rule_loader.hpp"
+#include "tests/support/example_parameters.hpp"
 #include "tests/support/naive_count.hpp"
 #include "tests/support/rule_builder.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -135,6 +136,17 @@ const CheckCase check_cases[] = {
          type_t("<rule><change_to>dead</change_to><condition><check_for>live</check_for><min>1</min><max>8</max>"
                 "<radius>30</radius></condition></rule>\n"),
      {}},
+    {"chances below a percent",
+     type_t("<rule><change_to>dead</change_to><chance>0.5</chance></rule>\n"
+            "<rule><change_to>dead</change_to><chance>5</chance>\n<probability>0.001</probability></rule>\n"
+            "<rule><change_to>dead</change_to><probability>1e-4x</probability></rule>\n"
+            "<rule><change_to>dead</change_to><probability>0</probability></rule>\n"
+            "<rule><change_to>dead</change_to><probability>1e-4</probability></rule>\n"),
+     {{11, "rule 1 of \"t\": chance \"0.5\" is a whole percent read up to its point, as 0; for a rate below a "
+           "percent use <probability>"},
+      {13, "rule 2 of \"t\" has both <chance> and <probability>; the probability decides"},
+      {14, "rule 3 of \"t\": probability \"1e-4x\" is no decimal from 0 to 1; it reads as 0 and the rule never fires"},
+      {15, "rule 4 of \"t\": probability 0; the rule never fires"}}},
 };
 
 TEST(RuleChecks, WarnsOfWhatIsLegalButAlmostSurelyAMistake) {
@@ -154,7 +166,8 @@ TEST(RuleChecks, TheBundledExamplesAreSound) {
         SCOPED_TRACE(entry.path().string());
         Automaton automaton(640, 480);
         std::vector<RuleWarning> warnings;
-        ASSERT_TRUE(load_checked_rules(automaton, entry.path().string(), warnings));
+        const Parameters values = testing::example_parameters(read_rule_file(entry.path().string()).bytes);
+        ASSERT_TRUE(load_checked_rules(automaton, entry.path().string(), warnings, values));
         EXPECT_EQ(warnings, std::vector<RuleWarning>{});
     }
 }

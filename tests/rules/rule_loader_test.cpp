@@ -126,6 +126,26 @@ TEST(RuleLoader, ReadsIntegersAsAtoiDoes) {
     EXPECT_EQ(chance("<chance> 35 </chance><chance>70</chance>"), 35);
 }
 
+TEST(RuleLoader, ReadsProbabilitiesAsDecimalsFromZeroToOne) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"0.0001", 0.0001}, {"1e-4", 0.0001}, {"1E-4", 0.0001}, {" 0.25\n", 0.25}, {"+.5", 0.5}, {"0", 0.0},
+        {"1", 1.0}, {"1.0", 1.0}, {"2.5e-1", 0.25},
+        {"", std::nullopt}, {"abc", std::nullopt}, {"1.5", std::nullopt}, {"-0.1", std::nullopt},
+        {"0.1x", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"1e400", std::nullopt},
+        {"0,5", std::nullopt}, {"5%", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(probability_from_text(text), value) << '"' << text << '"';
+
+    const auto rule = [](const std::string& rule_children) {
+        return loaded(automaton_of("<cell_type><name>a</name><rule>" + rule_children + "</rule></cell_type>"))
+            .cell_types.at(0).rules.at(0);
+    };
+    EXPECT_EQ(rule("<change_to>a</change_to>").probability, std::nullopt);
+    EXPECT_EQ(rule("<Probability>1e-4</Probability>").probability, 1e-4);
+    EXPECT_EQ(rule("<chance>30</chance><probability>0.002</probability>").chance, 30) << "both kept as read";
+    EXPECT_EQ(rule("<probability>0.5%</probability>").probability, 0.0) << "no decimal: never fires";
+}
+
 TEST(RuleLoader, KeepsTheLowEightBitsOfColourComponents) {
     const auto colour = [](const std::string& r, const std::string& g, const std::string& b) {
         const CellType type = loaded(automaton_of("<cell_type><color><r>" + r + "</r><g>" + g + "</g><b>" + b +

@@ -103,6 +103,25 @@ TEST_F(RuleReport, WritesEveryLevelInOrder) {
               "\t\tConditions:\n");
 }
 
+// A probability is one more line, only for the rules that have one.
+TEST_F(RuleReport, WritesAProbabilityAfterTheChance) {
+    Rule rare{"b", {}, 100};
+    rare.probability = 1e-4;
+    automaton.cell_types = {CellType{0, 0, 0, {rare, Rule{"c", {}, 50}}}};
+    EXPECT_EQ(report(),
+              "Size: 32x20\n"
+              "Cell Type 0\n"
+              "\tColor: 0,0,0\n"
+              "\tRules:\n"
+              "\t\tChange-To: b\n"
+              "\t\tChance: 100\n"
+              "\t\tProbability: 0.0001\n"
+              "\t\tConditions:\n"
+              "\t\tChange-To: c\n"
+              "\t\tChance: 50\n"
+              "\t\tConditions:\n");
+}
+
 TEST_F(RuleReport, NumbersTypesFromZeroAndWritesNamesAsStored) {
     automaton.cell_types.resize(13);
     automaton.cell_types[12].rules = {Rule{"caf\xE9\t\xC3\xA9", {Condition{{"Live"}, INT32_MIN, INT32_MAX, 0,

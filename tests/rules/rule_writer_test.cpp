@@ -11,6 +11,7 @@
 
 #include "automaton/shapes.hpp"
 #include "rules/rule_loader.hpp"
+#include "tests/support/example_parameters.hpp"
 
 namespace cellsim {
 namespace {
@@ -45,7 +46,7 @@ TEST(RuleWriter, EveryBundledRuleFileReadsBackTheSame) {
         SCOPED_TRACE(file.string());
         const RuleFileBytes bytes = read_rule_file(file.string());
         ASSERT_TRUE(bytes.fault) << bytes.fault.description();
-        const ParsedRules parsed = parse_rules(bytes.bytes);
+        const ParsedRules parsed = parse_rules(bytes.bytes, {}, nullptr, testing::example_parameters(bytes.bytes));
         ASSERT_TRUE(parsed) << parsed.message(file.string());
         expect_round_trip(*parsed.rules);
     }
@@ -99,6 +100,10 @@ RuleSet random_rule_set(std::mt19937& random) {
             Rule& rule = type.rules.emplace_back();
             rule.change_to = some_name();
             rule.chance = random() % 2 ? 100 : random_number(random);
+            if (random() % 4 == 0) {
+                const double rates[] = {0.0, 1.0, 1e-4, 0.1, 1.0 / 3, 5e-324, 0.9999999999999999};
+                rule.probability = rates[random() % std::size(rates)];
+            }
             for (std::size_t c = random() % 4; c > 0; --c) {
                 Condition& condition = rule.conditions.emplace_back();
                 for (std::size_t n = random() % 4; n > 0; --n) condition.check_for.push_back(some_name());
@@ -128,7 +133,7 @@ TEST(RuleWriter, GeneratedRuleSetsReadBackTheSame) {
         const RuleSet rules = random_rule_set(random);
         SCOPED_TRACE("rule set " + std::to_string(i));
         expect_round_trip(rules);
-        if (testing::Test::HasFailure()) break;
+        if (::testing::Test::HasFailure()) break;
     }
 }
 
@@ -179,6 +184,11 @@ TEST(RuleWriter, SaysWhatARuleSetBuiltInCodeCannotKeep) {
              r.cell_types[1].rules.push_back({"a", {{{"a"}, 0, 0, 1, static_cast<NeighbourhoodPattern>(7)}}, 100});
          }),
          "a condition of cell type 1 has pattern 7, which is no shape"},
+        {with([](RuleSet& r) {
+             r.cell_types[0].rules.push_back({"a", {}, 100});
+             r.cell_types[0].rules.back().probability = 1.5;
+         }),
+         "a rule of cell type 0 has probability 1.5, which is not from 0 to 1"},
     };
     for (const auto& [rules, reason] : cases) {
         EXPECT_EQ(unwritable(rules), reason);

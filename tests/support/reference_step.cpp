@@ -40,7 +40,10 @@ void reference_step(Automaton& a) {
                     rule.conditions.begin(), rule.conditions.end(),
                     [&](const Condition& c) { return condition_holds_at(a, c, x, y); });
                 if (!holds) continue;
-                if (a.random_state.next() % 100 >= rule.chance) continue;
+                const int number = a.random_state.next();
+                if (rule.probability ? static_cast<std::uint64_t>(number) >= probability_bound(*rule.probability, 31)
+                                     : number % 100 >= rule.chance)
+                    continue;
                 // A target that names no type still fires: the cell keeps its value.
                 if (auto it = a.type_by_name.find(rule.change_to); it != a.type_by_name.end())
                     a.cells.set_cell(x, y, to_cell(it->second));
@@ -67,7 +70,10 @@ void reference_step_per_cell(Automaton& a) {
                     rule.conditions.begin(), rule.conditions.end(),
                     [&](const Condition& c) { return condition_holds_at(a, c, x, y); });
                 if (!holds) continue;
-                if (!key.fires(x, y, static_cast<std::uint32_t>(k), rule.chance)) continue;
+                const auto position = static_cast<std::uint32_t>(k);
+                if (rule.probability ? !key.fires_below(x, y, position, probability_bound(*rule.probability, 32))
+                                     : !key.fires(x, y, position, rule.chance))
+                    continue;
                 if (auto it = a.type_by_name.find(rule.change_to); it != a.type_by_name.end())
                     a.cells.set_cell(x, y, to_cell(it->second));
                 break;

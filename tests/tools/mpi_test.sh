@@ -164,6 +164,7 @@ case $case in
     expect 2 "4 ranks are more than the grid's 3 rows: every rank needs a row of its own" 4 \
       --random per-cell --window 45x3 --steps 1 "$edges"
     expect 2 "--runs and --jobs are cellsim-run's" 2 --random per-cell --runs 2 --save-text "$work/x_{seed}.txt" "$edges"
+    expect 2 "--sweep is cellsim-run's" 2 --random per-cell --sweep p=1,2 --save-text "$work/x_{p}.txt" "$edges"
     expect 2 "only .png pictures are written across ranks" 2 --random per-cell --save-image "$work/x.bmp" "$edges"
     expect 2 "--window 0x5: WxH" 2 --random per-cell --window 0x5 "$edges"
     ;;

@@ -173,7 +173,7 @@ TEST(ParseOptions, RefusesWithTheReason) {
         {"--every 5 r.xml", "--every is used only with one of --stats --plot --combined-stats --frames --gif"},
         {"--scale 2 --save-text a.txt r.xml", "--scale is used only with one of --save-image --frames --gif"},
         {"--gif-delay 50 r.xml", "--gif-delay is used only with --gif"},
-        {"--jobs 2 r.xml", "--jobs is used only with --runs"},
+        {"--jobs 2 r.xml", "--jobs is used only with one of --runs --sweep"},
         {"--fill 1=0.5 --grid g.txt r.xml", "--grid and --fill cannot be given together"},
         // Several runs: per-run names need {seed}, once-only names must not have it.
         {"--runs 2 --save-text a.txt r.xml", "--save-text a.txt would be written by every run: put {seed} in its name"},

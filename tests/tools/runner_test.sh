@@ -242,6 +242,57 @@ case $case in
       --save-text "$work/g.txt" "$forest"
     cmp -s "$work/g_2.txt" "$work/g.txt" || fail "a run from a grid file differs in the ensemble"
     ;;
+  parameters)
+    rare=$fixtures/rare.xml
+    # Placeholders in the rule file and in --fill take their --define values; comments keep theirs.
+    expect 0 "" -- --quiet --seed 4 --define rate=0.01 --define side=40 --fill 'b=${share}' --define share=0.5 \
+      --steps 3 --report "$work/report.txt" --save-text "$work/p.txt" "$rare"
+    grep -qx $'\t\tProbability: 0.01' "$work/report.txt" || fail "the report shows no probability: $(cat "$work/report.txt")"
+    [ "$(head -1 "$work/p.txt")" = "40 30" ] || fail "the width came not from --define side=40"
+    # Reproducible: the same values and seed give the same grid; another value another.
+    expect 0 "" -- --quiet --seed 4 --define side=40 --define rate=0.01 --define share=0.5 --fill 'b=${share}' \
+      --steps 3 --save-text "$work/again.txt" "$rare"
+    cmp -s "$work/p.txt" "$work/again.txt" || fail "the same --define and seed gave another grid"
+    expect 0 "" -- --quiet --seed 4 --define side=40 --define rate=0.5 --define share=0.5 --fill 'b=${share}' \
+      --steps 3 --save-text "$work/other.txt" "$rare"
+    cmp -s "$work/p.txt" "$work/other.txt" && fail "another rate gave the same grid"
+    # A placeholder without a value names its line and column, as the file has them.
+    expect 255 "At line 5, column 10." -- --define rate=0.1 "$rare"
+    expect 255 "Parameter '\${side}' has no value" -- --define rate=0.1 "$rare"
+    expect 2 "parameter \${share} has no value" -- --define rate=0.1 --define side=4 --fill 'b=${share}' "$rare"
+    expect 2 "side is defined twice" -- --define side=4 --define side=5 "$rare"
+    expect 2 "bad value for --define: side=wide" -- --define side=wide "$rare"
+    expect 2 "bad value for --define: 2side=4" -- --define 2side=4 "$rare"
+    ;;
+  sweep)
+    rare=$fixtures/rare.xml
+    # Two parameters' product with two seeds: eight runs, each named by its values and seed.
+    expect 0 "" -- --quiet --seed 3 --runs 2 --define side=20 --sweep 'rate=0.1:0.3:0.2' --sweep share=0.25,0.5 \
+      --fill 'b=${share}' --steps 2 --save-text "$work/s_{rate}_{share}_{seed}.txt" \
+      --combined-stats "$work/all.csv" --report "$work/report.txt" "$rare"
+    for rate in 0.1 0.3; do for share in 0.25 0.5; do for seed in 3 4; do
+      [ -s "$work/s_${rate}_${share}_$seed.txt" ] || fail "no grid for rate $rate, share $share, seed $seed"
+      # Each run is the run of the same values and seed alone, byte for byte.
+      expect 0 "" -- --quiet --seed $seed --define side=20 --define rate=$rate --define share=$share \
+        --fill 'b=${share}' --steps 2 --save-text "$work/alone.txt" "$rare"
+      cmp -s "$work/s_${rate}_${share}_$seed.txt" "$work/alone.txt" ||
+        fail "rate $rate, share $share, seed $seed: the sweep's run differs from the run alone"
+    done; done; done
+    [ "$(ls "$work"/s_*.txt | wc -l)" -eq 8 ] || fail "not eight runs: $(ls "$work")"
+    cmp -s "$work/s_0.1_0.25_3.txt" "$work/s_0.3_0.25_3.txt" && fail "two rates ran alike"
+    # The combined table: the parameters before the seed, the points in order, then the seeds.
+    [ "$(head -1 "$work/all.csv")" = "rate,share,seed,generation,a,b" ] || fail "header: $(head -1 "$work/all.csv")"
+    firsts=$(awk -F, 'NR > 1 && $4 == 0 { printf "%s,%s,%s ", $1, $2, $3 }' "$work/all.csv")
+    [ "$firsts" = "0.1,0.25,3 0.1,0.25,4 0.1,0.5,3 0.1,0.5,4 0.3,0.25,3 0.3,0.25,4 0.3,0.5,3 0.3,0.5,4 " ] ||
+      fail "rows out of order: $firsts"
+    grep -qx $'\t\tProbability: 0.1' "$work/report.txt" || fail "the report is not the first point's"
+    # Refusals: a name every value would write, a parameter both defined and swept, a bad range.
+    expect 2 "would be written by every value of rate: put {rate} in its name" -- \
+      --define side=4 --sweep rate=0.1,0.2 --save-text "$work/x.txt" "$rare"
+    expect 2 "rate is given by both --define and --sweep" -- --define rate=0.1 --sweep rate=0.1,0.2 "$rare"
+    expect 2 "bad value for --sweep: rate=0.3:0.1:0.1" -- --define side=4 --sweep rate=0.3:0.1:0.1 "$rare"
+    expect 2 "rate is swept twice" -- --sweep rate=0.1 --sweep rate=0.2 "$rare"
+    ;;
   warnings)
     # Every run tells the rule checks' warnings once, before it starts, also quietly or as an ensemble.
     printf '%s\n' '<automaton>' '<cell_type><name>dead</name>' \
@@ -542,12 +593,15 @@ case $case in
   example)
     # A bundled rule set (with its starting grid NAME.txt, if any) runs, saves and reloads.
     start=(); [ -f "${rules%.xml}.txt" ] && start=(--grid "${rules%.xml}.txt")
+    # Parameters take the values the file's comment names (--define NAME=VALUE).
+    mapfile -t defines < <(grep -oE -- '--define [A-Za-z_][A-Za-z0-9_]*=[-+0-9.eE]+' "$rules" | sort -u | tr ' ' '\n')
+    start+=("${defines[@]}")
     expect 0 "10 generations" -- --window 640x480 --seed 1 "${start[@]}" --steps 10 \
       --report "$work/debug.txt" --save-image "$work/a.bmp" --save-text "$work/a.txt" "$rules"
     [ -s "$work/debug.txt" ] || fail "no rule report written"
-    expect 0 "" -- --window 640x480 --grid "$work/a.txt" --save-text "$work/b.txt" "$rules"
+    expect 0 "" -- --window 640x480 --grid "$work/a.txt" "${defines[@]}" --save-text "$work/b.txt" "$rules"
     cmp -s "$work/a.txt" "$work/b.txt" || fail "the text grid did not read back the same"
-    expect 0 "" -- --window 640x480 --grid "$work/a.bmp" --save-image "$work/b.bmp" "$rules"
+    expect 0 "" -- --window 640x480 --grid "$work/a.bmp" "${defines[@]}" --save-image "$work/b.bmp" "$rules"
     cmp -s "$work/a.bmp" "$work/b.bmp" || fail "the image did not read back to the same image"
     ;;
   *)

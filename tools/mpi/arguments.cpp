@@ -61,6 +61,8 @@ std::string refused_option(const runner::Options& o, int ranks) {
     if (o.runs != 1 || o.jobs)
         return "--runs and --jobs are cellsim-run's: each run there is one process, here one run "
                "is many";
+    if (!o.sweeps.empty())
+        return "--sweep is cellsim-run's: each of its runs is one process, here one run is many";
     if (o.combined_stats)
         return "--combined-stats belongs to --runs, which cellsim-run-mpi does not take";
     if (o.frames) return "--frames is not supported across ranks; use cellsim-run";

@@ -51,7 +51,7 @@ int settle_choices(const World& world, const Options& options, const WindowArgum
 int load_rules(const World& world, const Options& options, const Settled& settled, Automaton& rules,
                std::vector<runner::TypeShare>& shares) {
     std::vector<RuleWarning> warnings;
-    const Outcome loaded = load_checked_rules(rules, options.rules, warnings);
+    const Outcome loaded = load_checked_rules(rules, options.rules, warnings, runner::parameter_values(options));
     const int load_code = loaded                 ? exit_ok
                           : loaded.out_of_memory ? exit_no_memory
                                                  : exit_rules_unreadable;

@@ -173,6 +173,7 @@ int run_command_or_throw(std::span<const std::string_view> args) {
     // Said also with --quiet: without it the run could not be repeated.
     if (!options.seed) std::fprintf(stderr, "seed %u\n", first_seed);
     warn_of_equal_seeds(options, first_seed);
+    if (!options.sweeps.empty()) return run_sweep(options, first_seed);
     if (const Outcome writable = check_destinations(options, first_seed); !writable) {
         std::fprintf(stderr, "cellsim-run: %s\n", writable.message.c_str());
         return exit_usage;

@@ -65,7 +65,32 @@ std::string take_window(Options& o, std::string_view text) {
     return {};
 }
 
+std::string take_define(Options& o, std::string_view text) {
+    std::string why;
+    std::optional<Definition> d = read_definition(text, why);
+    if (!d) return why;
+    for (const auto& [name, value] : o.parameters)
+        if (name == d->name) return d->name + " is defined twice";
+    o.parameters.emplace_back(std::move(d->name), std::move(d->value));
+    return {};
+}
+
+std::string take_sweep(Options& o, std::string_view text) {
+    std::string why;
+    std::optional<Sweep> sweep = read_sweep(text, why);
+    if (!sweep) return why;
+    for (const Sweep& other : o.sweeps)
+        if (other.name == sweep->name) return sweep->name + " is swept twice";
+    o.sweeps.push_back(std::move(*sweep));
+    return {};
+}
+
 std::string take_fill(Options& o, std::string_view text) {
+    // Read once the parameters are known, which may come later on the command line.
+    if (text.find("${") != std::string_view::npos) {
+        o.fill_text = std::string(text);
+        return {};
+    }
     auto parsed = parse_fill(text);
     if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
     o.fill = std::move(std::get<std::vector<FillShare>>(parsed));
@@ -112,6 +137,15 @@ const std::array kOptions{
         .example = "--fill tree=0.6,fire=0.001",
         .take = take_fill,
         .excludes = "--grid"},
+    OptionRow{
+        .name = "--define", .value = "NAME=VALUE", .group = Group::Start, .role = Role::Setting,
+        .help = "Gives the parameter NAME a value: every ${NAME} in the rule file (outside comments) "
+                "and in --fill is replaced by VALUE before it is read. NAME is letters, digits and "
+                "'_', not starting with a digit; VALUE a number (42, -3, 0.001, 1e-4). May be given "
+                "once per parameter. A ${NAME} without a value is an error naming its line and column.",
+        .example = "--define beta=0.3",
+        .take = take_define,
+        .repeats = true},
     OptionRow{
         .name = "--seed", .value = "N", .group = Group::Start, .role = Role::Setting,
         .help = "Seeds the step's random numbers (see --random) and --fill, "
@@ -200,7 +234,8 @@ const std::array kOptions{
         .role = Role::OutputOnce,
         .help = "One file for all the runs of --runs: the rows --stats would write, each after a "
                 "seed column, run after run in the order of the seeds. Written once, after every "
-                "run has succeeded.",
+                "run has succeeded. With --sweep, a column for every swept parameter comes before "
+                "the seed column.",
         .example = "--runs 4 --combined-stats all.csv",
         .path = &Options::combined_stats,
         .formats = Offer::RunnerStats},
@@ -241,12 +276,25 @@ const std::array kOptions{
         .example = "--runs 8 --seed 1 --save-text end_{seed}.txt",
         .take = [](Options& o, std::string_view v) { return number_into(o.runs, v, 1u, kMaxRuns); }},
     OptionRow{
+        .name = "--sweep", .value = "NAME=V1,V2,...|NAME=START:STOP:STEP", .group = Group::Ensembles,
+        .role = Role::Setting,
+        .help = "Runs the rule file for every value of the parameter NAME (see --define): a list, "
+                "or START to STOP (included) in steps of STEP. Several --sweep give every "
+                "combination, each run with every seed of --runs, each in a process of its own, up "
+                "to --jobs at once. Every file written per run must have {NAME} in its name for "
+                "each parameter swept over several values; --combined-stats gains one column per "
+                "parameter before the seed. A run is repeated alone with --define NAME=VALUE and "
+                "its seed.",
+        .example = "--sweep b=0.1:0.5:0.1 --runs 8 --stats s_{b}_{seed}.csv",
+        .take = take_sweep,
+        .repeats = true},
+    OptionRow{
         .name = "--jobs", .value = "J", .group = Group::Ensembles, .role = Role::Setting,
         .help = "With --runs: at most J runs at once (1 to 4096; default: the processors this "
                 "process may use).",
         .example = "--runs 8 --jobs 2",
         .take = [](Options& o, std::string_view v) { return optional_number_into(o.jobs, v, 1u, kMaxJobs); },
-        .needs = "--runs"},
+        .needs = "--runs --sweep"},
     OptionRow{
         .name = "--quiet", .group = Group::Messages, .role = Role::Switch,
         .help = "Shows no progress line and no summary; errors, warnings and the seed chosen "
@@ -416,6 +464,11 @@ std::string combination_problem(const Options& o, const std::set<std::string_vie
             return std::string(row.name) + " is written once for all runs: " +
                    std::string(kSeedMark) + " has no value in its name";
         }
+        for (const Sweep& sweep : o.sweeps) {
+            if (per_run(row.role) && sweep.values.size() > 1 && name.find("{" + sweep.name + "}") == std::string::npos)
+                return std::string(row.name) + " " + name + " would be written by every value of " + sweep.name +
+                       ": put {" + sweep.name + "} in its name";
+        }
         if (per_run(row.role) && o.runs > 1 && !marked) {
             std::string text = std::string(row.name) + " " + name +
                                " would be written by every run: put " + std::string(kSeedMark) +
@@ -489,7 +542,7 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
         }
         const OptionRow* row = find_row(name);
         if (row == nullptr) return unknown_option(arg);
-        if (!given.insert(row->name).second) return std::string(row->name) + " is given twice";
+        if (!given.insert(row->name).second && !row->repeats) return std::string(row->name) + " is given twice";
         if (row->role == Role::Switch) {
             if (value) return std::string(row->name) + " takes no value";
             row->take(options, {});
@@ -511,7 +564,37 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
     if (positional.size() != 1) return "give exactly one rule file";
     options.rules = std::string(positional.front());
     if (std::string problem = combination_problem(options, given); !problem.empty()) return problem;
+    for (const Sweep& sweep : options.sweeps)
+        for (const auto& [name, value] : options.parameters)
+            if (name == sweep.name) return sweep.name + " is given by both --define and --sweep";
+    // With a sweep, --fill is read at every point; its first shows what is wrong with them all.
+    Options probe = options;
+    for (const SweepPoint& point : sweep_points(options.sweeps)) {
+        for (const auto& value : point) probe.parameters.push_back(value);
+        break;
+    }
+    if (std::string problem = resolve_fill_parameters(probe); !problem.empty()) return problem;
+    options.fill = probe.fill;
     return options;
+}
+
+Parameters parameter_values(const Options& options) {
+    Parameters values;
+    for (const auto& [name, value] : options.parameters) values[name] = value;
+    return values;
+}
+
+std::string resolve_fill_parameters(Options& options) {
+    if (!options.fill_text) return {};
+    const TextSubstitution filled = substitute_parameters(*options.fill_text, parameter_values(options));
+    if (filled.undefined)
+        return "bad value for --fill: " + *options.fill_text + " (parameter ${" + *filled.undefined +
+               "} has no value: set it with --define " + *filled.undefined + "=VALUE)";
+    auto parsed = parse_fill(filled.text);
+    if (auto* problem = std::get_if<std::string>(&parsed))
+        return "bad value for --fill: " + filled.text + " (" + *problem + ")";
+    options.fill = std::move(std::get<std::vector<FillShare>>(parsed));
+    return {};
 }
 
 std::string usage_text() {
@@ -554,7 +637,7 @@ std::string help_text() {
     wrapped(out,
             "Output names: in the name of every file written per run, " + std::string(kSeedMark) +
                 " stands for the run's seed: --seed 7 --save-text end_{seed}.txt writes "
-                "end_7.txt.",
+                "end_7.txt; with --sweep, {NAME} stands for the run's value of NAME.",
             0);
     out += "\nExit codes:\n";
     for (const ExitCode& code : kExitCodes) {

@@ -6,13 +6,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "automaton/per_cell_random.hpp"
 #include "files/formats.hpp"
 #include "files/settings.hpp"
+#include "rules/parameters.hpp"
 #include "tools/runner/fill.hpp"
+#include "tools/runner/sweep.hpp"
 
 namespace cellsim::runner {
 
@@ -51,7 +54,20 @@ struct Options {
     std::uint32_t runs = 1;
     std::optional<std::uint32_t> jobs;
     std::string rules;
+    // --define, in the order given: every ${name} of the rule file and of --fill takes its value.
+    // A run of a sweep has its point's values here too, so what it wrote can say them.
+    std::vector<std::pair<std::string, std::string>> parameters;
+    // --fill as given, where it has a ${name} to fill in before it is read (fill above is then
+    // set once the values are known).
+    std::optional<std::string> fill_text;
+    std::vector<Sweep> sweeps;  // --sweep, in the order given
 };
+
+// The parameters as the rule loader takes them.
+Parameters parameter_values(const Options& options);
+
+// --fill with its parameters filled in, read into options.fill; what is wrong, or empty.
+std::string resolve_fill_parameters(Options& options);
 
 // Where an option's rows stand in --help.
 enum class Group { Start, Run, Files, Statistics, Pictures, Ensembles, Messages };
@@ -82,6 +98,7 @@ struct OptionRow {
     std::string_view needs = {};       // given only with at least one of these options
     std::string_view excludes = {};    // never given with these
     std::string_view alias = {};       // a second name ("-h")
+    bool repeats = false;              // may be given more than once (each adds to the last)
 };
 
 std::span<const OptionRow> option_table();

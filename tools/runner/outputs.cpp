@@ -48,7 +48,8 @@ Outcome save_rle(const Automaton& automaton, const std::string& path) {
 
 
 Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
-                                 std::span<const RunRows> runs, const std::string& path) {
+                                 std::span<const RunRows> runs, const std::string& path,
+                                 std::string_view parameter_header) {
     const std::vector<std::string> names = type_names(automaton);
     const std::size_t width = names.size() + 2;
     if (rows.width() != width) return not_saved(path, std::make_error_code(std::errc::invalid_argument));
@@ -61,7 +62,7 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
     }
     const std::size_t columns = names.size() + (any_no_type ? 1 : 0);
     const std::error_code written = replace_file_with(path, [&](FileReplacement& out) {
-        std::string text = "seed," + stats_csv_header(names, any_no_type);
+        std::string text = std::string(parameter_header) + "seed," + stats_csv_header(names, any_no_type);
         const auto put = [&](std::span<const std::int64_t> row, const std::string& seed) {
             text += seed;
             text += std::to_string(row[0]);
@@ -76,7 +77,7 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
             return ok;
         };
         for (const RunRows& run : runs) {
-            const std::string seed = std::to_string(run.seed) + ",";
+            const std::string seed = run.parameters + std::to_string(run.seed) + ",";
             for (const RowSpan& span : run.spans) {
                 if (!rows.each(span.first, span.count,
                                [&](std::span<const std::int64_t> row) { return put(row, seed); }))

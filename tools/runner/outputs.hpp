@@ -41,8 +41,10 @@ using cellsim::SampleRows;
 // --combined-stats: the table --stats writes after a seed column, the runs in the order given,
 // each run's rows read from `rows` (sample_row's). The "(no type)" column stands when any run
 // had such cells.
+// A sweep's parameters come first: parameter_header names their columns ("beta,").
 Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
-                                 std::span<const RunRows> runs, const std::string& path);
+                                 std::span<const RunRows> runs, const std::string& path,
+                                 std::string_view parameter_header = {});
 
 // The table of a series kept whole in memory (a run on several machines keeps it on one).
 Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path);

@@ -108,7 +108,7 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     Start& start = *made;
     Automaton& a = start.automaton;
     std::vector<RuleWarning> warnings;
-    if (const Outcome loaded = load_checked_rules(a, options.rules, warnings); !loaded) {
+    if (const Outcome loaded = load_checked_rules(a, options.rules, warnings, parameter_values(options)); !loaded) {
         return Finish::failure(loaded.out_of_memory ? exit_no_memory : exit_rules_unreadable,
                                loaded.message);
     }

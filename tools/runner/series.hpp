@@ -66,6 +66,7 @@ struct RowSpan {
 struct RunRows {
     unsigned seed = 0;
     std::vector<RowSpan> spans;
+    std::string parameters = {};  // a sweep's values, each followed by a comma, put before the seed
 };
 
 // Sends a row back to the process that keeps the rows, as the run makes it; false when it
