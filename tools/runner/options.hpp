@@ -12,6 +12,7 @@
 #include "automaton/per_cell_random.hpp"
 #include "files/settings.hpp"
 #include "tools/runner/fill.hpp"
+#include "tools/runner/until.hpp"
 
 namespace cellsim::runner {
 
@@ -49,6 +50,11 @@ struct Options {
     std::int32_t gif_delay_ms = 100;
     std::uint32_t runs = 1;
     std::optional<std::uint32_t> jobs;
+    std::vector<StopCondition> until;       // any one ends a run; --steps stays the cap
+    std::optional<std::string> summary;
+    std::optional<std::string> clusters;    // a cell type's name or index
+    bool clusters_eight = false;            // corners join clusters too
+    std::optional<double> progress_every;   // seconds between progress lines in a log
     std::string rules;
 };
 
@@ -81,6 +87,7 @@ struct OptionRow {
     std::string_view needs = {};       // given only with at least one of these options
     std::string_view excludes = {};    // never given with these
     std::string_view alias = {};       // a second name ("-h")
+    bool repeatable = false;           // may be given more than once, each value taken in turn
 };
 
 std::span<const OptionRow> option_table();

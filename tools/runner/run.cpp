@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "automaton/clusters.hpp"
 #include "automaton/generation.hpp"
 #include "files/settings.hpp"
 #include "files/text_grid.hpp"
@@ -78,7 +80,7 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     const WindowSize window = options.window.value_or(read_window_size("./settings.ini"));
     std::optional<Start> made;
     try {
-        made.emplace(Start{Automaton(window.width, window.height), {}});
+        made.emplace(Start{Automaton(window.width, window.height), {}, {}});
     } catch (const std::bad_alloc&) {
         return Finish::failure(exit_no_memory, "Not enough memory for a window of " +
                                                    std::to_string(window.width) + " x " +
@@ -123,6 +125,16 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
         }
         if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
     }
+    if (options.clusters) {
+        start.clusters = find_cell_type(a, *options.clusters);
+        if (!start.clusters) {
+            return Finish::failure(exit_usage, "cellsim-run: --clusters: no cell type is named or numbered " +
+                                                   *options.clusters + " in " + options.rules);
+        }
+    }
+    if (const auto until = StopConditions::make(a, options.until); std::holds_alternative<std::string>(until)) {
+        return Finish::failure(exit_usage, "cellsim-run: " + std::get<std::string>(until) + " in " + options.rules);
+    }
     if (options.fill) {
         auto resolved = resolve_fill(a, *options.fill);
         if (const auto* problem = std::get_if<std::string>(&resolved)) {
@@ -134,19 +146,26 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
 }
 
 Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
-                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress) {
+                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress,
+                        const StopHook& stop, std::uint64_t* last) {
+    if (last != nullptr) *last = 0;
+    const bool stopped_at_start = stop && stop(0);
     if (sample) {
         if (Outcome sampled = sample(0); !sampled) return sampled;
     }
+    if (stopped_at_start) return Outcome::success();
     for (std::uint64_t k = 1; k <= steps; ++k) {
         if (Outcome done = next_generation(automaton); !done) {
             done.message = "Generation " + std::to_string(k) + ": " + done.message;
             return done;
         }
-        if (sample && is_sampled(k, every, steps)) {
+        if (last != nullptr) *last = k;
+        const bool stopped = stop && stop(k);
+        if (sample && (stopped || is_sampled(k, every, steps))) {
             if (Outcome sampled = sample(k); !sampled) return sampled;
         }
         if (progress) progress(k);
+        if (stopped) break;
     }
     return Outcome::success();
 }
@@ -158,7 +177,8 @@ std::string frame_path(const std::string& folder, std::uint64_t generation, std:
     return (std::filesystem::path(folder) / (name + ".png")).string();
 }
 
-Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown) {
+Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown,
+                RunSummary* record) {
     Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
     a.seed(seed);
@@ -169,7 +189,12 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
     const bool counting = send != nullptr || options.stats || options.plot;
     // --stats and --plot keep no more than a buffer and what the chart draws, however long the run.
     std::optional<StatsCsvStream> table;
-    if (options.stats) table.emplace(a, with_seed(*options.stats, seed));
+    if (options.stats) {
+        table.emplace(a, with_seed(*options.stats, seed),
+                      start.clusters ? std::vector<std::string>{"clusters", "largest", "spans_top_bottom", "spans_left_right"}
+                                     : std::vector<std::string>{});
+    }
+    ClusterCounter clusters;
     std::optional<ChartSamples> chart;
     if (options.plot) chart.emplace(a, 0, static_cast<std::int64_t>(options.steps));
     const std::optional<std::string> frames =
@@ -192,18 +217,52 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
         std::fprintf(stderr, "%s\ncellsim-run: %s stopped at generation %llu; the run goes on\n",
                      problem.c_str(), option, static_cast<unsigned long long>(generation));
     };
+    // Counted once a generation, whoever asks first: the stop conditions, the summary, a sample.
+    std::optional<Population> counted_now;
+    std::uint64_t counted_at = 0;
+    const auto population_at = [&](std::uint64_t generation) -> const Population& {
+        if (!counted_now || counted_at != generation) {
+            counted_now = count_population(a);
+            counted_at = generation;
+        }
+        return *counted_now;
+    };
+    std::optional<StopConditions> until;
+    if (!options.until.empty()) {
+        auto made = StopConditions::make(a, options.until);
+        if (const auto* problem = std::get_if<std::string>(&made)) return Finish::failure(exit_usage, *problem);
+        until.emplace(std::move(std::get<StopConditions>(made)));
+    }
+    std::optional<Stopped> stopped;
+    StopHook ends_run;
+    if (until || record != nullptr) {
+        ends_run = [&](std::uint64_t generation) {
+            const bool counts = record != nullptr || until->counts_population();
+            const Population* population = counts ? &population_at(generation) : nullptr;
+            if (record != nullptr) record->observe(generation, *population);
+            if (until) stopped = until->check(generation, a, population);
+            return stopped.has_value();
+        };
+    }
     SampleHook sample;
     if (counting || framing || recording) {
         sample = [&](std::uint64_t generation) {
             if (counting) {
-                const Population population = count_population(a);
+                const Population& population = population_at(generation);
                 if (send != nullptr && !(*send)(sample_row(generation, population))) {
                     stop("--combined-stats", "cellsim-run: the run with seed " + std::to_string(seed) +
                                                  " could not keep its samples for --combined-stats",
                          generation);
                     send = nullptr;
                 }
-                if (table && !table->add(static_cast<std::int64_t>(generation), population)) {
+                std::array<std::int64_t, 4> found{};
+                if (table && start.clusters) {
+                    const ClusterStats c = clusters.count(a.cells, a.width, a.height, *start.clusters,
+                                                          options.clusters_eight ? Connectivity::Eight : Connectivity::Four);
+                    found = {c.clusters, c.largest, c.spans_top_bottom, c.spans_left_right};
+                }
+                if (table && !table->add(static_cast<std::int64_t>(generation), population,
+                                         start.clusters ? std::span<const std::int64_t>(found) : std::span<const std::int64_t>{})) {
                     stop("--stats", table->error().message, generation);
                     table.reset();
                 }
@@ -227,22 +286,41 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
     }
 
     const auto began = Clock::now();
-    Progress progress(shown.progress && isatty(STDERR_FILENO), [&](std::uint64_t done, double seconds) {
-        char rate[64];
-        std::snprintf(rate, sizeof rate, ", %.1f generations/s", seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
-        return "generation " + std::to_string(done) + " of " + std::to_string(options.steps) + rate;
-    });
-    const Outcome ran = run_generations(a, options.steps, options.every, sample,
-                                        [&](std::uint64_t done) { progress.update(done, seconds_since(began)); });
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    Progress progress(
+        shown.progress && terminal,
+        [&](std::uint64_t done, double seconds) {
+            char rate[64];
+            std::snprintf(rate, sizeof rate, ", %.1f generations/s", seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+            return "generation " + std::to_string(done) + " of " + std::to_string(options.steps) + rate +
+                   time_left(done, options.steps, seconds);
+        },
+        shown.progress && !terminal ? options.progress_every : std::nullopt);
+    std::uint64_t last = 0;
+    const Outcome ran = run_generations(
+        a, options.steps, options.every, sample, [&](std::uint64_t done) { progress.update(done, seconds_since(began)); },
+        ends_run, &last);
     const double seconds = seconds_since(began);
     if (!ran) return Finish::failure(ran.out_of_memory ? exit_no_memory : exit_file_failed, ran.message);
+    // Said by the summary line, the statistics' last line and --summary.
+    const std::string stopped_by =
+        stopped ? "stopped by " + until->conditions()[stopped->condition].text + " at generation " +
+                      std::to_string(stopped->generation) +
+                      (stopped->period > 1 ? " (period " + std::to_string(stopped->period) + ")" : "")
+                : std::string();
+    if (record != nullptr) {
+        record->seed = seed;
+        record->generations = last;
+        record->stopped_by = stopped ? static_cast<std::int64_t>(stopped->condition) : -1;
+        record->seconds = seconds;
+    }
 
     const std::size_t told = failures.size();  // said as they came
     if (recording) {
         if (const Outcome finished = gif.finish(); !finished) failures.push_back(finished.message);
     }
     if (table) {
-        if (const Outcome written = table->finish(); !written) failures.push_back(written.message);
+        if (const Outcome written = table->finish(stopped_by); !written) failures.push_back(written.message);
     }
     if (chart) {
         const std::string path = with_seed(*options.plot, seed);
@@ -252,7 +330,10 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
 
     Finish finish;
     finish.exit_code = failures.empty() ? exit_ok : exit_file_failed;
-    if (shown.summary) finish.message = summary_line(a, options.steps, seconds, seed);
+    if (shown.summary) {
+        finish.message = summary_line(a, last, seconds, seed);
+        if (stopped) finish.message += "; " + stopped_by;
+    }
     for (const std::string& failure : std::span(failures).subspan(told)) {
         if (!finish.message.empty()) finish.message += '\n';
         finish.message += failure;

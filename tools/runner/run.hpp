@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "automaton/outcome.hpp"
 #include "tools/runner/fill.hpp"
 #include "tools/runner/options.hpp"
+#include "tools/runner/run_summary.hpp"
 #include "tools/runner/series.hpp"
 
 namespace cellsim::runner {
@@ -31,6 +33,7 @@ int tell(const Finish& finish);
 struct Start {
     Automaton automaton;         // the rule set loaded, the --grid file read
     std::vector<TypeShare> fill;  // --fill's shares in the rule set's types
+    std::optional<Cell> clusters = std::nullopt;  // --clusters' type
 };
 
 // Loads the rule file, writes --report, starts the image library if a file needs it, reads
@@ -40,10 +43,15 @@ std::variant<Start, Finish> prepare_start(const Options& options);
 // Called at every sampled generation; a failure ends the run there.
 using SampleHook = std::function<Outcome(std::uint64_t generation)>;
 
+// Asked at generation 0 and after every generation: true ends the run there.
+using StopHook = std::function<bool(std::uint64_t generation)>;
+
 // Runs `steps` generations, calling `sample` (when set) at generation 0 and then at every
-// generation is_sampled picks, and `progress(done)` after every generation.
+// generation is_sampled picks, and `progress(done)` after every generation. With `stop`, a run
+// it ends has its last generation sampled too, and `*last` (when given) says which it was.
 Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
-                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress);
+                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress,
+                        const StopHook& stop = {}, std::uint64_t* last = nullptr);
 
 // The frame --frames writes for a generation: DIR/NNNNNN.png, with as many digits as the last
 // generation needs and at least six, so that the names sort as the generations do.
@@ -59,7 +67,9 @@ struct Shown {
 // sample's row (sample_row) as the sample is taken. The run works on the start's own grid, which it leaves at the last
 // generation (the rule set as it was): one run per process, so that no grid is ever copied; an
 // ensemble's runs each have their process's copy.
-Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown);
+// With `record`, the run's --summary row goes there.
+Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown,
+                RunSummary* record = nullptr);
 
 // The cells a generation visits: the used part, as far as the window-sized grid holds it.
 std::int64_t visited_cells(const Automaton& automaton);
