@@ -123,7 +123,7 @@ Outcome StatsCsvStream::finish(std::string_view last_line) {
     if (Outcome failed = error(); !failed) return failed;
     const std::size_t counts = names_.size() + (any_no_type_ ? 1 : 0);
     const std::error_code written = replace_file_with(path_, [&](FileReplacement& out) {
-        std::string text = stats_csv_header(names_, any_no_type_);
+        std::string text = lead_ + stats_csv_header(names_, any_no_type_);
         if (!extra_.empty()) {
             text.pop_back();
             for (const std::string& name : extra_) text += ',' + csv_field(name);

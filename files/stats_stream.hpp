@@ -66,12 +66,15 @@ public:
     // `last_line`, when not empty, follows the rows as a comment ("# ..."), which pandas skips
     // with comment='#'.
     Outcome finish(std::string_view last_line = {});
+    // Lines written before the header (comments, each ending in "\n").
+    void lead_with(std::string lines) { lead_ = std::move(lines); }
     Outcome error() const;
 
 private:
     std::string path_;
     std::vector<std::string> names_;
     std::vector<std::string> extra_;
+    std::string lead_;
     SampleRows rows_;
     bool any_no_type_ = false;
     std::vector<std::int64_t> row_;

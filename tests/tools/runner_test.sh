@@ -606,6 +606,37 @@ CASES
     expect 2 "--progress and --quiet cannot be given together" -- --progress 1 --quiet "$fixtures/life.xml"
     expect 2 "bad value for --progress: 0" -- --progress 0 "$fixtures/life.xml"
     ;;
+  provenance)
+    # The manifest names the rule file by its digest and every run; --provenance puts the same
+    # before the tables as comments, and without it they have none.
+    expect 0 "" -- --seed 4 --runs 3 --jobs 2 --steps 30 --fill live=0.3 --until steady \
+      --manifest "$work/m.json" --summary "$work/sum.csv" --stats "$work/s_{seed}.csv" --provenance "$fixtures/life.xml"
+    digest=$(sha256sum "$fixtures/life.xml" | cut -d' ' -f1)
+    python3 - "$work/m.json" "$digest" "$fixtures/life.xml" <<'PY' || fail "--manifest: $(cat "$work/m.json")"
+import json, sys
+m = json.load(open(sys.argv[1]))
+assert m["rules_sha256"] == sys.argv[2], m
+assert m["random"] == "sequential", m
+assert m["command_line"][0] == "cellsim-run" and m["command_line"][-1] == sys.argv[3], m
+assert [r["seed"] for r in m["runs"]] == [4, 5, 6], m
+assert all(r["stopped_by"] in ("steady", "steps") and 0 <= r["generations"] <= 30 for r in m["runs"]), m
+PY
+    grep -qx "# rules_sha256: $digest" "$work/s_5.csv" || fail "--stats with --provenance: $(head -8 "$work/s_5.csv")"
+    grep -qx "# seed: 5" "$work/s_5.csv" || fail "--stats with --provenance names no seed"
+    grep -qx "# rules_sha256: $digest" "$work/sum.csv" || fail "--summary with --provenance: $(head -8 "$work/sum.csv")"
+    # The manifest's runs and the summary's rows agree.
+    python3 - "$work/m.json" "$work/sum.csv" <<'PY' || fail "--manifest and --summary differ"
+import csv, json, sys
+runs = json.load(open(sys.argv[1]))["runs"]
+rows = list(csv.DictReader(line for line in open(sys.argv[2]) if not line.startswith("#")))
+assert [(r["seed"], r["generations"], r["stopped_by"]) for r in runs] == \
+       [(int(r["seed"]), int(r["generations"]), r["stopped_by"]) for r in rows], (runs, rows)
+PY
+    expect 0 "" -- --seed 4 --steps 3 --stats "$work/plain.csv" --summary "$work/plain_sum.csv" "$fixtures/life.xml"
+    ! grep -q '#' "$work/plain.csv" "$work/plain_sum.csv" || fail "comments without --provenance"
+    expect 2 "--provenance is used only with one of --stats --summary" -- --provenance "$fixtures/life.xml"
+    expect 2 "--manifest is written once for all runs" -- --runs 2 --manifest "$work/m_{seed}.json" "$fixtures/life.xml"
+    ;;
   example)
     # A bundled rule set (with its starting grid NAME.txt, if any) runs, saves and reloads.
     start=(); [ -f "${rules%.xml}.txt" ] && start=(--grid "${rules%.xml}.txt")

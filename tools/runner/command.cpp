@@ -78,10 +78,22 @@ Finish write_summary(const Start& start, const Options& options, std::span<const
     if (!options.summary) return {};
     std::vector<std::string> conditions;
     for (const StopCondition& c : options.until) conditions.push_back(c.text);
-    const Outcome written =
-        write_whole_file(*options.summary, summary_csv(type_names(start.automaton), {}, conditions, runs));
+    const std::string lead = options.provenance ? provenance_lines(start.provenance, std::nullopt, "# ") : "";
+    const Outcome written = write_whole_file(
+        *options.summary, lead + summary_csv(type_names(start.automaton), start.provenance.parameters, conditions, runs));
     return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
 }
+
+Finish write_manifest(const Start& start, const Options& options, std::span<const RunSummary> runs) {
+    if (!options.manifest) return {};
+    std::vector<std::string> conditions;
+    for (const StopCondition& c : options.until) conditions.push_back(c.text);
+    const Outcome written = write_whole_file(*options.manifest, manifest_json(start.provenance, conditions, runs));
+    return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
+}
+
+// The records --summary and --manifest are made of.
+bool keeps_records(const Options& options) { return options.summary || options.manifest; }
 
 int run_once(Start& start, const Options& options, unsigned seed) {
     std::optional<SampleRows> rows = combined_store(start, options);
@@ -89,13 +101,16 @@ int run_once(Start& start, const Options& options, unsigned seed) {
     RunSummary record;
     const int code = tell(run_seed(start, options, seed, rows ? &keep : nullptr,
                                    {.progress = !options.quiet, .summary = !options.quiet},
-                                   options.summary ? &record : nullptr));
+                                   keeps_records(options) ? &record : nullptr));
     if (code != exit_ok) return code;
     const std::vector<RunRows> runs{{seed, {{0, rows ? rows->rows() : 0}}}};
     if (const int written = tell(write_combined(start, options, rows ? &*rows : nullptr, runs)); written != exit_ok) {
         return written;
     }
-    return tell(write_summary(start, options, std::span(&record, 1)));
+    if (const int written = tell(write_summary(start, options, std::span(&record, 1))); written != exit_ok) {
+        return written;
+    }
+    return tell(write_manifest(start, options, std::span(&record, 1)));
 }
 
 int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
@@ -107,10 +122,10 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
         per_run.threads = static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / std::max<std::uint32_t>(jobs, 1)));
     std::optional<SampleRows> rows = combined_store(start, options);
     std::optional<SharedSummaries> summaries;
-    if (options.summary) {
+    if (keeps_records(options)) {
         summaries.emplace(options.runs, start.automaton.cell_types.size());
         if (!summaries->ok()) {
-            return tell(Finish::failure(exit_no_memory, "cellsim-run: no shared memory for the --summary of " +
+            return tell(Finish::failure(exit_no_memory, "cellsim-run: no shared memory for the records of " +
                                                             counted(options.runs, "run")));
         }
     }
@@ -169,11 +184,12 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
             if (!record) {
                 return tell(Finish::failure(exit_file_failed, "cellsim-run: the run with seed " +
                                                                   std::to_string(first_seed + k) +
-                                                                  " left no --summary row"));
+                                                                  " left no record for --summary or --manifest"));
             }
             records.push_back(std::move(*record));
         }
         if (const int written = tell(write_summary(start, options, records)); written != exit_ok) return written;
+        if (const int written = tell(write_manifest(start, options, records)); written != exit_ok) return written;
     }
     if (!options.quiet) {
         const std::int64_t cells = visited_cells(start.automaton);
@@ -208,7 +224,9 @@ int run_command_or_throw(std::span<const std::string_view> args) {
                      problem->c_str(), usage_text().c_str());
         return exit_usage;
     }
-    const Options& options = std::get<Options>(parsed);
+    Options options = std::get<Options>(parsed);
+    options.command_line.assign({"cellsim-run"});
+    options.command_line.insert(options.command_line.end(), args.begin(), args.end());
     if (options.help) {
         std::fputs(help_text().c_str(), stdout);
         return exit_ok;

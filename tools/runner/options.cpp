@@ -260,6 +260,24 @@ const std::array kOptions{
         .path = &Options::summary,
         .extensions = ".csv"},
     OptionRow{
+        .name = "--manifest", .value = "FILE.json", .group = Group::Statistics, .role = Role::OutputOnce,
+        .help = "Writes what the results came from: the program's version, the rule file and its "
+                "SHA-256, the random mode, the parameters, the command line, and one entry per run "
+                "(seed, generations run, why it stopped, seconds). Once for all runs, after every "
+                "run has succeeded.",
+        .example = "--runs 8 --manifest runs.json",
+        .path = &Options::manifest,
+        .extensions = ".json"},
+    OptionRow{
+        .name = "--provenance", .group = Group::Statistics, .role = Role::Switch,
+        .help = "Starts --stats and --summary with '# key: value' lines (the program's version, "
+                "the rule file and its SHA-256, the seed, the random mode, the parameters, the "
+                "command line), which pandas skips with comment='#'. Without it the tables have "
+                "no comment lines.",
+        .example = "--stats pop.csv --provenance",
+        .take = [](Options& o, std::string_view) { o.provenance = true; return std::string(); },
+        .needs = "--stats --summary"},
+    OptionRow{
         .name = "--clusters", .value = "TYPE[:4|:8]", .group = Group::Statistics, .role = Role::Setting,
         .help = "Adds to every row of --stats, after the counts, the clusters of cells of TYPE "
                 "(a name or an index): clusters, largest (cells in the largest cluster), "

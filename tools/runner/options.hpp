@@ -55,6 +55,9 @@ struct Options {
     std::optional<std::string> clusters;    // a cell type's name or index
     bool clusters_eight = false;            // corners join clusters too
     std::optional<double> progress_every;   // seconds between progress lines in a log
+    std::optional<std::string> manifest;
+    bool provenance = false;                // in the outputs that have room for it
+    std::vector<std::string> command_line;  // as given, the program's name first
     std::string rules;
 };
 

@@ -125,6 +125,13 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
         }
         if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
     }
+    if (options.provenance || options.manifest) {
+        std::string program = version_text();
+        if (!program.empty() && program.back() == '\n') program.pop_back();
+        start.provenance = Provenance{std::move(program), options.rules, file_sha256(options.rules).value_or(""),
+                                      options.random == RandomMode::PerCell ? "per-cell" : "sequential",
+                                      {}, options.command_line};
+    }
     if (options.clusters) {
         start.clusters = find_cell_type(a, *options.clusters);
         if (!start.clusters) {
@@ -194,6 +201,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
                       start.clusters ? std::vector<std::string>{"clusters", "largest", "spans_top_bottom", "spans_left_right"}
                                      : std::vector<std::string>{});
     }
+    if (table && options.provenance) table->lead_with(provenance_lines(start.provenance, seed, "# "));
     ClusterCounter clusters;
     std::optional<ChartSamples> chart;
     if (options.plot) chart.emplace(a, 0, static_cast<std::int64_t>(options.steps));

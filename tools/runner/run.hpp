@@ -12,6 +12,7 @@
 #include "automaton/outcome.hpp"
 #include "tools/runner/fill.hpp"
 #include "tools/runner/options.hpp"
+#include "tools/runner/provenance.hpp"
 #include "tools/runner/run_summary.hpp"
 #include "tools/runner/series.hpp"
 
@@ -34,6 +35,7 @@ struct Start {
     Automaton automaton;         // the rule set loaded, the --grid file read
     std::vector<TypeShare> fill;  // --fill's shares in the rule set's types
     std::optional<Cell> clusters = std::nullopt;  // --clusters' type
+    Provenance provenance = {};                   // for --provenance and --manifest
 };
 
 // Loads the rule file, writes --report, starts the image library if a file needs it, reads
