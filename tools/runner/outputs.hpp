@@ -17,7 +17,11 @@ namespace cellsim::runner {
 
 // --grid: .txt and .bmp through files/grid_file.hpp, .png and .rle through files/grid_file.hpp. A file that cannot
 // be loaded leaves the automaton as it was.
-Outcome load_start_grid(Automaton& automaton, const std::string& path);
+//
+// `rule_string` is the rule the rule file was made from (by cellsim-rule), empty when unknown: a
+// pattern whose header names another rule, or that has states beyond the rule set's types, loads
+// with a warning (Outcome::warning, one line each).
+Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string = {});
 
 // --save-image and each --frames picture, every cell K x K pixels: .bmp, .pcx and .tga at scale 1
 // through files/image_save.hpp; .png at any scale (files/png.hpp).
@@ -27,8 +31,8 @@ Outcome save_picture(const Automaton& automaton, const std::string& path, std::i
 // (init_headless_allegro).
 bool uses_image_library(const std::string& path);
 
-// --save-rle.
-Outcome save_rle(const Automaton& automaton, const std::string& path);
+// --save-rle; `rule`, when known, goes into the header.
+Outcome save_rle(const Automaton& automaton, const std::string& path, const std::string& rule = {});
 
 // --stats: a header row of type_names(automaton), then per sample the generation and the count
 // of every type, kept in a scratch file as the samples come (files/stats_stream.hpp).

@@ -19,6 +19,8 @@
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
+#include "rules/rule_string_set.hpp"
+#include "io/input_file.hpp"
 #include "tools/runner/ensemble.hpp"
 #include "tools/runner/outputs.hpp"
 #include "tools/runner/progress.hpp"
@@ -54,14 +56,15 @@ std::string summary_line(const Automaton& automaton, std::uint64_t steps, double
 
 // Every output of the run's end is tried, also after one fails: a long run should lose as little
 // as it can.
-void save_at_end(const Automaton& a, const Options& o, unsigned seed, std::vector<std::string>& failures) {
+void save_at_end(const Automaton& a, const Options& o, unsigned seed, const std::string& rule,
+                 std::vector<std::string>& failures) {
     const auto attempt = [&](const std::optional<std::string>& name, auto&& write) {
         if (!name) return;
         if (const Outcome saved = write(with_seed(*name, seed)); !saved) failures.push_back(saved.message);
     };
     attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale); });
     attempt(o.save_text, [&](const std::string& p) { return save_text_grid(a, p); });
-    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p); });
+    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p, rule); });
 }
 
 }  // namespace
@@ -117,8 +120,13 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
             return Finish::failure(exit_file_failed, started.message);
         }
     }
+    if ((options.grid && options.grid->ends_with(".rle")) || options.save_rle) {
+        // The rule file loaded a moment ago; too large now, it has no note worth the memory.
+        const WholeFile rules = read_whole_file(options.rules, std::uint64_t{64} << 20);
+        if (rules.error == InputError::None) start.rule_string = rule_string_note(rules.bytes);
+    }
     if (options.grid) {
-        const Outcome loaded = load_start_grid(a, *options.grid);
+        const Outcome loaded = load_start_grid(a, *options.grid, start.rule_string);
         if (!loaded) {
             return Finish::failure(loaded.out_of_memory ? exit_no_memory : exit_file_failed,
                                    loaded.message);
@@ -334,7 +342,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
         const std::string path = with_seed(*options.plot, seed);
         if (const Outcome written = write_plot_svg(*chart, path); !written) failures.push_back(written.message);
     }
-    save_at_end(a, options, seed, failures);
+    save_at_end(a, options, seed, start.rule_string, failures);
 
     Finish finish;
     finish.exit_code = failures.empty() ? exit_ok : exit_file_failed;

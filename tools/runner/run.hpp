@@ -36,6 +36,7 @@ struct Start {
     std::vector<TypeShare> fill;  // --fill's shares in the rule set's types
     std::optional<Cell> clusters = std::nullopt;  // --clusters' type
     Provenance provenance = {};                   // for --provenance and --manifest
+    std::string rule_string = {};  // what cellsim-rule made the rule file from; empty when unknown
 };
 
 // Loads the rule file, writes --report, starts the image library if a file needs it, reads
