@@ -5,15 +5,14 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/message_box.hpp"
 #include "app/title.hpp"
-#include "files/grid_file.hpp"
+#include "files/formats.hpp"
 #include "files/image_save.hpp"
-#include "files/png.hpp"
-#include "files/rle.hpp"
-#include "files/text_grid.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
@@ -59,34 +58,25 @@ int ask(const char* line1, const char* line2, const char* b1, const char* b2, co
     return answer;
 }
 
-bool has_extension(const std::string& path, std::string_view extension) {
-    return path.size() > extension.size() && path.ends_with(extension);
+// ".txt, .bmp, .png or .rle"
+std::string extension_words(Offer where) {
+    const std::vector<std::string_view> extensions = extensions_offered(where);
+    std::string out;
+    for (std::size_t i = 0; i < extensions.size(); ++i) {
+        if (i > 0) out += i + 1 == extensions.size() ? " or " : ", ";
+        out += extensions[i];
+    }
+    return out;
 }
 
-Outcome save_png_grid(const Automaton& automaton, const std::string& path) {
-    return save_png(automaton, path);
-}
-
-Outcome save_rle_grid(const Automaton& automaton, const std::string& path) {
-    return save_rle(automaton, path);
-}
-
-// The formats Save as writes, by the file name's extension (lower case, as L reads them).
-struct SaveFormat {
-    std::string_view extension;
-    Outcome (*save)(const Automaton&, const std::string&);
-};
-constexpr std::array<SaveFormat, 4> kSaveFormats = {{
-    {".txt", save_text_grid},  // every cell type kept, also where colours are shared
-    {".bmp", save_image},
-    {".png", save_png_grid},
-    {".rle", save_rle_grid},  // the pattern format L reads, the type as its state
-}};
-
-const SaveFormat* save_format(const std::string& path) {
-    for (const SaveFormat& format : kSaveFormats)
-        if (has_extension(path, format.extension)) return &format;
-    return nullptr;
+// The file selector's filter: "TXT;BMP;PNG;RLE;/-d", no folders.
+std::string selector_filter(Offer where) {
+    std::string out;
+    for (std::string_view extension : extensions_offered(where)) {
+        for (char c : extension.substr(1)) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        out += ';';
+    }
+    return out + "/-d";
 }
 
 bool may_write(const std::string& path) {
@@ -152,11 +142,12 @@ void reload_rules_command(Automaton& automaton, Session& session, RuleErrors err
 }
 
 void grid_loading_command(Automaton& automaton, Session& session) {
-    const auto path = choose_file("Please select a grid file to load.", "TXT;BMP;PNG;RLE;/-d");
+    const auto path =
+        choose_file("Please select a grid file to load.", selector_filter(Offer::DesktopLoad).c_str());
     if (!path) return;
     Outcome loaded;
     session.history.record(ChangeKind::Load, automaton, [&] {
-        loaded = load_grid(automaton, *path);
+        loaded = load_grid_file(automaton, *path, Offer::DesktopLoad);
         return loaded.ok;
     }, 0);
     session.sync_generation();
@@ -179,17 +170,16 @@ void save_command(const Automaton& automaton, Session& session) {
 }
 
 bool save_as_command(const Automaton& automaton, Session& session) {
-    const auto path =
-        choose_file("Save the grid as .txt, .bmp, .png or .rle", "TXT;BMP;PNG;RLE;/-d");
+    const std::string extensions = extension_words(Offer::DesktopSaveAs);
+    const auto path = choose_file(("Save the grid as " + extensions).c_str(),
+                                  selector_filter(Offer::DesktopSaveAs).c_str());
     if (!path) return false;
-    const SaveFormat* format = save_format(*path);
-    if (!format) {
-        show_message(
-            "Not saved: give the file name one of the extensions .txt, .bmp, .png or .rle.");
+    if (!format_for(*path, Offer::DesktopSaveAs)) {
+        show_message("Not saved: give the file name one of the extensions " + extensions + ".");
         return false;
     }
     if (!may_write(*path)) return false;
-    const Outcome saved = format->save(automaton, *path);
+    const Outcome saved = save_grid_file(automaton, *path, Offer::DesktopSaveAs);
     if (!saved) {
         show_message(saved.message);
         return false;

@@ -12,6 +12,7 @@
 
 #include "files/default_palette.hpp"
 #include "files/grid_pixels.hpp"
+#include "files/whole_file.hpp"
 #include "io/stream_file.hpp"
 
 namespace cellsim {
@@ -64,8 +65,7 @@ GifWriter::GifWriter(std::string path, GifOptions options)
 GifWriter::~GifWriter() = default;
 
 Outcome GifWriter::failed(const std::string& problem) {
-    error_ = Outcome::failure("FILE NOT SAVED: " + path_ +
-                              (problem.empty() ? "" : " (" + problem + ")"));
+    error_ = not_saved(path_, problem);
     open_.reset();  // the temporary file goes; the target stays as it was
     return error_;
 }

@@ -3,7 +3,6 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -11,21 +10,14 @@
 
 #include "files/bitmap_header.hpp"
 #include "files/bitmap_ptr.hpp"
+#include "files/formats.hpp"
 #include "files/palette.hpp"
+#include "files/whole_file.hpp"
 #include "io/atomic_file.hpp"
 
 namespace cellsim {
 
 namespace {
-
-bool has_extension_any_case(const std::string& path, std::string_view extension) {
-    if (path.size() < extension.size()) return false;
-    return std::equal(extension.begin(), extension.end(), path.end() - extension.size(),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
 
 // The size save_bitmap gives an 8-bit BMP: headers, 256 palette entries, rows padded to 4 bytes.
 std::uintmax_t bmp_file_size(std::int32_t width, std::int32_t height) {
@@ -34,7 +26,7 @@ std::uintmax_t bmp_file_size(std::int32_t width, std::int32_t height) {
 }
 
 bool written_whole(const std::string& path, std::int32_t width, std::int32_t height) {
-    if (!has_extension_any_case(path, ".bmp")) return true;  // another format's size is its own
+    if (!has_extension(path, ".bmp")) return true;  // another format's size is its own
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     return !error && size == bmp_file_size(width, height);
@@ -107,23 +99,20 @@ Outcome save_image(const Automaton& automaton, const std::string& path) {
 Outcome save_image(const Automaton& automaton, const std::string& path, std::int32_t scale) {
     const std::vector<CellType>& cell_types = automaton.cell_types;
     const std::int32_t default_cell = automaton.default_cell;
-    const std::string not_saved = "FILE NOT SAVED: " + path;
     if (scale < 1) {
-        return Outcome::failure(not_saved + " (a scale of " + std::to_string(scale) +
-                                " pixels per cell)");
+        return not_saved(path, "a scale of " + std::to_string(scale) + " pixels per cell");
     }
     const std::int64_t scaled_width = std::int64_t{automaton.width} * scale;
     const std::int64_t scaled_height = std::int64_t{automaton.height} * scale;
     if (scaled_width < 1 || scaled_height < 1 || scaled_width > max_bitmap_side ||
         scaled_height > max_bitmap_side) {
-        return Outcome::failure(not_saved + " (an image of " + std::to_string(scaled_width) +
-                                " x " + std::to_string(scaled_height) +
-                                " pixels cannot be made)");
+        return not_saved(path, "an image of " + std::to_string(scaled_width) + " x " +
+                                    std::to_string(scaled_height) + " pixels cannot be made");
     }
     const auto width = static_cast<std::int32_t>(scaled_width);
     const auto height = static_cast<std::int32_t>(scaled_height);
     BitmapPtr image(create_bitmap(width, height));
-    if (!image) return Outcome::no_memory(not_saved + " (not enough memory for the image)");
+    if (!image) return Outcome::no_memory(not_saved_message(path, "not enough memory for the image"));
 
     std::vector<unsigned char> colour_of(cell_types.size());
     std::transform(cell_types.begin(), cell_types.end(), colour_of.begin(),
@@ -142,17 +131,17 @@ Outcome save_image(const Automaton& automaton, const std::string& path, std::int
     PALETTE palette{};
     get_palette(palette);
     FileReplacement out(path);
-    if (!out) return Outcome::failure(not_saved + " (" + reason(out.error()) + ")");
-    const std::error_code error = has_extension_any_case(path, ".bmp")
+    if (!out) return not_saved(path, out.error());
+    const std::error_code error = has_extension(path, ".bmp")
                                       ? write_bmp(out, image.get(), palette)
                                       : write_by_path(out, image.get(), palette);
-    if (error) return Outcome::failure(not_saved + " (" + reason(error) + ")");
+    if (error) return not_saved(path, error);
     // The library does not check the last write of a file; its size shows whether it arrived.
     if (!written_whole(out.temp_path(), width, height)) {
-        return Outcome::failure(not_saved + " (the file came out short)");
+        return not_saved(path, "the file came out short");
     }
     if (const std::error_code committed = out.commit()) {
-        return Outcome::failure(not_saved + " (" + reason(committed) + ")");
+        return not_saved(path, committed);
     }
     return Outcome::success();
 }

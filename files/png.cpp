@@ -14,6 +14,7 @@
 
 #include "files/default_palette.hpp"
 #include "files/grid_pixels.hpp"
+#include "files/whole_file.hpp"
 #include "io/stream_file.hpp"
 
 namespace cellsim {
@@ -283,14 +284,13 @@ ImageGridResult decode(spng_ctx* ctx, const std::string& name, std::int32_t max_
 }  // namespace
 
 Outcome save_png(const Automaton& automaton, const std::string& path, const PngOptions& options) {
-    const std::string not_saved = "FILE NOT SAVED: " + path;
     const GridPixels pixels(automaton, options.scale);
     if (const std::string problem = pixels.problem(); !problem.empty()) {
-        return Outcome::failure(not_saved + " (" + problem + ")");
+        return not_saved(path, problem);
     }
     const std::error_code error = replace_file_through_stream(
         path, [&](std::FILE* file) { return encode(pixels, file, options.compression_level); });
-    return error ? Outcome::failure(not_saved + " (" + reason(error) + ")") : Outcome::success();
+    return error ? not_saved(path, error) : Outcome::success();
 }
 
 ImageGridResult read_png_grid(std::span<const std::uint8_t> bytes, const std::string& name,

@@ -319,13 +319,18 @@ RleResult read_rle_file(const std::string& path, std::int32_t max_columns, std::
     return parser.finish(path);
 }
 
-Outcome load_rle_grid(Automaton& automaton, const std::string& path, std::string* rule) {
+Outcome load_rle_grid(Automaton& automaton, const std::string& path) {
+    std::string rule;
+    return load_rle_grid(automaton, path, rule);
+}
+
+Outcome load_rle_grid(Automaton& automaton, const std::string& path, std::string& rule) {
     RleResult result = read_rle_file(path, loadable_columns(automaton), loadable_rows(automaton),
                                      to_cell(automaton.default_cell));
     if (result.outcome) {
         replace_cells(automaton, result.cells);
         result.outcome.warning = cut_warning(path, result.cells);
-        if (rule != nullptr) *rule = std::move(result.rule);
+        rule = std::move(result.rule);
     }
     return result.outcome;
 }

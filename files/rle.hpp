@@ -94,9 +94,10 @@ RleResult parse_rle(std::string_view text, const std::string& name, std::int32_t
 RleResult read_rle_file(const std::string& path, std::int32_t max_columns, std::int32_t max_rows,
                         Cell blank, std::int32_t kept_rows = -1);
 
-// Loads a pattern into the used part; a bad file leaves the automaton as it was. `rule`, when
-// given, receives the header's rule as written (empty without one).
-Outcome load_rle_grid(Automaton& automaton, const std::string& path, std::string* rule = nullptr);
+// Loads a pattern into the used part; a bad file leaves the automaton as it was.
+Outcome load_rle_grid(Automaton& automaton, const std::string& path);
+// The same, and `rule` receives the header's rule as written (empty without one).
+Outcome load_rle_grid(Automaton& automaton, const std::string& path, std::string& rule);
 
 // The used part as a pattern: its whole box (x and y are the used part's width and height, so it
 // loads back in place), trailing state-0 cells of each row and trailing empty rows left out,

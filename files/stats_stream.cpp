@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "files/whole_file.hpp"
 #include "io/atomic_file.hpp"
 
 namespace cellsim {
@@ -116,7 +117,7 @@ bool StatsCsvStream::add(std::int64_t generation, const Population& population, 
 
 Outcome StatsCsvStream::error() const {
     if (!rows_.error()) return Outcome::success();
-    return Outcome::failure("FILE NOT SAVED: " + path_ + " (" + reason(rows_.error()) + ")");
+    return not_saved(path_, rows_.error());
 }
 
 Outcome StatsCsvStream::finish(std::string_view last_line) {
@@ -150,7 +151,7 @@ Outcome StatsCsvStream::finish(std::string_view last_line) {
     });
     if (!written) return Outcome::success();
     const std::error_code why = rows_.error() ? rows_.error() : written;
-    return Outcome::failure("FILE NOT SAVED: " + path_ + " (" + reason(why) + ")");
+    return not_saved(path_, why);
 }
 
 ChartSamples::ChartSamples(const Automaton& automaton, std::int64_t first, std::int64_t last)

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/whole_file.hpp"
 #include "io/atomic_file.hpp"
 #include "io/input_file.hpp"
 
@@ -53,7 +54,6 @@ std::string shown(std::string_view token) {
 }
 
 std::string not_found(const std::string& path) { return "FILE NOT FOUND: " + path; }
-std::string not_saved(const std::string& path) { return "FILE NOT SAVED: " + path; }
 
 }  // namespace
 
@@ -275,7 +275,7 @@ Outcome save_text_grid(const Automaton& automaton, const std::string& path) {
     const std::int32_t columns = std::max(0, automaton.width);
     const std::int32_t rows = std::max(0, automaton.height);
     if (const std::string problem = text_grid_size_problem(columns, rows); !problem.empty())
-        return Outcome::failure(not_saved(path) + " (" + problem + ")");
+        return not_saved(path, problem);
     auto write = [&](FileReplacement& out) {
         std::string text = std::to_string(columns) + " " + std::to_string(rows) + "\n";
         char number[8];
@@ -296,7 +296,7 @@ Outcome save_text_grid(const Automaton& automaton, const std::string& path) {
     };
     try {
         if (const std::error_code error = replace_file_with(path, write)) {
-            return Outcome::failure(not_saved(path) + " (" + reason(error) + ")");
+            return not_saved(path, error);
         }
     } catch (const std::bad_alloc&) {
         return Outcome::no_memory("Not enough memory to save the grid as '" + path + "'.");

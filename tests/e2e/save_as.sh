@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl+S saves by extension: .txt is the text grid L reads back, every cell type kept; .bmp the
 # image; .png and .rle load back with L; replacing a file asks first; a name without a known
-# extension saves nothing.
+# extension saves nothing; an extension in capitals is the same format.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/tests/e2e/fixtures/three.xml" "$WORK/"
 start_with_rules three.xml        # red 0, green 1, blue 2 = default; 32x20 cells of 20x24 pixels
@@ -52,9 +52,12 @@ save_as grid.bmp
 [ "$(image_pixel "$WORK/grid.bmp" 1 1)" = "0 255 0" ] || fail "grid.bmp pixel (1,1): $(image_pixel "$WORK/grid.bmp" 1 1)"
 
 tap ctrl+s
-answer_dialog grid.TXT
+answer_dialog grid.jpg
 expect_message "Not saved: give the file name one of the extensions .txt, .bmp, .png or .rle."
-[ -e "$WORK/grid.TXT" ] && fail "grid.TXT was written"
+[ -e "$WORK/grid.jpg" ] && fail "grid.jpg was written"
+# An extension in capitals names the same format.
+save_as GRID.TXT
+[ "$(head -1 "$WORK/GRID.TXT")" = "32 20" ] || fail "GRID.TXT is no text grid: $(head -c 40 "$WORK/GRID.TXT")"
 
 # clear_and_load_back EXT: the grid cleared, then grid.EXT loaded with L shows the painted cells.
 clear_and_load_back() {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
-#include "files/grid_file.hpp"
+#include "files/formats.hpp"
 #include "files/image_save.hpp"
 #include "files/bitmap_ptr.hpp"
 #include "tests/support/memory_limit.hpp"
@@ -93,7 +93,7 @@ TEST_F(GridFiles, PixelsLoadAsTheLowestTypeOfTheirColour) {
     const std::string file =
         write_bmp("g.bmp", 10, 10, [&](int x, int y) { return row[(x + y) % row.size()]; });
     scribble();
-    ASSERT_TRUE(load_grid(automaton_, file).ok);
+    ASSERT_TRUE(load_grid_file(automaton_, file, Offer::DesktopLoad).ok);
     for (std::int32_t x = 0; x < 40; ++x) {
         for (std::int32_t y = 0; y < 24; ++y) {
             const int want = x < 10 && y < 10 ? expected[(x + y) % row.size()] : 2;
@@ -106,7 +106,7 @@ TEST_F(GridFiles, LargerImageIsCroppedToTheGrid) {
     const std::string file = write_bmp("big.bmp", 100, 100, [&](int x, int y) {
         return index_of_type(static_cast<std::size_t>((x * y) % 4));
     });
-    ASSERT_TRUE(load_grid(automaton_, file).ok);
+    ASSERT_TRUE(load_grid_file(automaton_, file, Offer::DesktopLoad).ok);
     for (std::int32_t x = 0; x < 40; ++x) {
         for (std::int32_t y = 0; y < 24; ++y) {
             const int want = x < 32 && y < 20 ? (x * y) % 4 : 2;
@@ -119,13 +119,13 @@ TEST_F(GridFiles, ExtensionIsComparedByteForByte) {
     for (const char* name :
          {"g.TXT", "g.Bmp", "g.BMP", "txt", "", "g.PNG", "g.Rle", "g.bmp.gz", "g.txt "}) {
         scribble();
-        const Outcome outcome = load_grid(automaton_, name);
+        const Outcome outcome = load_grid_file(automaton_, name, Offer::DesktopLoad);
         EXPECT_FALSE(outcome.ok) << name;
         EXPECT_EQ(outcome.message, "File type unsupported!") << name;
         EXPECT_TRUE(scribbled()) << name;
     }
     // Four characters are enough: the name ".txt" is a text grid file (here a missing one).
-    EXPECT_EQ(load_grid(automaton_, ".txt").message, "FILE NOT FOUND: .txt");
+    EXPECT_EQ(load_grid_file(automaton_, ".txt", Offer::DesktopLoad).message, "FILE NOT FOUND: .txt");
 }
 
 TEST_F(GridFiles, UnreadableFilesLeaveTheGridAsItWas) {
@@ -148,7 +148,7 @@ TEST_F(GridFiles, UnreadableFilesLeaveTheGridAsItWas) {
     ::alarm(30);  // a load that blocks on the FIFO ends the test instead of hanging it
     for (const auto& [file, message] : cases) {
         scribble();
-        const Outcome outcome = load_grid(automaton_, file);
+        const Outcome outcome = load_grid_file(automaton_, file, Offer::DesktopLoad);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.message, message);
         EXPECT_TRUE(scribbled()) << file;
@@ -215,12 +215,12 @@ TEST_F(GridFiles, RunLengthFilesLoadAsTheSamePixelsUncompressed) {
     for (const Valid& v : cases) {
         SCOPED_TRACE(v.what);
         scribble();
-        const Outcome loaded = load_grid(automaton_, write_bytes("rle.bmp", run_length_bmp(v.bits, 5, 3, v.stream)));
+        const Outcome loaded = load_grid_file(automaton_, write_bytes("rle.bmp", run_length_bmp(v.bits, 5, 3, v.stream)), Offer::DesktopLoad);
         ASSERT_TRUE(loaded.ok) << loaded.message;
         Automaton plain(40, 24);
         plain.width = automaton_.width, plain.height = automaton_.height;
         plain.cell_types = automaton_.cell_types, plain.default_cell = automaton_.default_cell;
-        ASSERT_TRUE(load_grid(plain, write_bmp("plain.bmp", 5, 3, [&](int x, int y) { return v.rows[y][x]; })).ok);
+        ASSERT_TRUE(load_grid_file(plain, write_bmp("plain.bmp", 5, 3, [&](int x, int y) { return v.rows[y][x]; }), Offer::DesktopLoad).ok);
         for (std::int32_t x = 0; x < 40; ++x)
             for (std::int32_t y = 0; y < 24; ++y)
                 ASSERT_EQ(automaton_.cells.get_cell(x, y), plain.cells.get_cell(x, y)) << x << "," << y;
@@ -252,7 +252,7 @@ TEST_F(GridFiles, MalformedRunLengthFilesAreRefusedAsSuch) {
         SCOPED_TRACE(m.problem);
         const std::string file = write_bytes("bad.bmp", run_length_bmp(m.bits, 4, m.height, m.stream));
         scribble();
-        const Outcome outcome = load_grid(automaton_, file);
+        const Outcome outcome = load_grid_file(automaton_, file, Offer::DesktopLoad);
         EXPECT_FALSE(outcome.ok);
         EXPECT_FALSE(outcome.out_of_memory);
         EXPECT_EQ(outcome.message, "BAD GRID FILE: " + file + ": " + m.problem);
@@ -275,7 +275,7 @@ TEST_F(GridFiles, RunningOutOfMemoryLeavesTheGridAsItWas) {
     std::filesystem::resize_file(image, 54 + 1024 + 3000 * 3000);
     for (const std::string& file : {text, image}) {
         const std::string said = testing::run_with_memory_limit(4 << 20, [&]() -> std::string {
-            const Outcome outcome = load_grid(large, file);
+            const Outcome outcome = load_grid_file(large, file, Offer::DesktopLoad);
             if (outcome.ok || !outcome.out_of_memory) return "the load did not run out of memory";
             if (outcome.message != "Not enough memory to load the grid file '" + file + "'.")
                 return "message: " + outcome.message;
@@ -308,7 +308,7 @@ TEST_F(GridFiles, SavedImageLoadsBackToTheSavedCells) {
     loaded.height = 20;
     loaded.cell_types = automaton_.cell_types;
     loaded.default_cell = 3;
-    ASSERT_TRUE(load_grid(loaded, file).ok);
+    ASSERT_TRUE(load_grid_file(loaded, file, Offer::DesktopLoad).ok);
     for (std::int32_t x = 0; x < 32; ++x) {
         for (std::int32_t y = 0; y < 20; ++y) {
             const int saved = automaton_.cells.get_cell(x, y);

@@ -1,5 +1,5 @@
 // Grid files of every format larger than the grid: cut as before, and the load says so.
-#include "files/grid_file.hpp"
+#include "files/formats.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST_F(GridFile, AFileLargerThanTheGridIsCutAndSaysSo) {
             Automaton small = grid(40, 24);
             small.width = 32;
             small.height = 20;
-            const Outcome loaded = load_grid(small, file);
+            const Outcome loaded = load_grid_file(small, file, Offer::DesktopLoad);
             ASSERT_TRUE(loaded.ok) << loaded.message;
             if (size.kept.empty()) {
                 EXPECT_EQ(loaded.warning, "");

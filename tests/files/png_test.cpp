@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/default_palette.hpp"
-#include "files/grid_file.hpp"
+#include "files/formats.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace cellsim {
@@ -192,13 +192,13 @@ TEST_F(PngGrid, SavedGridLoadsBackExactlyInTheTypesOwnColours) {
 
     automaton_.fill(5);
     automaton_.default_cell = 3;
-    ASSERT_TRUE(load_grid(automaton_, file).ok);
+    ASSERT_TRUE(load_grid_file(automaton_, file, Offer::DesktopLoad).ok);
     expect_cells(32, 20, saved);
 
     // The cells by entry also where the rule file now draws them otherwise.
     automaton_.fill(5);
     for (CellType& type : automaton_.cell_types) type = CellType{9, 9, 9, {}};
-    ASSERT_TRUE(load_grid(automaton_, file).ok);
+    ASSERT_TRUE(load_grid_file(automaton_, file, Offer::DesktopLoad).ok);
     expect_cells(32, 20, saved);
 }
 
@@ -225,7 +225,7 @@ TEST_F(PngGrid, AnEntryBeyondThePaletteIsRefused) {
         const std::string file = write_bytes(
             "entries.png",
             encode(header(4, 2, SPNG_COLOR_TYPE_INDEXED, c.depth, c.interlaced), c.samples, palette));
-        const Outcome loaded = load_grid(automaton_, file);
+        const Outcome loaded = load_grid_file(automaton_, file, Offer::DesktopLoad);
         if (c.refused) {
             EXPECT_EQ(loaded.message, "BAD GRID FILE: " + file +
                                           ": pixel (3, 1) is palette entry 3 of a palette of 3");
@@ -384,7 +384,7 @@ TEST_F(PngGrid, BadFilesAreRefusedAndLeaveTheGridAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         scribble();
-        const Outcome outcome = load_grid(automaton_, c.file);
+        const Outcome outcome = load_grid_file(automaton_, c.file, Offer::DesktopLoad);
         EXPECT_FALSE(outcome.ok);
         if (c.message.empty()) {
             EXPECT_EQ(outcome.message, "FILE NOT FOUND: " + c.file);

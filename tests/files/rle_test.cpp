@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/grid_file.hpp"
+#include "files/formats.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace cellsim {
@@ -174,13 +174,13 @@ TEST_F(Rle, MalformedFilesAreRefusedWithTheLineAndTheGridAsItWas) {
         SCOPED_TRACE(c.file.substr(0, 40));
         const std::string file = write("bad.rle", c.file);
         scribble(a);
-        const Outcome outcome = load_grid(a, file);
+        const Outcome outcome = load_grid_file(a, file, Offer::DesktopLoad);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.message, "BAD GRID FILE: " + file + ", " + c.message);
         EXPECT_TRUE(scribbled(a));
     }
     scribble(a);
-    EXPECT_EQ(load_grid(a, path("missing.rle")).message, "FILE NOT FOUND: " + path("missing.rle"));
+    EXPECT_EQ(load_grid_file(a, path("missing.rle"), Offer::DesktopLoad).message, "FILE NOT FOUND: " + path("missing.rle"));
     EXPECT_TRUE(scribbled(a));
 }
 
@@ -247,7 +247,7 @@ TEST_F(Rle, SavedGridsLoadBackUnchanged) {
 
         Automaton loaded = grid(71, 43, c.types, 2);
         scribble(loaded);
-        ASSERT_TRUE(load_grid(loaded, file).ok);
+        ASSERT_TRUE(load_grid_file(loaded, file, Offer::DesktopLoad).ok);
         EXPECT_EQ(picture(loaded), picture(saved));
         for (std::int32_t x = 0; x < 71; ++x)
             for (std::int32_t y = 0; y < 43; ++y)

@@ -163,7 +163,7 @@ TEST(ParseOptions, RefusesWithTheReason) {
         {"--fill tree=1.5 r.xml", "(the share of tree is no number from 0 to 1)"},
         {"--fill a=0.5,b=0.6 r.xml", "(the shares add up to more than 1)"},
         // Outputs whose format the name chooses.
-        {"--save-image a.jpg r.xml", "bad value for --save-image: a.jpg (the name must end in .png .bmp .pcx .tga)"},
+        {"--save-image a.jpg r.xml", "bad value for --save-image: a.jpg (the name must end in .bmp .png .pcx .tga)"},
         {"--save-rle a.txt r.xml", "(the name must end in .rle)"},
         {"--stats a.txt r.xml", "(the name must end in .csv)"},
         {"--plot a.png r.xml", "(the name must end in .svg)"},

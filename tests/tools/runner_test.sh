@@ -26,6 +26,21 @@ expect() {
   [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "cellsim-run $* said '$(cat "$work/err")', expected '$text'"
 }
 
+# start_saving PATTERN -- COMMAND...: starts COMMAND in the background (its pid in $pid, its
+# stderr in $work/err) and waits until a temporary file whose name matches PATTERN appears in
+# $work. False, after waiting for it, when COMMAND ended first.
+start_saving() {
+  local pattern=$1; shift 2
+  "$@" 2>"$work/err" &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    ls -A "$work" | grep -q "$pattern" && return 0
+    sleep 0.005
+  done
+  wait "$pid"
+  return 1
+}
+
 # A 40 x 30 text grid of dead cells (0) with live ones (1) at "x,y" positions.
 grid_with() {
   awk -v cells="$*" 'BEGIN {
@@ -255,7 +270,7 @@ case $case in
     [ -s "$work/err" ] || fail "a missing rule file gave no message"
     expect 1 "FILE NOT FOUND: $work/missing.txt" -- --grid "$work/missing.txt" "$fixtures/life.xml"
     expect 1 "FILE NOT FOUND: $work/missing.bmp" -- --grid "$work/missing.bmp" "$fixtures/life.xml"
-    expect 1 "File type unsupported!" -- --grid "$work/grid.TXT" "$fixtures/life.xml"
+    expect 1 "File type unsupported!" -- --grid "$work/grid.txt.gz" "$fixtures/life.xml"
     printf '40 30\n1 2 x\n' >"$work/bad.txt"
     expect 1 "BAD GRID FILE: $work/bad.txt, line 2" -- --grid "$work/bad.txt" "$fixtures/life.xml"
     expect 0 "0 generations of 1200 cells" -- "$fixtures/life.xml"
@@ -275,6 +290,13 @@ case $case in
     cmp -s "$work/out.txt" "$work/again.txt" || fail "the text grid did not read back the same"
     expect 0 "" -- --grid "$work/out.bmp" --save-text "$work/from_image.txt" "$fixtures/life.xml"
     cmp -s "$work/out.txt" "$work/from_image.txt" || fail "the image did not read back the same"
+    # An extension in capitals names the same format, for pictures and grids alike.
+    expect 0 "" -- --grid "$work/out.txt" --save-image "$work/OUT.PNG" "$fixtures/life.xml"
+    cp "$work/out.txt" "$work/OUT.TXT"
+    for grid in OUT.PNG OUT.TXT; do
+      expect 0 "" -- --grid "$work/$grid" --save-text "$work/from_capitals.txt" "$fixtures/life.xml"
+      cmp -s "$work/out.txt" "$work/from_capitals.txt" || fail "--grid $grid did not read back the same"
+    done
     # --scale draws every picture format, not only .png.
     for picture in scaled.bmp scaled.tga scaled.pcx scaled.png; do
       expect 0 "" -- --grid "$work/out.txt" --save-image "$work/$picture" --scale 3 "$fixtures/life.xml"
@@ -449,15 +471,8 @@ case $case in
       caught=
       for _ in 1 2 3 4 5; do
         cp "$work/old.txt" "$work/grid.txt"
-        "$run" --window 5000x5000 --save-text "$work/grid.txt" --quiet "$work/large.xml" 2>"$work/err" &
-        pid=$!
-        temp=
-        while kill -0 "$pid" 2>/dev/null; do
-          temp=$(ls -A "$work" | grep '^\.grid\.txt\..*\.tmp\.txt$' | head -1)
-          [ -n "$temp" ] && break
-          sleep 0.005
-        done
-        if [ -z "$temp" ]; then wait "$pid"; continue; fi
+        start_saving '^\.grid\.txt\..*\.tmp\.txt$' -- \
+          "$run" --window 5000x5000 --save-text "$work/grid.txt" --quiet "$work/large.xml" || continue
         kill -"$signal" "$pid"
         wait "$pid"
         code=$?
@@ -479,17 +494,13 @@ case $case in
     for signal in INT TERM; do
       caught=
       for _ in 1 2 3 4 5; do
-        "$run" --runs 3 --jobs 3 --seed 1 --window 4000x4000 --save-text "$work/big_{seed}.txt" --quiet \
-          "$work/large.xml" 2>"$work/err" &
-        pid=$!
-        temp=
-        while kill -0 "$pid" 2>/dev/null; do
-          temp=$(ls -A "$work" | grep '^\.big_.*\.tmp\.txt$' | head -1)
-          [ -n "$temp" ] && break
-          sleep 0.005
-        done
+        if ! start_saving '^\.big_.*\.tmp\.txt$' -- "$run" --runs 3 --jobs 3 --seed 1 --window 4000x4000 \
+          --save-text "$work/big_{seed}.txt" --quiet "$work/large.xml"; then
+          rm -f "$work"/big_*
+          continue
+        fi
         children=$(pgrep -P "$pid")
-        if [ -z "$temp" ] || [ -z "$children" ]; then wait "$pid"; rm -f "$work"/big_*; continue; fi
+        if [ -z "$children" ]; then wait "$pid"; rm -f "$work"/big_*; continue; fi
         kill -"$signal" "$pid"
         wait "$pid"
         code=$?

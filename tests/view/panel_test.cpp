@@ -38,6 +38,15 @@ protected:
         a.cells.set_cell(9, 9, -1);
         return a;
     }
+
+    struct Plot {
+        BitmapPtr bitmap;
+        PanelLayout layout;
+    };
+
+    // The panel of a 320x200 window over 100x100 cells of a blue default cell and a yellow
+    // type, with `history` plotted at `generation`.
+    static Plot plot(const PopulationHistory& history, std::int64_t generation);
 };
 
 // Whether `text` in the font stands at (x, y) in `colour`: every pixel of its box is that colour
@@ -65,6 +74,16 @@ PanelInfo at_generation(std::int64_t generation) {
     PanelInfo info;
     info.generation = generation;
     return info;
+}
+
+Panel::Plot Panel::plot(const PopulationHistory& history, std::int64_t generation) {
+    Automaton a(320, 200);
+    a.cell_types = {{0, 0, 255, {}}, {255, 255, 0, {}}};
+    a.default_cell = 0;
+    a.width = a.height = 100;
+    Plot out{blank(320, 200), panel_layout(320, 200, 2, false)};
+    draw_panel(a, at_generation(generation), fitted_view(a), 0, 0, history, out.bitmap.get());
+    return out;
 }
 
 TEST_F(Panel, ShowsEachTypesSwatchNameAndCount) {
@@ -185,15 +204,9 @@ TEST_F(Panel, ManyTypesKeepTheWholePanelInTheWindow) {
 }
 
 TEST_F(Panel, PlotsEachTypeScaledToTheLargestTypeButTheDefaultCell) {
-    Automaton a(320, 200);
-    a.cell_types = {{0, 0, 255, {}}, {255, 255, 0, {}}};
-    a.default_cell = 0;
-    a.width = a.height = 100;
     PopulationHistory history;
     for (std::int64_t g = 0; g <= 9; ++g) history.record(g, {10000 - g, g});
-    const BitmapPtr b = blank(320, 200);
-    draw_panel(a, at_generation(9), fitted_view(a), 0, 0, history, b.get());
-    const PanelLayout l = panel_layout(320, 200, 2, false);
+    const auto [b, l] = plot(history, 9);
     const int yellow = makecol(255, 255, 0), blue = makecol(0, 0, 255);
     // Generation 0 at the left edge, 9 at the right; the two written below.
     const int x_first = l.plot_left + 1, x_last = l.plot_left + 1 + 221;
@@ -209,15 +222,9 @@ TEST_F(Panel, PlotsEachTypeScaledToTheLargestTypeButTheDefaultCell) {
 // Running as fast as it goes, a frame sees hundreds of generations: the plot still draws a line
 // across its whole width, not a dot at the newest generation.
 TEST_F(Panel, PlotsTheSamplesOfAFastRunAcrossTheWholeWidth) {
-    Automaton a(320, 200);
-    a.cell_types = {{0, 0, 255, {}}, {255, 255, 0, {}}};
-    a.default_cell = 0;
-    a.width = a.height = 100;
     PopulationHistory history;
     for (std::int64_t frame = 0; frame < 40; ++frame) history.record(frame * 300, {100, frame % 7});
-    const BitmapPtr b = blank(320, 200);
-    draw_panel(a, at_generation(39 * 300), fitted_view(a), 0, 0, history, b.get());
-    const PanelLayout l = panel_layout(320, 200, 2, false);
+    const auto [b, l] = plot(history, 39 * 300);
     const int yellow = makecol(255, 255, 0);
     int columns_with_yellow = 0;
     for (int x = l.plot_left + 1; x < l.plot_left + l.plot_width - 1; ++x)

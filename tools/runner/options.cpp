@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <limits>
@@ -122,7 +121,7 @@ const std::array kOptions{
         .take = take_window},
     OptionRow{
         .name = "--grid", .value = "FILE", .group = Group::Start, .role = Role::InputFile,
-        .help = "Starts from a grid file, by its extension in lower case: .txt (a text grid), "
+        .help = "Starts from a grid file, by its extension in any letter case: .txt (a text grid), "
                 ".bmp (one pixel per cell), .png, or .rle (a run-length pattern; state n is cell "
                 "type n). Without --grid or --fill every cell starts as 0, the first cell type of the "
                 "rule file (not the default cell), as in the desktop program before a grid is "
@@ -216,14 +215,14 @@ const std::array kOptions{
                 "reads back cell for cell with --grid, .bmp by colour.",
         .example = "--save-image end.png",
         .path = &Options::save_image,
-        .extensions = ".png .bmp .pcx .tga"},
+        .formats = Offer::RunnerSaveImage},
     OptionRow{
         .name = "--save-rle", .value = "FILE.rle", .group = Group::Files, .role = Role::OutputPerRun,
         .help = "Saves the used part after the last generation as a run-length pattern (state n "
                 "is cell type n), which --grid reads back.",
         .example = "--save-rle end.rle",
         .path = &Options::save_rle,
-        .extensions = ".rle"},
+        .formats = Offer::RunnerSaveRle},
     OptionRow{
         .name = "--stats", .value = "FILE.csv", .group = Group::Statistics, .role = Role::OutputPerRun,
         .help = "Writes the population at every sample (see --every): a header row with the cell "
@@ -231,14 +230,14 @@ const std::array kOptions{
                 "every type.",
         .example = "--stats pop.csv",
         .path = &Options::stats,
-        .extensions = ".csv"},
+        .formats = Offer::RunnerStats},
     OptionRow{
         .name = "--plot", .value = "FILE.svg", .group = Group::Statistics, .role = Role::OutputPerRun,
         .help = "Draws the same samples as a line chart for a web browser: one line per cell type "
                 "in its colour, the generations across, the cells up.",
         .example = "--plot pop.svg",
         .path = &Options::plot,
-        .extensions = ".svg"},
+        .formats = Offer::RunnerPlot},
     OptionRow{
         .name = "--combined-stats", .value = "FILE.csv", .group = Group::Statistics,
         .role = Role::OutputOnce,
@@ -247,7 +246,7 @@ const std::array kOptions{
                 "run has succeeded.",
         .example = "--runs 4 --combined-stats all.csv",
         .path = &Options::combined_stats,
-        .extensions = ".csv"},
+        .formats = Offer::RunnerStats},
     OptionRow{
         .name = "--summary", .value = "FILE.csv", .group = Group::Statistics, .role = Role::OutputOnce,
         .help = "One row per run: the seed, the generations run, stopped_by (steps or the --until "
@@ -258,7 +257,7 @@ const std::array kOptions{
                 "succeeded, the runs in the order of the seeds.",
         .example = "--runs 8 --summary runs.csv",
         .path = &Options::summary,
-        .extensions = ".csv"},
+        .formats = Offer::RunnerStats},
     OptionRow{
         .name = "--manifest", .value = "FILE.json", .group = Group::Statistics, .role = Role::OutputOnce,
         .help = "Writes what the results came from: the program's version, the rule file and its "
@@ -266,8 +265,7 @@ const std::array kOptions{
                 "(seed, generations run, why it stopped, seconds). Once for all runs, after every "
                 "run has succeeded.",
         .example = "--runs 8 --manifest runs.json",
-        .path = &Options::manifest,
-        .extensions = ".json"},
+        .path = &Options::manifest},
     OptionRow{
         .name = "--provenance", .group = Group::Statistics, .role = Role::Switch,
         .help = "Starts --stats and --summary with '# key: value' lines (the program's version, "
@@ -306,7 +304,7 @@ const std::array kOptions{
         .help = "Writes the samples (see --every) as the frames of an animated GIF.",
         .example = "--gif run.gif --every 2",
         .path = &Options::gif,
-        .extensions = ".gif"},
+        .formats = Offer::RunnerGif},
     OptionRow{
         .name = "--gif-delay", .value = "MS", .group = Group::Pictures, .role = Role::Setting,
         .help = "How long each frame of --gif shows, in milliseconds, 0 to 655350 (default 100). "
@@ -445,15 +443,6 @@ std::vector<std::string_view> words(std::string_view list) {
     return out;
 }
 
-bool ends_with_any_case(std::string_view text, std::string_view ending) {
-    return text.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
-
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
@@ -488,11 +477,8 @@ std::string unknown_option(std::string_view arg) {
 // The value of a file or folder row: not empty, with an allowed ending.
 std::string file_problem(const OptionRow& row, std::string_view value) {
     if (value.empty()) return "an empty name";
-    if (row.extensions.empty()) return {};
-    for (std::string_view ending : words(row.extensions)) {
-        if (ends_with_any_case(value, ending)) return {};
-    }
-    return "the name must end in " + std::string(row.extensions);
+    if (!row.formats || format_for(value, *row.formats)) return {};
+    return name_must_end_in(*row.formats);
 }
 
 // What the options say together that no single one says wrong.

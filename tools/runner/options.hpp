@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automaton/per_cell_random.hpp"
+#include "files/formats.hpp"
 #include "files/settings.hpp"
 #include "tools/runner/fill.hpp"
 #include "tools/runner/until.hpp"
@@ -86,7 +87,7 @@ struct OptionRow {
     std::string (*take)(Options&, std::string_view) = nullptr;
     // File and folder rows: where the name is kept.
     std::optional<std::string> Options::*path = nullptr;
-    std::string_view extensions = {};  // output files: the endings allowed, in any letter case
+    std::optional<Offer> formats = {};  // files whose format the name chooses: the table's place
     std::string_view needs = {};       // given only with at least one of these options
     std::string_view excludes = {};    // never given with these
     std::string_view alias = {};       // a second name ("-h")

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
-#include <string_view>
 
 #include "files/chart_svg.hpp"
 #include "files/gif.hpp"
-#include "files/grid_file.hpp"
-#include "files/image_save.hpp"
-#include "files/png.hpp"
+#include "files/formats.hpp"
 #include "files/rle.hpp"
 #include "files/stats.hpp"
 #include "files/whole_file.hpp"
@@ -21,15 +18,6 @@ namespace cellsim::runner {
 
 namespace {
 
-bool ends_with_any_case(const std::string& path, std::string_view ending) {
-    if (path.size() < ending.size()) return false;
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        const char c = path[path.size() - ending.size() + i];
-        if (std::tolower(static_cast<unsigned char>(c)) != ending[i]) return false;
-    }
-    return true;
-}
-
 PopulationSeries population_series(const Automaton& automaton, const Series& series) {
     PopulationSeries out(automaton);
     for (std::size_t row = 0; row < series.size(); ++row) {
@@ -39,8 +27,6 @@ PopulationSeries population_series(const Automaton& automaton, const Series& ser
     }
     return out;
 }
-
-}  // namespace
 
 // Whether two spellings name one rule: by what they mean where both read as rule strings
 // (b3/s23 and B3/S23, 23/3), else letter for letter in any case.
@@ -53,11 +39,13 @@ bool same_rule(std::string_view a, std::string_view b) {
            });
 }
 
+}  // namespace
+
 Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string) {
-    // As load_grid chooses: by the extension in lower case.
-    if (!path.ends_with(".rle")) return load_grid(automaton, path);
+    // As the table of formats chooses: by the extension in lower case.
+    if (!path.ends_with(".rle")) return load_grid_file(automaton, path, Offer::RunnerGrid);
     std::string header_rule;
-    Outcome loaded = load_rle_grid(automaton, path, &header_rule);
+    Outcome loaded = load_rle_grid(automaton, path, header_rule);
     if (!loaded) return loaded;
     std::vector<std::string> warnings;
     if (!loaded.warning.empty()) warnings.push_back(loaded.warning);
@@ -76,17 +64,20 @@ Outcome load_start_grid(Automaton& automaton, const std::string& path, const std
 }
 
 Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale) {
-    if (ends_with_any_case(path, ".png")) return save_png(automaton, path, {.scale = scale});
-    return save_image(automaton, path, scale);
+    return save_grid_file(automaton, path, Offer::RunnerSaveImage, {.scale = scale});
 }
 
-bool uses_image_library(const std::string& path) {
-    return ends_with_any_case(path, ".bmp") || ends_with_any_case(path, ".pcx") ||
-           ends_with_any_case(path, ".tga");
+Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale) {
+    return save_grid_file(automaton, path, Offer::RunnerFrames, {.scale = scale});
+}
+
+bool uses_image_library(const std::string& path, Offer where) {
+    const FileFormat* format = format_for(path, where);
+    return format != nullptr && format->image_library;
 }
 
 Outcome save_rle(const Automaton& automaton, const std::string& path, const std::string& rule) {
-    return cellsim::save_rle(automaton, path, rule);
+    return save_grid_file(automaton, path, Offer::RunnerSaveRle, {.rule = rule});
 }
 
 
@@ -94,16 +85,13 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
                                  std::span<const RunRows> runs, const std::string& path) {
     const std::vector<std::string> names = type_names(automaton);
     const std::size_t width = names.size() + 2;
-    const auto not_saved = [&](std::error_code why) {
-        return Outcome::failure("FILE NOT SAVED: " + path + " (" + reason(why) + ")");
-    };
-    if (rows.width() != width) return not_saved(std::make_error_code(std::errc::invalid_argument));
+    if (rows.width() != width) return not_saved(path, std::make_error_code(std::errc::invalid_argument));
     bool any_no_type = false;
     if (!rows.each([&](std::span<const std::int64_t> row) {
             any_no_type = any_no_type || row.back() != 0;
             return !any_no_type;
         }) && !any_no_type) {
-        return not_saved(rows.error());
+        return not_saved(path, rows.error());
     }
     const std::size_t columns = names.size() + (any_no_type ? 1 : 0);
     const std::error_code written = replace_file_with(path, [&](FileReplacement& out) {
@@ -132,7 +120,7 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
         return out.write(text);
     });
     if (!written) return Outcome::success();
-    return not_saved(rows.error() ? rows.error() : written);
+    return not_saved(path, rows.error() ? rows.error() : written);
 }
 
 Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path) {

@@ -10,26 +10,28 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/formats.hpp"
 #include "files/stats_stream.hpp"
 #include "tools/runner/series.hpp"
 
 namespace cellsim::runner {
 
-// --grid: .txt and .bmp through files/grid_file.hpp, .png and .rle through files/grid_file.hpp. A file that cannot
-// be loaded leaves the automaton as it was.
+// --grid, in the formats files/formats.hpp offers it. A file that cannot be loaded leaves the
+// automaton as it was.
 //
 // `rule_string` is the rule the rule file was made from (by cellsim-rule), empty when unknown: a
 // pattern whose header names another rule, or that has states beyond the rule set's types, loads
 // with a warning (Outcome::warning, one line each).
 Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string = {});
 
-// --save-image and each --frames picture, every cell K x K pixels: .bmp, .pcx and .tga at scale 1
-// through files/image_save.hpp; .png at any scale (files/png.hpp).
+// --save-image, every cell K x K pixels, in the format the table gives the name.
 Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale);
+// Each --frames picture, likewise.
+Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale);
 
-// Whether reading or writing `path` goes through the image library, which must be started first
-// (init_headless_allegro).
-bool uses_image_library(const std::string& path);
+// Whether reading or writing `path` where `where` names it goes through the image library, which
+// must be started first (init_headless_allegro).
+bool uses_image_library(const std::string& path, Offer where);
 
 // --save-rle; `rule`, when known, goes into the header.
 Outcome save_rle(const Automaton& automaton, const std::string& path, const std::string& rule = {});

@@ -16,6 +16,7 @@
 #include "automaton/generation.hpp"
 #include "files/settings.hpp"
 #include "files/text_grid.hpp"
+#include "files/whole_file.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
@@ -109,12 +110,12 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     if (options.report) {
         if (const Outcome written = write_rule_report(a, *options.report); !written) {
             return Finish::failure(exit_file_failed, written.message.empty()
-                                                         ? "FILE NOT SAVED: " + *options.report
+                                                         ? not_saved_message(*options.report)
                                                          : written.message);
         }
     }
-    const bool image_library = (options.grid && uses_image_library(*options.grid)) ||
-                               (options.save_image && uses_image_library(*options.save_image));
+    const bool image_library = (options.grid && uses_image_library(*options.grid, Offer::RunnerGrid)) ||
+                               (options.save_image && uses_image_library(*options.save_image, Offer::RunnerSaveImage));
     if (image_library) {
         if (const Outcome started = init_headless_allegro(); !started) {
             return Finish::failure(exit_file_failed, started.message);
@@ -285,7 +286,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
                 if (chart) chart->add(static_cast<std::int64_t>(generation), population);
             }
             if (framing) {
-                if (const Outcome saved = save_picture(a, frame_path(*frames, generation, options.steps), options.scale);
+                if (const Outcome saved = save_frame(a, frame_path(*frames, generation, options.steps), options.scale);
                     !saved) {
                     framing = false;
                     stop("--frames", saved.message, generation);
