@@ -30,11 +30,11 @@ Outcome save_by_image_library(const Automaton& automaton, const std::string& pat
 
 Outcome save_png_picture(const Automaton& automaton, const std::string& path,
                          const SaveOptions& options) {
-    return save_png(automaton, path, {.scale = options.scale});
+    return save_png(automaton, path, {.scale = options.scale, .notes = options.notes});
 }
 
 Outcome save_rle_pattern(const Automaton& automaton, const std::string& path, const SaveOptions& options) {
-    return save_rle(automaton, path, options.rule);
+    return save_rle(automaton, path, options.rule, options.notes);
 }
 
 // The order is the order in which lists of extensions are shown to users.

@@ -22,6 +22,7 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/file_notes.hpp"
 #include "files/text_grid.hpp"
 
 namespace cellsim {
@@ -104,10 +105,12 @@ Outcome load_rle_grid(Automaton& automaton, const std::string& path, std::string
 // lines of at most 70 characters. `b`/`o` when the rule set has at most two types and every cell
 // is 0 or 1, else `.`/`A`.. letters; a cell naming no type is written as its value's low eight
 // bits (-1 as state 255). `rule`, when given, goes into the header (control characters dropped).
-std::string rle_text(const Automaton& automaton, std::string_view rule = {});
+// `notes` come first, one "#C key: value" line each.
+std::string rle_text(const Automaton& automaton, std::string_view rule = {}, FileNotes notes = {});
 
 // Writes rle_text to `path`, replacing it whole; on failure "FILE NOT SAVED: path" and the file
 // as it was.
-Outcome save_rle(const Automaton& automaton, const std::string& path, std::string_view rule = {});
+Outcome save_rle(const Automaton& automaton, const std::string& path, std::string_view rule = {},
+                 FileNotes notes = {});
 
 }  // namespace cellsim

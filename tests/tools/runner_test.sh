@@ -645,7 +645,17 @@ assert [(r["seed"], r["generations"], r["stopped_by"]) for r in runs] == \
 PY
     expect 0 "" -- --seed 4 --steps 3 --stats "$work/plain.csv" --summary "$work/plain_sum.csv" "$fixtures/life.xml"
     ! grep -q '#' "$work/plain.csv" "$work/plain_sum.csv" || fail "comments without --provenance"
-    expect 2 "--provenance is used only with one of --stats --summary" -- --provenance "$fixtures/life.xml"
+    expect 2 "--provenance is used only with one of --stats --summary --plot" -- --provenance "$fixtures/life.xml"
+    # The pictures, the chart and the pattern carry it too, and still load back.
+    expect 0 "" -- --seed 4 --steps 3 --fill live=0.3 --provenance --save-image "$work/p.png" --plot "$work/p.svg" \
+      --save-rle "$work/p.rle" --save-text "$work/p.txt" "$fixtures/life.xml"
+    grep -q "^#C rules_sha256: $digest$" "$work/p.rle" || fail "--save-rle with --provenance: $(head -8 "$work/p.rle")"
+    grep -q "^<!-- rules_sha256: $digest -->$" "$work/p.svg" || fail "--plot with --provenance: $(head -8 "$work/p.svg")"
+    grep -aq "rules_sha256" "$work/p.png" || fail "--save-image .png with --provenance has no text chunk"
+    for grid in p.png p.rle; do
+      expect 0 "" -- --grid "$work/$grid" --save-text "$work/back.txt" "$fixtures/life.xml"
+      cmp -s "$work/p.txt" "$work/back.txt" || fail "$grid with provenance did not load back cell for cell"
+    done
     expect 2 "--manifest is written once for all runs" -- --runs 2 --manifest "$work/m_{seed}.json" "$fixtures/life.xml"
     ;;
   example)

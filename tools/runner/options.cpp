@@ -268,13 +268,15 @@ const std::array kOptions{
         .path = &Options::manifest},
     OptionRow{
         .name = "--provenance", .group = Group::Statistics, .role = Role::Switch,
-        .help = "Starts --stats and --summary with '# key: value' lines (the program's version, "
-                "the rule file and its SHA-256, the seed, the random mode, the parameters, the "
-                "command line), which pandas skips with comment='#'. Without it the tables have "
-                "no comment lines.",
+        .help = "Writes into the outputs that have room for it the program's version, the rule "
+                "file and its SHA-256, the seed, the random mode, the parameters and the command "
+                "line: '# key: value' lines before --stats and --summary (pandas skips them with "
+                "comment='#'), comments in --plot, text chunks in .png pictures and frames, #C "
+                "lines in --save-rle. Text grids and the other pictures carry none. Without it no "
+                "output has them.",
         .example = "--stats pop.csv --provenance",
         .take = [](Options& o, std::string_view) { o.provenance = true; return std::string(); },
-        .needs = "--stats --summary"},
+        .needs = "--stats --summary --plot --save-image --frames --save-rle"},
     OptionRow{
         .name = "--clusters", .value = "TYPE[:4|:8]", .group = Group::Statistics, .role = Role::Setting,
         .help = "Adds to every row of --stats, after the counts, the clusters of cells of TYPE "

@@ -63,12 +63,12 @@ Outcome load_start_grid(Automaton& automaton, const std::string& path, const std
     return loaded;
 }
 
-Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale) {
-    return save_grid_file(automaton, path, Offer::RunnerSaveImage, {.scale = scale});
+Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale, FileNotes notes) {
+    return save_grid_file(automaton, path, Offer::RunnerSaveImage, {.scale = scale, .notes = notes});
 }
 
-Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale) {
-    return save_grid_file(automaton, path, Offer::RunnerFrames, {.scale = scale});
+Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale, FileNotes notes) {
+    return save_grid_file(automaton, path, Offer::RunnerFrames, {.scale = scale, .notes = notes});
 }
 
 bool uses_image_library(const std::string& path, Offer where) {
@@ -76,8 +76,8 @@ bool uses_image_library(const std::string& path, Offer where) {
     return format != nullptr && format->image_library;
 }
 
-Outcome save_rle(const Automaton& automaton, const std::string& path, const std::string& rule) {
-    return save_grid_file(automaton, path, Offer::RunnerSaveRle, {.rule = rule});
+Outcome save_rle(const Automaton& automaton, const std::string& path, const std::string& rule, FileNotes notes) {
+    return save_grid_file(automaton, path, Offer::RunnerSaveRle, {.rule = rule, .notes = notes});
 }
 
 
@@ -131,8 +131,8 @@ Outcome write_plot_svg(const Automaton& automaton, const Series& series, const s
     return save_stats_svg(population_series(automaton, series), path);
 }
 
-Outcome write_plot_svg(const ChartSamples& samples, const std::string& path) {
-    return save_stats_svg(samples.series(), path);
+Outcome write_plot_svg(const ChartSamples& samples, const std::string& path, FileNotes notes) {
+    return save_stats_svg(samples.series(), path, notes);
 }
 
 struct GifRecording::Encoder {

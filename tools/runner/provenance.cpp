@@ -101,18 +101,19 @@ std::string shell_line(std::span<const std::string> arguments) {
     return out;
 }
 
+std::vector<std::pair<std::string, std::string>> provenance_notes(const Provenance& p, std::optional<unsigned> seed) {
+    std::vector<std::pair<std::string, std::string>> notes = {
+        {"program", p.program}, {"rules", p.rules}, {"rules_sha256", p.rules_sha256}};
+    if (seed) notes.emplace_back("seed", std::to_string(*seed));
+    notes.emplace_back("random", p.random);
+    for (const auto& [name, value] : p.parameters) notes.emplace_back("parameter", name + "=" + value);
+    notes.emplace_back("command", shell_line(p.command_line));
+    return notes;
+}
+
 std::string provenance_lines(const Provenance& p, std::optional<unsigned> seed, std::string_view prefix) {
     std::string out;
-    const auto line = [&](std::string_view key, std::string_view value) {
-        out += std::string(prefix) + std::string(key) + ": " + one_line(value) + '\n';
-    };
-    line("program", p.program);
-    line("rules", p.rules);
-    line("rules_sha256", p.rules_sha256);
-    if (seed) line("seed", std::to_string(*seed));
-    line("random", p.random);
-    for (const auto& [name, value] : p.parameters) line("parameter", name + "=" + value);
-    line("command", shell_line(p.command_line));
+    for (const auto& [key, value] : provenance_notes(p, seed)) out += std::string(prefix) + key + ": " + one_line(value) + '\n';
     return out;
 }
 

@@ -31,6 +31,9 @@ struct Provenance {
 // The command line as a shell would take it back: arguments quoted where they need it.
 std::string shell_line(std::span<const std::string> arguments);
 
+// The same as key and value pairs, for the formats with notes of their own (files/file_notes.hpp).
+std::vector<std::pair<std::string, std::string>> provenance_notes(const Provenance& p, std::optional<unsigned> seed);
+
 // Lines "PREFIX key: value", each ending in "\n": the CSV tables' "# " comments. The seed's line
 // only for an output of one run; a table of several has a seed column.
 std::string provenance_lines(const Provenance& p, std::optional<unsigned> seed, std::string_view prefix);

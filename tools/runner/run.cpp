@@ -57,15 +57,15 @@ std::string summary_line(const Automaton& automaton, std::uint64_t steps, double
 
 // Every output of the run's end is tried, also after one fails: a long run should lose as little
 // as it can.
-void save_at_end(const Automaton& a, const Options& o, unsigned seed, const std::string& rule,
+void save_at_end(const Automaton& a, const Options& o, unsigned seed, const std::string& rule, FileNotes notes,
                  std::vector<std::string>& failures) {
     const auto attempt = [&](const std::optional<std::string>& name, auto&& write) {
         if (!name) return;
         if (const Outcome saved = write(with_seed(*name, seed)); !saved) failures.push_back(saved.message);
     };
-    attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale); });
+    attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale, notes); });
     attempt(o.save_text, [&](const std::string& p) { return save_text_grid(a, p); });
-    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p, rule); });
+    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p, rule, notes); });
 }
 
 }  // namespace
@@ -211,6 +211,8 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
                                      : std::vector<std::string>{});
     }
     if (table && options.provenance) table->lead_with(provenance_lines(start.provenance, seed, "# "));
+    const std::vector<FileNote> notes =
+        options.provenance ? provenance_notes(start.provenance, seed) : std::vector<FileNote>{};
     ClusterCounter clusters;
     std::optional<ChartSamples> chart;
     if (options.plot) chart.emplace(a, 0, static_cast<std::int64_t>(options.steps));
@@ -286,7 +288,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
                 if (chart) chart->add(static_cast<std::int64_t>(generation), population);
             }
             if (framing) {
-                if (const Outcome saved = save_frame(a, frame_path(*frames, generation, options.steps), options.scale);
+                if (const Outcome saved = save_frame(a, frame_path(*frames, generation, options.steps), options.scale, notes);
                     !saved) {
                     framing = false;
                     stop("--frames", saved.message, generation);
@@ -341,9 +343,9 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
     }
     if (chart) {
         const std::string path = with_seed(*options.plot, seed);
-        if (const Outcome written = write_plot_svg(*chart, path); !written) failures.push_back(written.message);
+        if (const Outcome written = write_plot_svg(*chart, path, notes); !written) failures.push_back(written.message);
     }
-    save_at_end(a, options, seed, start.rule_string, failures);
+    save_at_end(a, options, seed, start.rule_string, notes, failures);
 
     Finish finish;
     finish.exit_code = failures.empty() ? exit_ok : exit_file_failed;
