@@ -11,6 +11,7 @@
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 #include "tools/runner/fill.hpp"
+#include "tools/runner/loop.hpp"
 #include "tools/runner/options.hpp"
 #include "tools/runner/provenance.hpp"
 #include "tools/runner/run_summary.hpp"
@@ -39,22 +40,20 @@ struct Start {
     std::string rule_string = {};  // what cellsim-rule made the rule file from; empty when unknown
 };
 
+// --report written from the loaded rule set (success when not asked for); a failure says why.
+Outcome write_report(const Automaton& rules, const Options& options);
+
+// --fill's shares in the rule set's types (none when not asked for), or what is wrong with them.
+std::variant<std::vector<TypeShare>, std::string> fill_shares(const Automaton& rules, const Options& options);
+
 // Loads the rule file, writes --report, starts the image library if a file needs it, reads
 // --grid and finds --fill's types.
 std::variant<Start, Finish> prepare_start(const Options& options);
 
-// Called at every sampled generation; a failure ends the run there.
-using SampleHook = std::function<Outcome(std::uint64_t generation)>;
-
-// Asked at generation 0 and after every generation: true ends the run there.
-using StopHook = std::function<bool(std::uint64_t generation)>;
-
 // Runs `steps` generations, calling `sample` (when set) at generation 0 and then at every
-// generation is_sampled picks, and `progress(done)` after every generation. With `stop`, a run
-// it ends has its last generation sampled too, and `*last` (when given) says which it was.
+// generation is_sampled picks, and `progress(done)` after every generation.
 Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
-                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress,
-                        const StopHook& stop = {}, std::uint64_t* last = nullptr);
+                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress);
 
 // The frame --frames writes for a generation: DIR/NNNNNN.png, with as many digits as the last
 // generation needs and at least six, so that the names sort as the generations do.
@@ -73,6 +72,16 @@ struct Shown {
 // With `record`, the run's --summary row goes there.
 Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown,
                 RunSummary* record = nullptr);
+
+// Readies a started grid for generation 0 of a run with `seed`; `threads` as Automaton::threads.
+void begin_run(Automaton& automaton, RandomMode mode, unsigned seed, std::int32_t threads);
+
+// The closing line of a run of `cells` cells; `where` (", 4 ranks") joins the seed in brackets.
+std::string summary_line(std::int64_t cells, std::uint64_t steps, double seconds, unsigned seed,
+                         const std::string& where = {});
+
+// The progress line of a run `done` generations of `steps` in.
+std::string generations_done(std::uint64_t done, std::uint64_t steps, double seconds);
 
 // The cells a generation visits: the used part, as far as the window-sized grid holds it.
 std::int64_t visited_cells(const Automaton& automaton);
