@@ -69,16 +69,6 @@ std::string extension_words(Offer where) {
     return out;
 }
 
-// The file selector's filter: "TXT;BMP;PNG;RLE;/-d", no folders.
-std::string selector_filter(Offer where) {
-    std::string out;
-    for (std::string_view extension : extensions_offered(where)) {
-        for (char c : extension.substr(1)) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        out += ';';
-    }
-    return out + "/-d";
-}
-
 bool may_write(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return true;
@@ -88,6 +78,15 @@ bool may_write(const std::string& path) {
 }
 
 }  // namespace
+
+std::string selector_filter(Offer where) {
+    std::string out;
+    for (std::string_view extension : extensions_offered(where)) {
+        for (char c : extension.substr(1)) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        out += ';';
+    }
+    return out + "/-d";
+}
 
 std::optional<std::string> choose_file(const char* title, const char* filter) {
     std::array<char, kPathBufferSize> path_buffer{};
@@ -153,6 +152,7 @@ void grid_loading_command(Automaton& automaton, Session& session) {
     session.sync_generation();
     if (loaded) {
         session.grid_saved(automaton);
+        session.run_start_due = true;
         // Said on stderr, and in the title until the next grid or rule file.
         if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
         session.cut_note = cut_note(automaton, !loaded.warning.empty());
@@ -186,6 +186,35 @@ bool save_as_command(const Automaton& automaton, Session& session) {
     }
     session.grid_saved(automaton);
     return true;
+}
+
+std::optional<std::string> ask_text(const char* prompt, const std::string& initial) {
+    constexpr int kChars = 30;
+    std::array<char, (kChars + 1) * 4> text{};  // the library counts characters, UTF-8 takes 4
+    std::snprintf(text.data(), text.size(), "%s", initial.c_str());
+    std::string label(prompt);
+    DIALOG dialog[] = {
+        {d_shadow_box_proc, 0, 0, 8 * kChars + 24, 64, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+        {d_text_proc, 8, 8, 8 * kChars, 8, 0, 0, 0, 0, 0, 0, label.data(), nullptr, nullptr},
+        // D_EXIT: Return in the entry closes the dialog as OK does.
+        {d_edit_proc, 8, 22, 8 * kChars + 8, 10, 0, 0, 0, D_EXIT, kChars, 0, text.data(),
+         nullptr, nullptr},
+        {d_button_proc, 8, 40, 64, 16, 0, 0, 0, D_EXIT, 0, 0, const_cast<char*>("OK"), nullptr,
+         nullptr},
+        {d_button_proc, 80, 40, 64, 16, 0, 0, 0, D_EXIT, 0, 0, const_cast<char*>("Cancel"),
+         nullptr, nullptr},
+        {d_yield_proc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+        {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+    };
+    set_dialog_color(dialog, makecol(0, 0, 0), makecol(255, 255, 255));
+    centre_dialog(dialog);
+    // The caret after the text, where typing goes on.
+    dialog[2].d2 = static_cast<int>(std::string_view(text.data()).size());
+    clear_keybuf();
+    const int closed_by = popup_dialog(dialog, 2);
+    wait_for_keys_release();
+    if (closed_by != 2 && closed_by != 3) return std::nullopt;
+    return std::string(text.data());
 }
 
 void quit_command(const Automaton& automaton, Session& session) {

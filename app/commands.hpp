@@ -8,6 +8,7 @@
 #include "app/session.hpp"
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/formats.hpp"
 
 namespace cellsim {
 
@@ -15,6 +16,9 @@ inline constexpr const char* kRulesDialogTitle = "Please select a rules file to 
 inline constexpr const char* kRulesFilter = "XML;/-d";
 inline constexpr const char* kParseErrorTitle = "XML Parsing error";
 inline constexpr const char* kNoMemoryTitle = "Not enough memory";
+
+// The file selector's filter for the formats offered there: "TXT;BMP;PNG;RLE;/-d", no folders.
+std::string selector_filter(Offer where);
 
 // The library's file selector, opened in the current directory every time; nothing when cancelled.
 std::optional<std::string> choose_file(const char* title, const char* filter);
@@ -42,6 +46,8 @@ void save_command(const Automaton& automaton, Session& session);
 // Ctrl+S: a file dialog, then the grid saved in the format the name's extension gives; a file
 // that exists is replaced only when the user says so. True when the grid was saved.
 bool save_as_command(const Automaton& automaton, Session& session);
+// A one-line entry over the window: the text typed (Return), nothing when cancelled (Esc).
+std::optional<std::string> ask_text(const char* prompt, const std::string& initial);
 // Esc: quits at once when nothing was changed since the grid was last saved or loaded, else
 // asks: Save as (then quits once saved), Quit, or Cancel.
 void quit_command(const Automaton& automaton, Session& session);

@@ -18,6 +18,11 @@ inline constexpr std::array<std::int32_t, 6> kFillDensities = {5, 10, 25, 50, 75
 // cell. The same seed, grid size, rule set and percent give the same cells on every build: the
 // numbers come from std::mt19937 (a fixed algorithm) through explicit arithmetic.
 void random_fill(Automaton& automaton, std::uint32_t seed, std::int32_t percent);
+// The same over the cells of a box of the grid only (as far as the used part and the grid
+// hold it), drawn row by row from the box's top-left cell.
+void random_fill_box(Automaton& automaton, std::uint32_t seed, std::int32_t percent,
+                     std::int32_t left, std::int32_t top, std::int32_t width,
+                     std::int32_t height);
 
 // The fill key's state: its density and how many fills were made, which seeds the next one.
 class FillSettings {

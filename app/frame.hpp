@@ -17,4 +17,8 @@ Viewport current_view(const Automaton& automaton, Session& session);
 void draw_frame_contents(const Automaton& automaton, Session& session, const Viewport& viewport,
                          BITMAP* bitmap);
 
+// Over the cells: the selection's outline, or the pattern being pasted at the pointer.
+void draw_edit_overlay(const Automaton& automaton, const Session& session,
+                       const Viewport& viewport, BITMAP* bitmap);
+
 }  // namespace cellsim

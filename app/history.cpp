@@ -357,6 +357,58 @@ void History::undo_generation(Automaton& automaton) {
     trim();
 }
 
+std::int64_t History::undo_generations(Automaton& automaton, std::int64_t count) {
+    end_stroke();
+    std::int64_t done = 0;
+    while (done < count && !undo_.empty() && undo_.back().kind == ChangeKind::Generation) {
+        Entry& entry = undo_.back();
+        Run& run = std::get<Run>(entry.data);
+        const std::int64_t taken = std::min(count - done, run.count);
+        const std::int64_t kept = run.count - taken;
+        const std::shared_ptr<const KeptRules> rules = run.rules;
+        const CellGrid cells = automaton.cells;
+        const RandomState random = automaton.random_state;
+        const std::uint32_t generation = automaton.generation;
+        try {
+            replay_start(automaton, run);
+            if (kept > 0)
+                with_rules(automaton, rules->rules, [&] {
+                    for (std::int64_t i = 0; i < kept; ++i) automaton.step();
+                });
+        } catch (const std::bad_alloc&) {
+            automaton.cells = cells;
+            automaton.random_state = random;
+            automaton.generation = generation;
+            throw;
+        }
+        account(entry, -1);
+        if (kept > 0) {
+            run.cost -= run.cost * taken / run.count;
+            run.count = kept;
+            entry.generation_after = entry.generation_before + kept;
+            generation_ = entry.generation_after;
+            account(entry, +1);
+        } else {
+            generation_ = entry.generation_before;
+            undo_.pop_back();
+        }
+        Generations* merged = nullptr;
+        if (!redo_.empty()) merged = std::get_if<Generations>(&redo_.back().data);
+        if (merged && merged->rules == rules) {
+            account(redo_.back(), -1);
+            merged->count += taken;
+            redo_.back().generation_before = generation_;
+            account(redo_.back(), +1);
+        } else {
+            push_redo({ChangeKind::Generation, generation_, generation_ + taken,
+                       Generations{rules, taken}});
+        }
+        done += taken;
+        trim();
+    }
+    return done;
+}
+
 std::optional<ChangeKind> History::redo(Automaton& automaton) {
     end_stroke();
     if (redo_.empty()) return std::nullopt;

@@ -34,7 +34,7 @@ struct HistoryLimits {
     std::int64_t max_run_generations = 4096;
 };
 
-enum class ChangeKind { Generation, Stroke, Clear, Fill, Load };
+enum class ChangeKind { Generation, Stroke, Clear, Fill, Load, Edit, Reset };
 
 // Cells a change set, with their values before and after, as runs along the grid's storage.
 class GridDiff {
@@ -99,6 +99,10 @@ public:
     // nothing when there was none.
     std::optional<ChangeKind> undo(Automaton& automaton);
     std::optional<ChangeKind> redo(Automaton& automaton);
+    // Up to `count` of the latest generations taken back at once, replaying each run at most
+    // once: going back many generations costs no more than going back one. Stops at the first
+    // change that is not a generation. How many were taken back; they can be redone.
+    std::int64_t undo_generations(Automaton& automaton, std::int64_t count);
 
     std::int64_t generation() const { return generation_; }
     std::size_t bytes() const { return bytes_; }

@@ -27,6 +27,25 @@ enum class Command {
     SaveAs,       // file dialog, format by extension
     ReloadRules,  // the current rule file again, without the dialog
     AutoReload,   // switches reloading on change on or off
+    // Editing with the selection and the clipboard.
+    SelectAll,
+    Deselect,
+    Copy,
+    Cut,
+    Paste,        // the clipboard follows the pointer until a left press places it
+    PasteFile,    // grid file dialog, then pasted like the clipboard
+    RotateClockwise,
+    RotateAnticlockwise,
+    FlipLeftRight,
+    FlipTopBottom,
+    // Going back and forward by many generations.
+    Reset,        // the grid and generator as the current run started
+    StepMany,     // the number of generations Shift+N set
+    SetStepMany,
+    GoToGeneration,
+    // Pictures of the view.
+    Screenshot,
+    Record,       // starts or stops an animated GIF
 };
 
 // How a modifier must be for a row: as the key went down, not as it is now. Ctrl+R let go of

@@ -9,6 +9,8 @@
 #include "app/background_run.hpp"
 #include "app/commands.hpp"
 #include "app/display.hpp"
+#include "app/desk_commands.hpp"
+#include "app/edits.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
 #include "app/message_box.hpp"
@@ -36,12 +38,16 @@ PanelInfo panel_info(const Session& session) {
             session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error};
 }
 
-void draw_frame(const Automaton& automaton, Session& session, BITMAP* back_buffer) {
-    draw_frame_contents(automaton, session, current_view(automaton, session), back_buffer);
+void draw_frame(const Automaton& automaton, Session& session, Desk& desk) {
+    BITMAP* back_buffer = desk.back_buffer;
+    const Viewport viewport = current_view(automaton, session);
+    draw_frame_contents(automaton, session, viewport, back_buffer);
+    draw_edit_overlay(automaton, session, viewport, back_buffer);
     draw_view_overlays(automaton, session.view, panel_info(session), back_buffer);
     acquire_screen();
     blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
     release_screen();
+    frame_drawn(desk, session);
 }
 
 void wait_for_tick() {
@@ -89,7 +95,24 @@ bool opens_window(Command command) {
         case Command::SparserFill:
         case Command::DenserFill:
         case Command::AutoReload:
+        case Command::SelectAll:
+        case Command::Deselect:
+        case Command::Copy:
+        case Command::Cut:
+        case Command::Paste:
+        case Command::RotateClockwise:
+        case Command::RotateAnticlockwise:
+        case Command::FlipLeftRight:
+        case Command::FlipTopBottom:
+        case Command::Reset:
+        case Command::StepMany:
+        case Command::Record:
             return false;
+        case Command::PasteFile:
+        case Command::SetStepMany:
+        case Command::GoToGeneration:
+        case Command::Screenshot:
+            return true;
     }
     return false;
 }
@@ -102,7 +125,8 @@ bool say_if_out_of_memory(const Outcome& made) {
 }
 
 // True when a box was shown, which took the keys pressed while it was open.
-bool apply(Command command, Session& session, Automaton& automaton) {
+bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) {
+    note_edit(desk, command);
     switch (command) {
         case Command::Step:
             session.step_cooldown = kStepCooldownTicks;
@@ -117,7 +141,12 @@ bool apply(Command command, Session& session, Automaton& automaton) {
             save_command(automaton, session);
             break;
         case Command::Quit:
-            quit_command(automaton, session);
+            // Esc while pasting only ends the paste.
+            if (cancel_paste(session)) {
+                session.edit.escape_taken = true;
+                break;
+            }
+            if (!session.edit.escape_taken) quit_command(automaton, session);
             break;
         case Command::RunPause:
             session.run_or_pause();
@@ -133,16 +162,16 @@ bool apply(Command command, Session& session, Automaton& automaton) {
         case Command::Redo:
             return say_if_out_of_memory(session.redo(automaton));
         case Command::Clear:
-            session.clear(automaton);
+            if (!clear_selection(session, automaton)) session.clear(automaton);
             break;
         case Command::RandomFill:
-            session.random_fill(automaton);
+            if (!fill_selection(session, automaton)) session.random_fill(automaton);
             break;
         case Command::SparserFill:
-            session.random_fill(automaton, -1);
+            if (!fill_selection(session, automaton, -1)) session.random_fill(automaton, -1);
             break;
         case Command::DenserFill:
-            session.random_fill(automaton, +1);
+            if (!fill_selection(session, automaton, +1)) session.random_fill(automaton, +1);
             break;
         case Command::SaveAs:
             save_as_command(automaton, session);
@@ -153,6 +182,23 @@ bool apply(Command command, Session& session, Automaton& automaton) {
         case Command::AutoReload:
             session.auto_reload = !session.auto_reload;
             break;
+        case Command::SelectAll:
+        case Command::Deselect:
+        case Command::Copy:
+        case Command::Cut:
+        case Command::Paste:
+        case Command::PasteFile:
+        case Command::RotateClockwise:
+        case Command::RotateAnticlockwise:
+        case Command::FlipLeftRight:
+        case Command::FlipTopBottom:
+        case Command::Reset:
+        case Command::StepMany:
+        case Command::SetStepMany:
+        case Command::GoToGeneration:
+        case Command::Screenshot:
+        case Command::Record:
+            return apply_desk_command(command, session, automaton, desk);
         case Command::None:
             break;
     }
@@ -173,28 +219,41 @@ void reclaim(BackgroundRun& background, Session& session) {
 }
 
 void handle_tick(Automaton& automaton, Session& session, BackgroundRun& background,
-                 std::int64_t tick) {
+                 std::int64_t tick, Desk& desk) {
     session.tick();
     poll_mouse();
     poll_keyboard();
     if (view_tick(session.view, automaton)) return;  // the help screen has the input
     follow_wheel(session);
     const bool over_panel = panel_covers(session.view, mouse_x, mouse_y);
-    const bool left = (mouse_b & 1) != 0 && !over_panel;
+    bool left = (mouse_b & 1) != 0 && !over_panel;
     const bool right = (mouse_b & 2) != 0 && !over_panel;
-    const std::vector<Command> commands = session.keys.update(read_keyboard(), session.step_cooldown);
+    const KeyboardState keyboard = read_keyboard();
+    std::vector<Command> commands = session.keys.update(keyboard, session.step_cooldown);
+    // The Esc that ended a paste quits nothing until it is let go.
+    if (!keyboard.down[KEY_ESC]) session.edit.escape_taken = false;
+    if (session.edit.escape_taken) std::erase(commands, Command::Quit);
+    // A paste follows the pointer even while the run keeps the model: through the view kept
+    // from the last frame, which reads nothing of the model.
+    session.edit.pointer = session.view.viewport.cell_at(mouse_x, mouse_y);
     const bool watch_due = session.auto_reload && tick % kWatchTicks == 0;
     // Running as fast as it goes, the model is taken back only when the tick needs it.
-    if (left || right || !commands.empty() || watch_due) reclaim(background, session);
+    const bool left_changed = left != session.edit.left_was_down;
+    if (left || left_changed || right || !commands.empty() || watch_due)
+        reclaim(background, session);
     if (background.released()) {
         session.left_stroke.lift();
         session.right_stroke.lift();
         return;
     }
+    if (edit_with_left(session, automaton, left, keyboard.shift, session.edit.pointer)) {
+        left = false;
+        note_click(desk);
+    }
     session.paint(automaton, current_view(automaton, session), left, right, mouse_x, mouse_y);
     bool windows = false;
     for (const Command command : commands) {
-        const bool box = apply(command, session, automaton);
+        const bool box = apply(command, session, automaton, desk);
         windows = box || windows || opens_window(command);
     }
     // Auto-reload shows no box: a broken file is said in the title, the panel and on stderr.
@@ -220,10 +279,10 @@ void follow_out_of_memory(BackgroundRun& background, Session& session) {
 
 // All pending ticks, unless one arrives while a tick is handled: then the screen is redrawn first.
 void handle_pending_ticks(Automaton& automaton, Session& session, BackgroundRun& background,
-                          std::int64_t& ticks) {
+                          std::int64_t& ticks, Desk& desk) {
     while (tick_count.load() > 0) {
         const std::int32_t pending = tick_count.load();
-        handle_tick(automaton, session, background, ++ticks);
+        handle_tick(automaton, session, background, ++ticks, desk);
         if (tick_count.fetch_sub(1) - 1 >= pending) break;
     }
 }
@@ -258,6 +317,7 @@ private:
 
 void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) {
     BackgroundRun background(automaton, session.history);
+    Desk desk(back_buffer);
     FrameCopy frame;
     TitleKeeper title;
     std::int64_t ticks = 0;
@@ -266,6 +326,7 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
     session.keys.settle(read_keyboard());
     while (!session.quit) {
         if (session.running && session.speed.fastest() && !background.released()) {
+            session.mark_run_start(automaton);
             frame.refresh(automaton, session.rules_loads);
             session.sync_generation();
             released_at = session.generation;
@@ -273,16 +334,17 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
         }
         const bool away = background.released();
         const Automaton& shown = away ? frame.shown(background) : automaton;
-        draw_frame(shown, session, back_buffer);
+        draw_frame(shown, session, desk);
         if (session.running) ++session.totals.frames;
         if (away) session.generation = released_at + background.made();
         title.update(session);
         wait_for_tick();
-        handle_pending_ticks(automaton, session, background, ticks);
+        handle_pending_ticks(automaton, session, background, ticks, desk);
         follow_out_of_memory(background, session);
     }
     reclaim(background, session);
     session.pause();
+    stop_recording(desk, session);
 }
 
 }  // namespace cellsim

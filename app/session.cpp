@@ -74,14 +74,23 @@ void Session::compare_with_saved(const Automaton& automaton) {
         unsaved_changes = false;
 }
 
+void Session::mark_run_start(const Automaton& automaton) {
+    if (!run_start_due) return;
+    run_start = RunStart{automaton.cells, automaton.random_state, automaton.generation,
+                         history.generation()};
+    run_start_due = false;
+}
+
 Outcome Session::step(Automaton& automaton) {
     pause();
+    mark_run_start(automaton);
     const Outcome made = generations([&] { history.step(automaton); });
     sync_generation();
     return made;
 }
 
 Outcome Session::run_paced(Automaton& automaton) {
+    mark_run_start(automaton);
     const Outcome made = generations([&] {
         for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
             history.step(automaton);
@@ -97,7 +106,7 @@ Outcome Session::undo(Automaton& automaton) {
     pause();
     const Outcome made = generations([&] {
         if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
-            unsaved_changes = true;
+            changed_by_hand();
     });
     compare_with_saved(automaton);
     sync_generation();
@@ -108,7 +117,7 @@ Outcome Session::redo(Automaton& automaton) {
     pause();
     const Outcome made = generations([&] {
         if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
-            unsaved_changes = true;
+            changed_by_hand();
     });
     compare_with_saved(automaton);
     sync_generation();
@@ -120,7 +129,7 @@ void Session::clear(Automaton& automaton) {
         automaton.fill(to_cell(automaton.default_cell));
         return true;
     });
-    unsaved_changes = unsaved_changes || changed;
+    if (changed) changed_by_hand();
 }
 
 void Session::random_fill(Automaton& automaton, int density) {
@@ -131,7 +140,7 @@ void Session::random_fill(Automaton& automaton, int density) {
         cellsim::random_fill(automaton, seed, fill.percent());
         return true;
     });
-    unsaved_changes = unsaved_changes || changed;
+    if (changed) changed_by_hand();
 }
 
 void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,
@@ -151,7 +160,7 @@ void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, b
         right_stroke.lift();
     }
     if (!left && !right) history.end_stroke();
-    unsaved_changes = unsaved_changes || changed;
+    if (changed) changed_by_hand();
 }
 
 void Session::rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read) {

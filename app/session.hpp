@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/view_input.hpp"
+#include "app/edit_state.hpp"
 #include "app/fill.hpp"
 #include "app/history.hpp"
 #include "app/input.hpp"
@@ -45,6 +46,13 @@ struct Session {
     Stroke left_stroke, right_stroke;  // painting and erasing
     KeyTracker keys;
     RunTotals totals;
+
+    // The selection, the clipboard, a paste under way; where Home goes back to.
+    EditState edit;
+    std::optional<RunStart> run_start;
+    bool run_start_due = true;        // the next generation starts a run: the cells were changed
+    std::int64_t step_count = 10;     // N's generations, set with Shift+N
+    std::string recording;            // the GIF being recorded, named in the title
 
     // The rule file.
     std::string rules_path;         // the one loaded last: Ctrl+R and auto-reload read it again
@@ -87,6 +95,14 @@ struct Session {
     // Auto-reload could not read the rule file: the title says so, the panel says why.
     void reload_failed(const std::string& message) { reload_error = message; }
     void sync_generation() { generation = history.generation(); }
+    // Before generations are made: the first after a change by hand keeps the grid and the
+    // generator as the run's start.
+    void mark_run_start(const Automaton& automaton);
+    // Cells were changed by hand (painted, cleared, filled, edited, loaded).
+    void changed_by_hand() {
+        unsaved_changes = true;
+        run_start_due = true;
+    }
 
 private:
     // After an undo or a redo: the changes by hand are no longer unsaved once the cells are

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/edits.hpp"
+
 namespace cellsim {
 
 std::string window_title(const Session& session, double generations_per_second) {
@@ -22,6 +24,8 @@ std::string window_title(const Session& session, double generations_per_second) 
     // The reason goes to the panel and stderr: the library keeps only 127 characters of a title.
     if (!session.reload_error.empty()) title += " - RULES NOT RELOADED";
     if (!session.cut_note.empty()) title += " - " + session.cut_note;
+    if (const std::string note = edit_note(session); !note.empty()) title += " - " + note;
+    if (!session.recording.empty()) title += " - recording " + session.recording;
     return title + " - " + kProgramName;
 }
 

@@ -55,6 +55,7 @@ constexpr std::array kPointerHelp = {
     KeyHelp{"Wheel", "next or previous paint type"},
     KeyHelp{"Ctrl+wheel", "zoom in or out about the pointer"},
     KeyHelp{"Middle button drag", "move the view"},
+    KeyHelp{"Shift+left button drag", "select a rectangle of cells"},
 };
 
 // The help screen's next state; while it is anything but Hidden it takes all input.

@@ -6,9 +6,10 @@ packages=(
   liballegro4-dev libinih-dev libspng-dev libgif-dev
   libgtest-dev libbenchmark-dev libxml2-dev nettle-dev
   clang-14 libclang-rt-14-dev
-  xvfb xfonts-base xauth xdotool x11-utils x11-apps imagemagick procps
+  xvfb xfonts-base xauth xdotool x11-utils x11-apps imagemagick procps xclip
   golly
   libopenmpi-dev openmpi-bin time
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -75,6 +75,24 @@ TEST(NewKeys, GiveTheirCommandOncePerPress) {
         {keys({KEY_S}, true), Command::SaveAs},
         {keys({KEY_R}, true), Command::ReloadRules},
         {keys({KEY_A}), Command::AutoReload},
+        {keys({KEY_A}, true), Command::SelectAll},
+        {keys({KEY_A}, true, true), Command::Deselect},
+        {keys({KEY_C}, true), Command::Copy},
+        {keys({KEY_X}, true), Command::Cut},
+        {keys({KEY_V}, true), Command::Paste},
+        {keys({KEY_L}, false, true), Command::PasteFile},
+        {keys({KEY_STOP}), Command::RotateClockwise},
+        {keys({KEY_STOP}, false, true), Command::RotateClockwise},  // >
+        {keys({KEY_COMMA}), Command::RotateAnticlockwise},
+        {keys({KEY_COMMA}, false, true), Command::RotateAnticlockwise},  // <
+        {keys({KEY_X}), Command::FlipLeftRight},
+        {keys({KEY_Y}), Command::FlipTopBottom},
+        {keys({KEY_HOME}), Command::Reset},
+        {keys({KEY_N}), Command::StepMany},
+        {keys({KEY_N}, false, true), Command::SetStepMany},
+        {keys({KEY_G}, true), Command::GoToGeneration},
+        {keys({KEY_F12}), Command::Screenshot},
+        {keys({KEY_F11}), Command::Record},
     };
     for (const Case& c : cases) {
         KeyTracker tracker;
@@ -87,7 +105,7 @@ TEST(NewKeys, GiveTheirCommandOncePerPress) {
 }
 
 TEST(NewKeys, PlainLettersWithoutTheirCtrlMeaningDoNothing) {
-    for (const int k : {KEY_Z, KEY_Y}) {
+    for (const int k : {KEY_Z, KEY_C, KEY_V}) {
         KeyTracker tracker;
         EXPECT_EQ(tracker.update(keys({k}), 0), Commands{});
     }
@@ -129,9 +147,11 @@ TEST(Ticks, KeysHeldWhenADialogClosesWereMeantForIt) {
 }
 
 TEST(Table, EveryCommandHasAKeyAndEveryKeyOneMeaning) {
-    std::vector<int> bound(static_cast<std::size_t>(Command::AutoReload) + 1, 0);
-    for (const KeyBinding& row : key_bindings()) ++bound[static_cast<std::size_t>(row.command)];
-    for (std::size_t c = 1; c < bound.size(); ++c) EXPECT_GT(bound[c], 0) << "command " << c;
+    // Room for every command a row may name, however many are added later.
+    std::vector<int> bound(256, 0);
+    for (const KeyBinding& row : key_bindings()) ++bound.at(static_cast<std::size_t>(row.command));
+    for (std::size_t c = 1; c <= static_cast<std::size_t>(Command::Record); ++c)
+        EXPECT_GT(bound[c], 0) << "command " << c;
     // No two rows of the same trigger take the same key with the same modifiers.
     for (const KeyBinding& a : key_bindings()) {
         for (const KeyBinding& b : key_bindings()) {
