@@ -248,10 +248,19 @@ struct Line {
 
 }  // namespace
 
-std::string stats_svg(const PopulationSeries& series) {
+std::string stats_svg(const PopulationSeries& series, FileNotes notes) {
     const Layout l = layout_of(series);
     const std::string title = "Cells of each type by generation";
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (const auto& [key, value] : notes) {
+        // A comment may hold no "--" and no line break a reader would keep.
+        std::string text = key + ": " + value;
+        for (std::size_t at; (at = text.find("--")) != std::string::npos;) text.replace(at, 2, "- -");
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+        if (!text.empty() && text.back() == '-') text += ' ';
+        svg += "<!-- " + text + " -->\n";
+    }
     const std::string width = std::to_string(static_cast<int>(Layout::width));
     const std::string height = std::to_string(static_cast<int>(l.height));
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
@@ -306,8 +315,8 @@ std::int64_t chart_column(std::int64_t first, std::int64_t last, std::int64_t ge
                     static_cast<std::int64_t>(Layout::plot_width) - 1);
 }
 
-Outcome save_stats_svg(const PopulationSeries& series, const std::string& path) {
-    return write_whole_file(path, stats_svg(series));
+Outcome save_stats_svg(const PopulationSeries& series, const std::string& path, FileNotes notes) {
+    return write_whole_file(path, stats_svg(series, notes));
 }
 
 }  // namespace cellsim

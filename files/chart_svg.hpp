@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automaton/outcome.hpp"
+#include "files/file_notes.hpp"
 #include "files/stats.hpp"
 
 namespace cellsim {
@@ -13,10 +14,11 @@ namespace cellsim {
 // its colour with a dark outline (so white and yellow show on the white ground), ticks and
 // labels on both axes, a legend with the names. At most two points per horizontal pixel and
 // line: a long run is drawn as each pixel's lowest and highest count.
-std::string stats_svg(const PopulationSeries& series);
+// `notes` go after the XML declaration, one comment "<!-- key: value -->" each.
+std::string stats_svg(const PopulationSeries& series, FileNotes notes = {});
 
 // Written whole to `path`; on failure "FILE NOT SAVED: path" and the file as it was.
-Outcome save_stats_svg(const PopulationSeries& series, const std::string& path);
+Outcome save_stats_svg(const PopulationSeries& series, const std::string& path, FileNotes notes = {});
 
 // The horizontal pixel of the chart, from 0, at which stats_svg draws `generation` of a series
 // whose samples run from generation `first` to `last` (last > first).

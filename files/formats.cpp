@@ -30,11 +30,11 @@ Outcome save_by_image_library(const Automaton& automaton, const std::string& pat
 
 Outcome save_png_picture(const Automaton& automaton, const std::string& path,
                          const SaveOptions& options) {
-    return save_png(automaton, path, {.scale = options.scale});
+    return save_png(automaton, path, {.scale = options.scale, .notes = options.notes});
 }
 
-Outcome save_rle_pattern(const Automaton& automaton, const std::string& path, const SaveOptions&) {
-    return save_rle(automaton, path);
+Outcome save_rle_pattern(const Automaton& automaton, const std::string& path, const SaveOptions& options) {
+    return save_rle(automaton, path, options.rule, options.notes);
 }
 
 // The order is the order in which lists of extensions are shown to users.
@@ -50,7 +50,7 @@ const std::array kFormats{
                Offer::DesktopLoad | Offer::DesktopSaveAs | Offer::RunnerGrid |
                    Offer::RunnerSaveImage | Offer::RunnerFrames | Offer::MpiGrid |
                    Offer::MpiSaveImage},
-    FileFormat{".rle", Holds::Grid, load_rle_grid, save_rle_pattern, false,
+    FileFormat{".rle", Holds::Grid, static_cast<GridLoader>(load_rle_grid), save_rle_pattern, false,
                Offer::DesktopLoad | Offer::DesktopSaveAs | Offer::RunnerGrid |
                    Offer::RunnerSaveRle | Offer::MpiGrid},
     FileFormat{".pcx", Holds::Picture, nullptr, save_by_image_library, true,

@@ -12,6 +12,7 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/file_notes.hpp"
 
 namespace cellsim {
 
@@ -41,6 +42,8 @@ enum class Offer : std::uint32_t {
 
 struct SaveOptions {
     std::int32_t scale = 1;  // pictures: every cell becomes scale x scale pixels
+    std::string_view rule = {};  // patterns: the rule string for the header, when known
+    FileNotes notes = {};        // where the file came from, in the formats with room for it
 };
 
 using GridLoader = Outcome (*)(Automaton&, const std::string& path);

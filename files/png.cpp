@@ -36,7 +36,7 @@ struct FileClose {
 };
 using File = std::unique_ptr<std::FILE, FileClose>;
 
-bool encode(const GridPixels& pixels, std::FILE* file, int compression_level) {
+bool encode(const GridPixels& pixels, std::FILE* file, int compression_level, FileNotes notes) {
     Spng ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx || spng_set_png_file(ctx.get(), file) != 0) return false;
     spng_ihdr ihdr{};
@@ -56,9 +56,23 @@ bool encode(const GridPixels& pixels, std::FILE* file, int compression_level) {
     std::string marker_text(cell_values_text);
     marker.length = marker_text.size();
     marker.text = marker_text.data();
+    std::vector<spng_text> texts{marker};
+    std::vector<std::string> note_texts;  // kept alive until the image is encoded
+    note_texts.reserve(notes.size());
+    for (const auto& [key, value] : notes) {
+        spng_text note{};
+        const std::size_t length = std::min<std::size_t>(key.size(), sizeof note.keyword - 1);
+        if (length == 0) continue;
+        std::copy_n(key.data(), length, note.keyword);
+        note.type = SPNG_TEXT;
+        note_texts.push_back(value);
+        note.length = note_texts.back().size();
+        note.text = note_texts.back().data();
+        texts.push_back(note);
+    }
     // Rows of palette entries gain nothing from the filters, which cost time.
     if (spng_set_ihdr(ctx.get(), &ihdr) != 0 || spng_set_plte(ctx.get(), &plte) != 0 ||
-        spng_set_text(ctx.get(), &marker, 1) != 0 ||
+        spng_set_text(ctx.get(), texts.data(), static_cast<std::uint32_t>(texts.size())) != 0 ||
         spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, compression_level) != 0 ||
         spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE) != 0 ||
         spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG,
@@ -289,7 +303,7 @@ Outcome save_png(const Automaton& automaton, const std::string& path, const PngO
         return not_saved(path, problem);
     }
     const std::error_code error = replace_file_through_stream(
-        path, [&](std::FILE* file) { return encode(pixels, file, options.compression_level); });
+        path, [&](std::FILE* file) { return encode(pixels, file, options.compression_level, options.notes); });
     return error ? not_saved(path, error) : Outcome::success();
 }
 

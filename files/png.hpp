@@ -10,6 +10,7 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/file_notes.hpp"
 #include "files/text_grid.hpp"
 
 namespace cellsim {
@@ -23,6 +24,7 @@ constexpr int png_fast_compression = 1;
 struct PngOptions {
     std::int32_t scale = 1;                        // every cell becomes scale x scale pixels
     int compression_level = png_fast_compression;  // zlib's 0 (none) .. 9 (smallest)
+    FileNotes notes = {};  // one text chunk each, the key its keyword (cut to 79 bytes)
 };
 
 // Writes the used part, a cell's value (its low eight bits) as its pixel's palette entry, the

@@ -320,16 +320,22 @@ RleResult read_rle_file(const std::string& path, std::int32_t max_columns, std::
 }
 
 Outcome load_rle_grid(Automaton& automaton, const std::string& path) {
+    std::string rule;
+    return load_rle_grid(automaton, path, rule);
+}
+
+Outcome load_rle_grid(Automaton& automaton, const std::string& path, std::string& rule) {
     RleResult result = read_rle_file(path, loadable_columns(automaton), loadable_rows(automaton),
                                      to_cell(automaton.default_cell));
     if (result.outcome) {
         replace_cells(automaton, result.cells);
         result.outcome.warning = cut_warning(path, result.cells);
+        rule = std::move(result.rule);
     }
     return result.outcome;
 }
 
-std::string rle_text(const Automaton& automaton, std::string_view rule) {
+std::string rle_text(const Automaton& automaton, std::string_view rule, FileNotes notes) {
     const std::int32_t columns = loadable_columns(automaton);
     const std::int32_t rows = loadable_rows(automaton);
     bool two_states = automaton.cell_types.size() <= 2;
@@ -338,7 +344,13 @@ std::string rle_text(const Automaton& automaton, std::string_view rule) {
         two_states = std::all_of(column, column + rows, [](Cell v) { return v == 0 || v == 1; });
     }
 
-    std::string text = "x = " + std::to_string(columns) + ", y = " + std::to_string(rows);
+    std::string text;
+    for (const auto& [key, value] : notes) {
+        text += "#C " + key + ": ";
+        for (char c : value) text += static_cast<unsigned char>(c) >= ' ' && c != '\x7F' ? c : ' ';
+        text += '\n';
+    }
+    text += "x = " + std::to_string(columns) + ", y = " + std::to_string(rows);
     if (!rule.empty()) {
         text += ", rule = ";
         for (char c : rule) {
@@ -381,8 +393,8 @@ std::string rle_text(const Automaton& automaton, std::string_view rule) {
     return text;
 }
 
-Outcome save_rle(const Automaton& automaton, const std::string& path, std::string_view rule) {
-    const std::string text = rle_text(automaton, rule);
+Outcome save_rle(const Automaton& automaton, const std::string& path, std::string_view rule, FileNotes notes) {
+    const std::string text = rle_text(automaton, rule, notes);
     return write_whole_file(path, text);
 }
 

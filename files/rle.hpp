@@ -22,6 +22,7 @@
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/file_notes.hpp"
 #include "files/text_grid.hpp"
 
 namespace cellsim {
@@ -96,16 +97,20 @@ RleResult read_rle_file(const std::string& path, std::int32_t max_columns, std::
 
 // Loads a pattern into the used part; a bad file leaves the automaton as it was.
 Outcome load_rle_grid(Automaton& automaton, const std::string& path);
+// The same, and `rule` receives the header's rule as written (empty without one).
+Outcome load_rle_grid(Automaton& automaton, const std::string& path, std::string& rule);
 
 // The used part as a pattern: its whole box (x and y are the used part's width and height, so it
 // loads back in place), trailing state-0 cells of each row and trailing empty rows left out,
 // lines of at most 70 characters. `b`/`o` when the rule set has at most two types and every cell
 // is 0 or 1, else `.`/`A`.. letters; a cell naming no type is written as its value's low eight
 // bits (-1 as state 255). `rule`, when given, goes into the header (control characters dropped).
-std::string rle_text(const Automaton& automaton, std::string_view rule = {});
+// `notes` come first, one "#C key: value" line each.
+std::string rle_text(const Automaton& automaton, std::string_view rule = {}, FileNotes notes = {});
 
 // Writes rle_text to `path`, replacing it whole; on failure "FILE NOT SAVED: path" and the file
 // as it was.
-Outcome save_rle(const Automaton& automaton, const std::string& path, std::string_view rule = {});
+Outcome save_rle(const Automaton& automaton, const std::string& path, std::string_view rule = {},
+                 FileNotes notes = {});
 
 }  // namespace cellsim

@@ -7,8 +7,6 @@
 
 namespace cellsim {
 
-namespace {
-
 std::string csv_field(std::string_view text) {
     const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
                         (!text.empty() && (text.front() == ' ' || text.back() == ' '));
@@ -20,8 +18,6 @@ std::string csv_field(std::string_view text) {
     }
     return field + '"';
 }
-
-}  // namespace
 
 PopulationSeries::PopulationSeries(const Automaton& automaton) : names_(type_names(automaton)) {
     for (const CellType& type : automaton.cell_types) {

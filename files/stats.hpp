@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "automaton/automaton.hpp"
@@ -52,6 +53,10 @@ std::string stats_csv(const PopulationSeries& series);
 
 // The table written whole to `path`; on failure "FILE NOT SAVED: path" and the file as it was.
 Outcome save_stats_csv(const PopulationSeries& series, const std::string& path);
+
+// A CSV field as the tables write it: quoted (quotes doubled) when it holds a comma, a quote, a
+// line break or spaces at either end.
+std::string csv_field(std::string_view text);
 
 // The header line of stats_csv for these names, with or without the "(no type)" column.
 std::string stats_csv_header(const std::vector<std::string>& names, bool no_type);

@@ -101,14 +101,16 @@ bool SampleRows::each(std::uint64_t first, std::uint64_t count,
     return true;
 }
 
-StatsCsvStream::StatsCsvStream(const Automaton& automaton, std::string path)
-    : path_(std::move(path)), names_(type_names(automaton)), rows_(names_.size() + 2, folder_of(path_)) {}
+StatsCsvStream::StatsCsvStream(const Automaton& automaton, std::string path, std::vector<std::string> extra)
+    : path_(std::move(path)), names_(type_names(automaton)), extra_(std::move(extra)),
+      rows_(names_.size() + 2 + extra_.size(), folder_of(path_)) {}
 
-bool StatsCsvStream::add(std::int64_t generation, const Population& population) {
-    row_.assign(names_.size() + 2, 0);
+bool StatsCsvStream::add(std::int64_t generation, const Population& population, std::span<const std::int64_t> extra) {
+    row_.assign(names_.size() + 2 + extra_.size(), 0);
     row_[0] = generation;
     for (std::size_t t = 0; t < names_.size() && t < population.of_type.size(); ++t) row_[t + 1] = population.of_type[t];
-    row_.back() = population.no_type;
+    row_[names_.size() + 1] = population.no_type;
+    for (std::size_t k = 0; k < extra_.size() && k < extra.size(); ++k) row_[names_.size() + 2 + k] = extra[k];
     any_no_type_ = any_no_type_ || population.no_type != 0;
     return rows_.add(row_);
 }
@@ -118,16 +120,25 @@ Outcome StatsCsvStream::error() const {
     return not_saved(path_, rows_.error());
 }
 
-Outcome StatsCsvStream::finish() {
+Outcome StatsCsvStream::finish(std::string_view last_line) {
     if (Outcome failed = error(); !failed) return failed;
     const std::size_t counts = names_.size() + (any_no_type_ ? 1 : 0);
     const std::error_code written = replace_file_with(path_, [&](FileReplacement& out) {
-        std::string text = stats_csv_header(names_, any_no_type_);
+        std::string text = lead_ + stats_csv_header(names_, any_no_type_);
+        if (!extra_.empty()) {
+            text.pop_back();
+            for (const std::string& name : extra_) text += ',' + csv_field(name);
+            text += '\n';
+        }
         const bool rows = rows_.each([&](std::span<const std::int64_t> row) {
             text += std::to_string(row[0]);
             for (std::size_t c = 0; c < counts; ++c) {
                 text += ',';
                 text += std::to_string(row[c + 1]);
+            }
+            for (std::size_t k = 0; k < extra_.size(); ++k) {
+                text += ',';
+                text += std::to_string(row[names_.size() + 2 + k]);
             }
             text += '\n';
             if (text.size() < kBufferBytes) return true;
@@ -135,6 +146,7 @@ Outcome StatsCsvStream::finish() {
             text.clear();
             return ok;
         });
+        if (!last_line.empty()) text += "# " + std::string(last_line) + '\n';
         return rows && out.write(text);
     });
     if (!written) return Outcome::success();

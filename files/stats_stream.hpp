@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -57,16 +58,23 @@ private:
 // when a sample had such cells, which is known only at the end.
 class StatsCsvStream {
 public:
-    StatsCsvStream(const Automaton& automaton, std::string path);
+    // `extra` names columns after the counts (and "(no type)"), given with every sample.
+    StatsCsvStream(const Automaton& automaton, std::string path, std::vector<std::string> extra = {});
 
     // False, with the reason in error(), when the scratch file fails (a full disk).
-    bool add(std::int64_t generation, const Population& population);
-    Outcome finish();
+    bool add(std::int64_t generation, const Population& population, std::span<const std::int64_t> extra = {});
+    // `last_line`, when not empty, follows the rows as a comment ("# ..."), which pandas skips
+    // with comment='#'.
+    Outcome finish(std::string_view last_line = {});
+    // Lines written before the header (comments, each ending in "\n").
+    void lead_with(std::string lines) { lead_ = std::move(lines); }
     Outcome error() const;
 
 private:
     std::string path_;
     std::vector<std::string> names_;
+    std::vector<std::string> extra_;
+    std::string lead_;
     SampleRows rows_;
     bool any_no_type_ = false;
     std::vector<std::int64_t> row_;

@@ -11,6 +11,9 @@ namespace cellsim {
 
 namespace {
 
+// The note a rule file keeps of its rule string, so that a pattern saved with it can say its rule.
+constexpr std::string_view kRuleNote = "rule = ";
+
 NeighbourhoodPattern shape_of(const RuleString& rule) {
     switch (rule.neighbourhood) {
         case Neighbourhood::Moore: return PatternSquare;
@@ -83,6 +86,7 @@ public:
         // A torus reads no position beyond the grid.
         if (!rule_.on_torus()) rules.outside_cell = 0;
         set_.notes.header.push_back(description());
+        set_.notes.header.push_back(std::string(kRuleNote) + rule_.canonical());
         for (const std::string& d : set_.differences) set_.notes.header.push_back("Differs from Golly: " + d);
         return std::move(set_);
     }
@@ -187,6 +191,18 @@ RuleStringSet rule_set_for(const RuleString& rule, std::int32_t width, std::int3
 RuleFileText rule_file_for(const RuleString& rule, std::int32_t width, std::int32_t height) {
     RuleStringSet set = rule_set_for(rule, width, height);
     return {to_xml(set.rules, set.notes), std::move(set.differences)};
+}
+
+std::string rule_string_note(std::string_view xml) {
+    // Only before the root element, where the writer puts its header comments.
+    const std::string_view head = xml.substr(0, xml.find("<automaton"));
+    const std::string mark = "<!-- " + std::string(kRuleNote);
+    const std::size_t at = head.find(mark);
+    if (at == std::string_view::npos) return {};
+    const std::size_t from = at + mark.size();
+    const std::size_t end = head.find(" -->", from);
+    if (end == std::string_view::npos) return {};
+    return std::string(head.substr(from, end - from));
 }
 
 }  // namespace cellsim

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "automaton/rule_set.hpp"
@@ -45,7 +46,11 @@ struct RuleFileText {
     std::vector<std::string> differences;  // as in RuleStringSet
 };
 
-// The rule file of a rule: rule_set_for's set written with its notes.
+// The rule file of a rule: rule_set_for's set written with its notes, among them a comment
+// "<!-- rule = CANONICAL -->" before the root element, which rule_string_note reads back.
 RuleFileText rule_file_for(const RuleString& rule, std::int32_t width, std::int32_t height);
+
+// The rule string a rule file made by rule_file_for says it came from; empty for any other file.
+std::string rule_string_note(std::string_view xml);
 
 }  // namespace cellsim

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   liballegro4-dev libinih-dev libspng-dev libgif-dev
-  libgtest-dev libbenchmark-dev libxml2-dev
+  libgtest-dev libbenchmark-dev libxml2-dev nettle-dev
   clang-14 libclang-rt-14-dev
   xvfb xfonts-base xauth xdotool x11-utils x11-apps imagemagick procps xclip
   golly

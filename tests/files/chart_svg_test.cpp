@@ -195,5 +195,18 @@ TEST_F(ChartSvg, FewOrNoSamplesStillMakeAChart) {
     EXPECT_EQ(points_of(Svg::attribute(svg.all("polyline")[1], "points")).size(), 2u);  // a dot
 }
 
+// A note holding what would end a comment early or break its line still leaves a document that
+// parses, with each note one comment before the root.
+TEST_F(ChartSvg, NotesAreCommentsThatKeepTheDocumentWhole) {
+    PopulationSeries one({"a"}, std::vector<Rgb>(1));
+    one.add(0, population({3}));
+    const std::vector<FileNote> notes = {{"command", "cellsim-run --steps 3 -- x.xml"}, {"rules", "a\nb-"}};
+    const std::string text = stats_svg(one, notes);
+    ASSERT_TRUE(Svg(text).parsed()) << text.substr(0, 200);
+    EXPECT_NE(text.find("\n<!-- command: cellsim-run - -steps 3 - - x.xml -->\n"), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("\n<!-- rules: a b-  -->\n"), std::string::npos) << text.substr(0, 200);
+    EXPECT_LT(text.find("<!-- rules"), text.find("<svg"));
+}
+
 }  // namespace
 }  // namespace cellsim

@@ -137,6 +137,19 @@ TEST_F(Rle, PatternsArePlacedAsDocumented) {
     }
 }
 
+TEST_F(Rle, NotesComeFirstAsCommentLinesAndThePatternStillLoads) {
+    Automaton a = grid(4, 3, 2, 0);
+    a.cells.set_cell(1, 1, 1);
+    const std::vector<FileNote> notes = {{"seed", "7"}, {"rules", "a\nb.xml"}};
+    const std::string text = rle_text(a, "B3/S23", notes);
+    EXPECT_EQ(text.substr(0, text.find("x =")), "#C seed: 7\n#C rules: a b.xml\n");
+    const RleResult read = parse_rle(text, "notes.rle", 4, 3, 0);
+    ASSERT_TRUE(read.outcome.ok) << read.outcome.message;
+    EXPECT_EQ(read.rule, "B3/S23");
+    EXPECT_EQ(read.cells.at(1, 1), 1);
+    EXPECT_EQ(read.cells.at(2, 1), 0);
+}
+
 TEST_F(Rle, MalformedFilesAreRefusedWithTheLineAndTheGridAsItWas) {
     struct Case {
         std::string file;

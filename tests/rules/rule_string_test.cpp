@@ -193,6 +193,19 @@ void expect_rules(const CellType& type, const std::vector<Rule>& expected) {
     }
 }
 
+TEST(RuleFile, KeepsItsRuleStringForThePatternsSavedWithIt) {
+    for (const char* text : {"23/3", "B2/S/C3", "R5,C0,M1,S34..58,B34..45,NM", "B3/S23V"}) {
+        const RuleStringResult parsed = parse_rule_string(text);
+        ASSERT_TRUE(parsed) << text;
+        const std::string xml = rule_file_for(*parsed.rule, 16, 16).xml;
+        EXPECT_EQ(rule_string_note(xml), parsed.rule->canonical()) << xml;
+    }
+    // Only a comment before the root element is the note: a hand-written file says nothing.
+    EXPECT_EQ(rule_string_note("<?xml version=\"1.0\"?>\n<automaton><!-- rule = B3/S23 --></automaton>"), "");
+    EXPECT_EQ(rule_string_note("<automaton><width>4</width></automaton>"), "");
+    EXPECT_EQ(rule_string_note("<!-- rule = B3/S23"), "");
+}
+
 TEST(RuleFile, LifeLikeRulesBecomeBirthRangesAndGapsOfSurvival) {
     const Automaton a = loaded("B36/S23", 40, 30);
     EXPECT_EQ(a.width, 40);

@@ -167,6 +167,10 @@ case $case in
     expect 2 "--sweep is cellsim-run's" 2 --random per-cell --sweep p=1,2 --save-text "$work/x_{p}.txt" "$edges"
     expect 2 "only .png pictures are written across ranks" 2 --random per-cell --save-image "$work/x.bmp" "$edges"
     expect 2 "--window 0x5: WxH" 2 --random per-cell --window 0x5 "$edges"
+    for option in "--until steady" "--summary $work/s.csv" "--stats $work/t.csv --clusters 1" "--manifest $work/m.json" "--progress 5"; do
+      # shellcheck disable=SC2086
+      expect 2 "are not supported across ranks yet" 2 --random per-cell --steps 1 $option "$edges"
+    done
     ;;
   memory)
     # Rank 1 under a memory limit that its band does not fit: every rank stops, the message

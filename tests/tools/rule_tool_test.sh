@@ -109,6 +109,30 @@ case $case in
       "$work/torus.xml" 2>"$work/err" || fail "cellsim-run exited $?: $(cat "$work/err")"
     cmp -s "$work/out.txt" "$work/moved.txt" || fail "the glider did not cross the torus's edges"
     ;;
+  rle)
+    # A pattern saved by the runner says the rule the rule file came from, and one of another
+    # rule, or of states beyond the types, loads with a warning.
+    "$tool" --size 40x30 B2/S/C3 -o "$work/gen.xml" || fail "cellsim-rule wrote no file"
+    printf 'x = 3, y = 1, rule = 23/3\n3o!\n' >"$work/life.rle"
+    printf 'x = 3, y = 1, rule = b2/s/c3\nABA!\n' >"$work/same.rle"
+    printf 'x = 3, y = 1, rule = B2/S/C3\nABC!\n' >"$work/states.rle"
+    while IFS='|' read -r grid said; do
+      "$runner" --seed 1 --steps 2 --grid "$work/$grid" --save-rle "$work/out_$grid" "$work/gen.xml" 2>"$work/err" ||
+        fail "cellsim-run --grid $grid exited $?: $(cat "$work/err")"
+      if [ -n "$said" ]; then
+        grep -qF -- "$said" "$work/err" || fail "--grid $grid said '$(cat "$work/err")', expected '$said'"
+      else
+        ! grep -q warning "$work/err" || fail "--grid $grid warned: $(cat "$work/err")"
+      fi
+    done <<'CASES'
+life.rle|life.rle is a pattern of rule 23/3; the rule file is B2/S/C3
+same.rle|
+states.rle|states.rle has 1 cell of a state beyond the rule set's 3 cell types
+CASES
+    head -1 "$work/out_same.rle" | grep -q ', rule = B2/S/C3$' || fail "--save-rle header: $(head -1 "$work/out_same.rle")"
+    "$runner" --seed 1 --grid "$work/out_same.rle" "$work/gen.xml" 2>"$work/err" || fail "the saved pattern did not load"
+    ! grep -q warning "$work/err" || fail "the saved pattern warned: $(cat "$work/err")"
+    ;;
   check)
     # cellsim-run --check: the rule checks' warnings with their lines; --strict makes them fail.
     check() {  # CODE ARGS...

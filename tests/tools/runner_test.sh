@@ -590,6 +590,125 @@ case $case in
     [ "$(wc -l <"$work/c.csv")" -eq 800003 ] || fail "--combined-stats of 2 x 400000 generations: $(wc -l <"$work/c.csv") lines"
     [ -z "$(ls -A "$work" | grep 'tmp')" ] || fail "left behind: $(ls -A "$work")"
     ;;
+  until)
+    # Each condition ends the run at the generation it first holds, said on stderr and in --stats.
+    grid_with 5,5 6,5 7,5 >"$work/blinker.txt"
+    grid_with 10,10 11,10 10,11 11,11 >"$work/block.txt"
+    grid_with 20,20 >"$work/lone.txt"
+    while IFS='|' read -r grid until said; do
+      # shellcheck disable=SC2086
+      expect 0 "$said" -- --seed 1 --steps 50 --grid "$work/$grid" $until "$fixtures/life.xml"
+    done <<'CASES'
+blinker.txt|--until cycle:2|2 generations of 1200 cells
+blinker.txt|--until cycle:2|stopped by cycle:2 at generation 2 (period 2)
+blinker.txt|--until steady --until cycle:3|stopped by cycle:3 at generation 2 (period 2)
+blinker.txt|--until steady|50 generations of 1200 cells
+block.txt|--until steady|stopped by steady at generation 1
+block.txt|--until cycle:5|stopped by cycle:5 at generation 1
+lone.txt|--until extinct:live|stopped by extinct:live at generation 1
+lone.txt|--until live<=0|stopped by live<=0 at generation 1
+lone.txt|--until live>=1 --until extinct:1|stopped by live>=1 at generation 0
+lone.txt|--until dead>=1200|stopped by dead>=1200 at generation 1
+CASES
+    grep -q "stopped by cycle:2 at generation 2" "$work/err" && fail "steady held for a blinker"
+    # The generation it stopped at is sampled, whatever --every says; the reason is a last comment.
+    expect 0 "" -- --seed 1 --steps 50 --every 20 --grid "$work/blinker.txt" --until cycle:2 \
+      --stats "$work/s.csv" "$fixtures/life.xml"
+    printf 'generation,dead,live\n0,1197,3\n2,1197,3\n# stopped by cycle:2 at generation 2 (period 2)\n' >"$work/want.csv"
+    cmp -s "$work/s.csv" "$work/want.csv" || fail "--stats with --until: $(cat "$work/s.csv")"
+    expect 0 "" -- --seed 1 --steps 50 --every 20 --grid "$work/blinker.txt" --until extinct:live \
+      --stats "$work/s.csv" "$fixtures/life.xml"
+    ! grep -q '#' "$work/s.csv" || fail "--stats of a run no condition ended has a comment"
+    expect 2 "bad value for --until: steadily" -- --until steadily "$fixtures/life.xml"
+    expect 2 "--until extinct:fire: no cell type is named or numbered fire in" -- --until extinct:fire "$fixtures/life.xml"
+    ;;
+  summary)
+    # One row per run; an ensemble's rows are those its runs make alone, whatever runs at once.
+    for seed in 4 5 6; do
+      expect 0 "" -- --seed $seed --steps 40 --fill live=0.3 --until steady --until cycle:2 \
+        --summary "$work/one_$seed.csv" "$fixtures/life.xml"
+    done
+    expect 0 "" -- --seed 4 --runs 3 --jobs 2 --steps 40 --fill live=0.3 --until steady --until cycle:2 \
+      --summary "$work/all.csv" "$fixtures/life.xml"
+    head -1 "$work/all.csv" | grep -qx 'seed,generations,stopped_by,final_dead,min_dead,min_generation_dead,max_dead,max_generation_dead,final_live,min_live,min_generation_live,max_live,max_generation_live,seconds' ||
+      fail "--summary header: $(head -1 "$work/all.csv")"
+    [ "$(wc -l <"$work/all.csv")" -eq 4 ] || fail "--summary of 3 runs: $(cat "$work/all.csv")"
+    for seed in 4 5 6; do
+      alone=$(tail -1 "$work/one_$seed.csv" | cut -d, -f1-13)
+      grep -q "^$alone," "$work/all.csv" || fail "the run of seed $seed alone: $alone; in the ensemble: $(cat "$work/all.csv")"
+    done
+    # The extremes against the run's own --stats of every generation.
+    expect 0 "" -- --seed 4 --steps 40 --fill live=0.3 --stats "$work/s.csv" --summary "$work/one.csv" "$fixtures/life.xml"
+    want=$(awk -F, 'NR > 1 { if (NR == 2 || $3 < lo) { lo = $3; at = $1 } if (NR == 2 || $3 > hi) { hi = $3; hat = $1 } last = $3 }
+                    END { print last "," lo "," at "," hi "," hat }' "$work/s.csv")
+    got=$(tail -1 "$work/one.csv" | cut -d, -f9-13)
+    [ "$got" = "$want" ] || fail "--summary live columns $got, from --stats $want"
+    tail -1 "$work/one.csv" | grep -q '^4,40,steps,' || fail "--summary of a full run: $(tail -1 "$work/one.csv")"
+    expect 2 "--summary is written once for all runs" -- --runs 2 --summary "$work/s_{seed}.csv" "$fixtures/life.xml"
+    ;;
+  clusters)
+    # A row across the grid and a block: two clusters, the row spanning left to right; with
+    # corners a diagonal neighbour of the block joins it.
+    grid_with $(seq -s ' ' -f '%g,3' 0 39) 10,10 11,10 10,11 11,11 12,12 >"$work/g.txt"
+    expect 0 "" -- --steps 0 --grid "$work/g.txt" --stats "$work/4.csv" --clusters live "$fixtures/life.xml"
+    expect 0 "" -- --steps 0 --grid "$work/g.txt" --stats "$work/8.csv" --clusters 1:8 "$fixtures/life.xml"
+    [ "$(sed -n 1p "$work/4.csv")" = "generation,dead,live,clusters,largest,spans_top_bottom,spans_left_right" ] ||
+      fail "--clusters header: $(sed -n 1p "$work/4.csv")"
+    [ "$(sed -n 2p "$work/4.csv")" = "0,1155,45,3,40,0,1" ] || fail "4-connected: $(sed -n 2p "$work/4.csv")"
+    [ "$(sed -n 2p "$work/8.csv")" = "0,1155,45,2,40,0,1" ] || fail "8-connected: $(sed -n 2p "$work/8.csv")"
+    expect 2 "--clusters is used only with --stats" -- --clusters live "$fixtures/life.xml"
+    expect 2 "--clusters: no cell type is named or numbered tree" -- --stats "$work/x.csv" --clusters tree "$fixtures/life.xml"
+    ;;
+  progress)
+    # Into a file (no terminal), a line every so often with the rate and the time left.
+    sed 's/<width>40</<width>640</; s/<height>30</<height>480</' "$fixtures/life.xml" >"$work/wide.xml"
+    "$run" --seed 1 --window 640x480 --fill live=0.3 --steps 2000 --threads 1 --progress 0.1 "$work/wide.xml" 2>"$work/err"
+    grep -Eq '^generation [0-9]+ of 2000, [0-9.]+ generations/s, about [0-9]+ (s|min [0-9]+ s) left$' "$work/err" ||
+      fail "no progress line in the log: $(cat "$work/err")"
+    expect 2 "--progress and --quiet cannot be given together" -- --progress 1 --quiet "$fixtures/life.xml"
+    expect 2 "bad value for --progress: 0" -- --progress 0 "$fixtures/life.xml"
+    ;;
+  provenance)
+    # The manifest names the rule file by its digest and every run; --provenance puts the same
+    # before the tables as comments, and without it they have none.
+    expect 0 "" -- --seed 4 --runs 3 --jobs 2 --steps 30 --fill live=0.3 --until steady \
+      --manifest "$work/m.json" --summary "$work/sum.csv" --stats "$work/s_{seed}.csv" --provenance "$fixtures/life.xml"
+    digest=$(sha256sum "$fixtures/life.xml" | cut -d' ' -f1)
+    python3 - "$work/m.json" "$digest" "$fixtures/life.xml" <<'PY' || fail "--manifest: $(cat "$work/m.json")"
+import json, sys
+m = json.load(open(sys.argv[1]))
+assert m["rules_sha256"] == sys.argv[2], m
+assert m["random"] == "sequential", m
+assert m["command_line"][0] == "cellsim-run" and m["command_line"][-1] == sys.argv[3], m
+assert [r["seed"] for r in m["runs"]] == [4, 5, 6], m
+assert all(r["stopped_by"] in ("steady", "steps") and 0 <= r["generations"] <= 30 for r in m["runs"]), m
+PY
+    grep -qx "# rules_sha256: $digest" "$work/s_5.csv" || fail "--stats with --provenance: $(head -8 "$work/s_5.csv")"
+    grep -qx "# seed: 5" "$work/s_5.csv" || fail "--stats with --provenance names no seed"
+    grep -qx "# rules_sha256: $digest" "$work/sum.csv" || fail "--summary with --provenance: $(head -8 "$work/sum.csv")"
+    # The manifest's runs and the summary's rows agree.
+    python3 - "$work/m.json" "$work/sum.csv" <<'PY' || fail "--manifest and --summary differ"
+import csv, json, sys
+runs = json.load(open(sys.argv[1]))["runs"]
+rows = list(csv.DictReader(line for line in open(sys.argv[2]) if not line.startswith("#")))
+assert [(r["seed"], r["generations"], r["stopped_by"]) for r in runs] == \
+       [(int(r["seed"]), int(r["generations"]), r["stopped_by"]) for r in rows], (runs, rows)
+PY
+    expect 0 "" -- --seed 4 --steps 3 --stats "$work/plain.csv" --summary "$work/plain_sum.csv" "$fixtures/life.xml"
+    ! grep -q '#' "$work/plain.csv" "$work/plain_sum.csv" || fail "comments without --provenance"
+    expect 2 "--provenance is used only with one of --stats --summary --plot" -- --provenance "$fixtures/life.xml"
+    # The pictures, the chart and the pattern carry it too, and still load back.
+    expect 0 "" -- --seed 4 --steps 3 --fill live=0.3 --provenance --save-image "$work/p.png" --plot "$work/p.svg" \
+      --save-rle "$work/p.rle" --save-text "$work/p.txt" "$fixtures/life.xml"
+    grep -q "^#C rules_sha256: $digest$" "$work/p.rle" || fail "--save-rle with --provenance: $(head -8 "$work/p.rle")"
+    grep -q "^<!-- rules_sha256: $digest -->$" "$work/p.svg" || fail "--plot with --provenance: $(head -8 "$work/p.svg")"
+    grep -aq "rules_sha256" "$work/p.png" || fail "--save-image .png with --provenance has no text chunk"
+    for grid in p.png p.rle; do
+      expect 0 "" -- --grid "$work/$grid" --save-text "$work/back.txt" "$fixtures/life.xml"
+      cmp -s "$work/p.txt" "$work/back.txt" || fail "$grid with provenance did not load back cell for cell"
+    done
+    expect 2 "--manifest is written once for all runs" -- --runs 2 --manifest "$work/m_{seed}.json" "$fixtures/life.xml"
+    ;;
   example)
     # A bundled rule set (with its starting grid NAME.txt, if any) runs, saves and reloads.
     start=(); [ -f "${rules%.xml}.txt" ] && start=(--grid "${rules%.xml}.txt")

@@ -17,6 +17,8 @@
 #include "tools/runner/outputs.hpp"
 #include "tools/runner/progress.hpp"
 #include "tools/runner/run.hpp"
+#include "tools/runner/run_summary.hpp"
+#include "files/whole_file.hpp"
 #include "tools/runner/wording.hpp"
 
 namespace cellsim::runner {
@@ -72,14 +74,43 @@ std::optional<SampleRows> combined_store(const Start& start, const Options& opti
                                      folder.empty() ? "." : folder);
 }
 
+Finish write_summary(const Start& start, const Options& options, std::span<const RunSummary> runs) {
+    if (!options.summary) return {};
+    std::vector<std::string> conditions;
+    for (const StopCondition& c : options.until) conditions.push_back(c.text);
+    const std::string lead = options.provenance ? provenance_lines(start.provenance, std::nullopt, "# ") : "";
+    const Outcome written = write_whole_file(
+        *options.summary, lead + summary_csv(type_names(start.automaton), start.provenance.parameters, conditions, runs));
+    return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
+}
+
+Finish write_manifest(const Start& start, const Options& options, std::span<const RunSummary> runs) {
+    if (!options.manifest) return {};
+    std::vector<std::string> conditions;
+    for (const StopCondition& c : options.until) conditions.push_back(c.text);
+    const Outcome written = write_whole_file(*options.manifest, manifest_json(start.provenance, conditions, runs));
+    return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
+}
+
+// The records --summary and --manifest are made of.
+bool keeps_records(const Options& options) { return options.summary || options.manifest; }
+
 int run_once(Start& start, const Options& options, unsigned seed) {
     std::optional<SampleRows> rows = combined_store(start, options);
     const RowSender keep = [&rows](std::span<const std::int64_t> row) { return rows->add(row); };
+    RunSummary record;
     const int code = tell(run_seed(start, options, seed, rows ? &keep : nullptr,
-                                   {.progress = !options.quiet, .summary = !options.quiet}));
+                                   {.progress = !options.quiet, .summary = !options.quiet},
+                                   keeps_records(options) ? &record : nullptr));
     if (code != exit_ok) return code;
     const std::vector<RunRows> runs{{seed, {{0, rows ? rows->rows() : 0}}}};
-    return tell(write_combined(start, options, rows ? &*rows : nullptr, runs));
+    if (const int written = tell(write_combined(start, options, rows ? &*rows : nullptr, runs)); written != exit_ok) {
+        return written;
+    }
+    if (const int written = tell(write_summary(start, options, std::span(&record, 1))); written != exit_ok) {
+        return written;
+    }
+    return tell(write_manifest(start, options, std::span(&record, 1)));
 }
 
 int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
@@ -90,18 +121,35 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     if (!per_run.threads && jobs > 1)
         per_run.threads = static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / std::max<std::uint32_t>(jobs, 1)));
     std::optional<SampleRows> rows = combined_store(start, options);
+    std::optional<SharedSummaries> summaries;
+    if (keeps_records(options)) {
+        summaries.emplace(options.runs, start.automaton.cell_types.size());
+        if (!summaries->ok()) {
+            return tell(Finish::failure(exit_no_memory, "cellsim-run: no shared memory for the records of " +
+                                                            counted(options.runs, "run")));
+        }
+    }
     const auto began = Clock::now();
     std::vector<RunEnd> ends;
     {
-        Progress progress(!options.quiet && isatty(STDERR_FILENO), [&](std::uint64_t done, double) {
-            return counted(done, "run") + " of " + std::to_string(options.runs) + " finished";
-        });
+        const bool terminal = isatty(STDERR_FILENO) != 0;
+        Progress progress(
+            !options.quiet && terminal,
+            [&](std::uint64_t done, double seconds) {
+                return counted(done, "run") + " of " + std::to_string(options.runs) + " finished" +
+                       time_left(done, options.runs, seconds);
+            },
+            terminal ? std::nullopt : options.progress_every);
         ends = run_in_children(
             first_seed, options.runs, jobs,
             [&](unsigned seed, const RowSender& send) {
                 // Caught here, inside the run, so that its temporary files go as the stack unwinds.
                 try {
-                    return tell(run_seed(start, per_run, seed, rows ? &send : nullptr, {}));
+                    RunSummary record;
+                    const int code = tell(run_seed(start, per_run, seed, rows ? &send : nullptr, {},
+                                                   summaries ? &record : nullptr));
+                    if (code == exit_ok && summaries) summaries->put(seed - first_seed, record);
+                    return code;
                 } catch (const std::bad_alloc&) {
                     std::fprintf(stderr, "cellsim-run: the run with seed %u: Not enough memory to go on.\n", seed);
                     return exit_no_memory;
@@ -129,18 +177,34 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
         written != exit_ok) {
         return written;
     }
+    if (summaries) {
+        std::vector<RunSummary> records;
+        for (std::size_t k = 0; k < options.runs; ++k) {
+            std::optional<RunSummary> record = summaries->get(k);
+            if (!record) {
+                return tell(Finish::failure(exit_file_failed, "cellsim-run: the run with seed " +
+                                                                  std::to_string(first_seed + k) +
+                                                                  " left no record for --summary or --manifest"));
+            }
+            records.push_back(std::move(*record));
+        }
+        if (const int written = tell(write_summary(start, options, records)); written != exit_ok) return written;
+        if (const int written = tell(write_manifest(start, options, records)); written != exit_ok) return written;
+    }
     if (!options.quiet) {
         const std::int64_t cells = visited_cells(start.automaton);
         const double cell_generations = static_cast<double>(cells) * static_cast<double>(options.steps) *
                                         static_cast<double>(options.runs);
         std::string line = counted(options.runs, "run") + " (seeds " + std::to_string(first_seed) + " to " +
                            std::to_string(first_seed + options.runs - 1) + ", " + std::to_string(jobs) +
-                           " at a time) of " + counted(options.steps, "generation") + " of " +
+                           " at a time) of " + (options.until.empty() ? "" : "up to ") +
+                           counted(options.steps, "generation") + " of " +
                            counted(static_cast<std::uint64_t>(cells), "cell");
         char rest[96];
         std::snprintf(rest, sizeof rest, " in %.3f s", seconds);
         line += rest;
-        if (cell_generations > 0) {
+        // With --until the runs' lengths are their own: no rate from the cap.
+        if (cell_generations > 0 && options.until.empty()) {
             std::snprintf(rest, sizeof rest, ": %.2f ns per cell-generation", seconds * 1e9 / cell_generations);
             line += rest;
         }
@@ -160,7 +224,9 @@ int run_command_or_throw(std::span<const std::string_view> args) {
                      problem->c_str(), usage_text().c_str());
         return exit_usage;
     }
-    const Options& options = std::get<Options>(parsed);
+    Options options = std::get<Options>(parsed);
+    options.command_line.assign({"cellsim-run"});
+    options.command_line.insert(options.command_line.end(), args.begin(), args.end());
     if (options.help) {
         std::fputs(help_text().c_str(), stdout);
         return exit_ok;

@@ -50,31 +50,34 @@ std::variant<std::vector<FillShare>, std::string> parse_fill(std::string_view te
     return shares;
 }
 
+std::optional<Cell> find_cell_type(const Automaton& automaton, std::string_view type) {
+    std::int32_t found = -1;
+    if (const auto named = automaton.type_by_name.find(std::string(type)); named != automaton.type_by_name.end()) {
+        found = named->second;
+    } else {
+        std::uint32_t index = 0;
+        const char* end = type.data() + type.size();
+        const auto [ptr, ec] = std::from_chars(type.data(), end, index);
+        if (ec == std::errc{} && ptr == end && index < automaton.cell_types.size()) {
+            found = static_cast<std::int32_t>(index);
+        }
+    }
+    // A cell holds 8 bits: a type beyond them could never stand in the grid.
+    if (found < 0 || found > 127) return std::nullopt;
+    return static_cast<Cell>(found);
+}
+
 std::variant<std::vector<TypeShare>, std::string> resolve_fill(const Automaton& automaton,
                                                               const std::vector<FillShare>& shares) {
     std::vector<TypeShare> resolved;
     std::set<Cell> seen;
     for (const FillShare& share : shares) {
-        std::int32_t type = -1;
-        if (const auto named = automaton.type_by_name.find(share.type);
-            named != automaton.type_by_name.end()) {
-            type = named->second;
-        } else {
-            std::uint32_t index = 0;
-            const char* end = share.type.data() + share.type.size();
-            const auto [ptr, ec] = std::from_chars(share.type.data(), end, index);
-            if (ec == std::errc{} && ptr == end && index < automaton.cell_types.size()) {
-                type = static_cast<std::int32_t>(index);
-            }
-        }
-        // A cell holds 8 bits: a type beyond them could never stand in the grid.
-        if (type < 0 || type > 127) {
-            return "no cell type is named or numbered " + share.type;
-        }
-        if (!seen.insert(static_cast<Cell>(type)).second) {
+        const std::optional<Cell> type = find_cell_type(automaton, share.type);
+        if (!type) return "no cell type is named or numbered " + share.type;
+        if (!seen.insert(*type).second) {
             return share.type + " names a cell type listed before";
         }
-        resolved.push_back({static_cast<Cell>(type), share.fraction});
+        resolved.push_back({*type, share.fraction});
     }
     return resolved;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ struct TypeShare {
 // "tree=0.6,fire=0.01": the shares, or what is wrong. Fractions lie in [0, 1] and sum to at most 1;
 // a type may be listed once.
 std::variant<std::vector<FillShare>, std::string> parse_fill(std::string_view text);
+
+// A cell type by its name, else its index (a name made of digits names its type, not the
+// index); nullopt for neither, or for a type beyond the 8 bits a cell holds.
+std::optional<Cell> find_cell_type(const Automaton& automaton, std::string_view type);
 
 // The shares' types in the loaded rule set: a type's name, else its index (a name made of digits
 // names its type, not the index). What is wrong, when a type is unknown.

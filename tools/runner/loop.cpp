@@ -13,11 +13,16 @@ namespace cellsim::runner {
 
 LoopEnd run_loop(const Loop& loop) {
     LoopEnd end;
+    if (loop.stop) end.stopped = loop.stop(0);
     if (loop.sample) {
         if (Outcome sampled = loop.sample(0); !sampled) {
             end.outcome = std::move(sampled);
             return end;
         }
+    }
+    if (!end.stopped.empty()) {
+        end.outcome = Outcome::success();
+        return end;
     }
     for (std::uint64_t k = 1; k <= loop.steps; ++k) {
         if (Outcome done = loop.step(k); !done) {
@@ -40,16 +45,17 @@ LoopEnd run_loop(const Loop& loop) {
     return end;
 }
 
-TimedEnd run_timed(Loop loop, bool progress) {
+TimedEnd run_timed(Loop loop, bool progress, std::optional<double> log_every) {
     using Clock = std::chrono::steady_clock;
     const auto began = Clock::now();
     const auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
     TimedEnd timed;
     {
         const std::uint64_t steps = loop.steps;
-        Progress line(progress && isatty(STDERR_FILENO), [steps](std::uint64_t done, double s) {
-            return generations_done(done, steps, s);
-        });
+        const bool terminal = isatty(STDERR_FILENO) != 0;
+        Progress line(
+            progress && terminal, [steps](std::uint64_t done, double s) { return generations_done(done, steps, s); },
+            terminal ? std::nullopt : log_every);
         loop.progress = [&line, &seconds, also = std::move(loop.progress)](std::uint64_t done) {
             line.update(done, seconds());
             if (also) also(done);

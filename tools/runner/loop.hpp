@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "automaton/automaton.hpp"
@@ -19,8 +20,8 @@ using StepHook = std::function<Outcome(std::uint64_t generation)>;
 // Called at every sampled generation; a failure ends the run there.
 using SampleHook = std::function<Outcome(std::uint64_t generation)>;
 
-// Called after every generation, before its sample: empty to go on, else why the run ends at
-// this generation, which is then sampled as the last one is.
+// Called at generation 0 and after every generation, before its sample: empty to go on, else why
+// the run ends at this generation, which is then sampled as the last one is.
 using StopHook = std::function<std::string(std::uint64_t generation)>;
 
 struct Loop {
@@ -46,8 +47,9 @@ struct TimedEnd {
 };
 
 // The loop timed, with the progress line on stderr when `progress` is set and stderr is a
-// terminal; the loop's own progress hook is called as well.
-TimedEnd run_timed(Loop loop, bool progress);
+// terminal, or else, with `log_every`, a line of its own every that many seconds; the loop's own
+// progress hook is called as well.
+TimedEnd run_timed(Loop loop, bool progress, std::optional<double> log_every = std::nullopt);
 
 // The step of one process that holds the whole grid; its failure names the generation.
 StepHook whole_grid_step(Automaton& automaton);

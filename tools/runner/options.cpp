@@ -104,6 +104,36 @@ std::string take_random(Options& o, std::string_view text) {
     return {};
 }
 
+std::string take_until(Options& o, std::string_view text) {
+    auto parsed = parse_stop_condition(text);
+    if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+    o.until.push_back(std::move(std::get<StopCondition>(parsed)));
+    return {};
+}
+
+std::string take_clusters(Options& o, std::string_view text) {
+    // TYPE, TYPE:4 or TYPE:8; a type named with a colon is reached by its index.
+    o.clusters_eight = false;
+    if (text.ends_with(":8") || text.ends_with(":4")) {
+        o.clusters_eight = text.back() == '8';
+        text.remove_suffix(2);
+    }
+    if (text.empty()) return "a cell type's name or index, then :4 or :8 if wanted";
+    o.clusters = std::string(text);
+    return {};
+}
+
+std::string take_progress(Options& o, std::string_view text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || ec != std::errc{} || ptr != end || !(seconds >= 0.1) || seconds > 86400) {
+        return "seconds from 0.1 to 86400";
+    }
+    o.progress_every = seconds;
+    return {};
+}
+
 // The table. Every option the runner knows is one row; --help prints them group by group in
 // this order, and the parser reads nothing else.
 const std::array kOptions{
@@ -179,6 +209,19 @@ const std::array kOptions{
         .example = "--threads 2",
         .take = [](Options& o, std::string_view v) { return optional_number_into(o.threads, v, 1, kMaxThreads); }},
     OptionRow{
+        .name = "--until", .value = "COND", .group = Group::Run, .role = Role::Setting,
+        .help = "Ends the run early when COND holds; may be given several times, the first to "
+                "hold ends it, and --steps stays the cap. COND: extinct:TYPE (no cell of the type "
+                "is left), TYPE<=N or TYPE>=N (the type's cells), steady (the grid as it was one "
+                "generation before), cycle:K (the grid as it was 1 to K generations before, "
+                "K up to 1000000). TYPE is a name or an index. The population conditions are "
+                "checked from generation 0, the others from generation 1, after each generation. "
+                "The last generation is sampled; the summary line, --stats (a last line '# "
+                "stopped by COND at generation G') and --summary say which ended the run.",
+        .example = "--steps 5000 --until extinct:fire --until steady",
+        .take = take_until,
+        .repeats = true},
+    OptionRow{
         .name = "--every", .value = "N", .group = Group::Run, .role = Role::Setting,
         .help = "Samples every N generations for --stats, --plot, --combined-stats, --frames and "
                 "--gif, and always the start (generation 0) and the last generation (default 1).",
@@ -240,6 +283,46 @@ const std::array kOptions{
         .path = &Options::combined_stats,
         .formats = Offer::RunnerStats},
     OptionRow{
+        .name = "--summary", .value = "FILE.csv", .group = Group::Statistics, .role = Role::OutputOnce,
+        .help = "One row per run: the seed, the generations run, stopped_by (steps or the --until "
+                "condition), then for every type its final, least and greatest number of cells with "
+                "the first generation of each (final_T, min_T, min_generation_T, max_T, "
+                "max_generation_T; counted every generation), and the seconds the generations took. "
+                "A header row and no comments. With --runs, written once after every run has "
+                "succeeded, the runs in the order of the seeds.",
+        .example = "--runs 8 --summary runs.csv",
+        .path = &Options::summary,
+        .formats = Offer::RunnerStats},
+    OptionRow{
+        .name = "--manifest", .value = "FILE.json", .group = Group::Statistics, .role = Role::OutputOnce,
+        .help = "Writes what the results came from: the program's version, the rule file and its "
+                "SHA-256, the random mode, the parameters, the command line, and one entry per run "
+                "(seed, generations run, why it stopped, seconds). Once for all runs, after every "
+                "run has succeeded.",
+        .example = "--runs 8 --manifest runs.json",
+        .path = &Options::manifest},
+    OptionRow{
+        .name = "--provenance", .group = Group::Statistics, .role = Role::Switch,
+        .help = "Writes into the outputs that have room for it the program's version, the rule "
+                "file and its SHA-256, the seed, the random mode, the parameters and the command "
+                "line: '# key: value' lines before --stats and --summary (pandas skips them with "
+                "comment='#'), comments in --plot, text chunks in .png pictures and frames, #C "
+                "lines in --save-rle. Text grids and the other pictures carry none. Without it no "
+                "output has them.",
+        .example = "--stats pop.csv --provenance",
+        .take = [](Options& o, std::string_view) { o.provenance = true; return std::string(); },
+        .needs = "--stats --summary --plot --save-image --frames --save-rle"},
+    OptionRow{
+        .name = "--clusters", .value = "TYPE[:4|:8]", .group = Group::Statistics, .role = Role::Setting,
+        .help = "Adds to every row of --stats, after the counts, the clusters of cells of TYPE "
+                "(a name or an index): clusters, largest (cells in the largest cluster), "
+                "spans_top_bottom and spans_left_right (1 when one cluster joins the opposite "
+                "edges, the percolation question). Cells join through their four edges (:4, the "
+                "default) or also their corners (:8).",
+        .example = "--stats fire.csv --clusters tree",
+        .take = take_clusters,
+        .needs = "--stats"},
+    OptionRow{
         .name = "--scale", .value = "K", .group = Group::Pictures, .role = Role::Setting,
         .help = "Draws every cell as K x K pixels in --save-image, --frames and --gif (1 to 64, "
                 "default 1).",
@@ -295,6 +378,15 @@ const std::array kOptions{
         .example = "--runs 8 --jobs 2",
         .take = [](Options& o, std::string_view v) { return optional_number_into(o.jobs, v, 1u, kMaxJobs); },
         .needs = "--runs --sweep"},
+    OptionRow{
+        .name = "--progress", .value = "SECONDS", .group = Group::Messages, .role = Role::Setting,
+        .help = "When stderr is no terminal (a log, a batch job), a line every SECONDS (0.1 to "
+                "86400): the generation, generations per second and the time left at that rate; "
+                "with --runs, the runs finished. On a terminal the progress line is shown anyway "
+                "and ends with the time left.",
+        .example = "--progress 60",
+        .take = take_progress,
+        .excludes = "--quiet"},
     OptionRow{
         .name = "--quiet", .group = Group::Messages, .role = Role::Switch,
         .help = "Shows no progress line and no summary; errors, warnings and the seed chosen "

@@ -16,6 +16,7 @@
 #include "rules/parameters.hpp"
 #include "tools/runner/fill.hpp"
 #include "tools/runner/sweep.hpp"
+#include "tools/runner/until.hpp"
 
 namespace cellsim::runner {
 
@@ -53,6 +54,14 @@ struct Options {
     std::int32_t gif_delay_ms = 100;
     std::uint32_t runs = 1;
     std::optional<std::uint32_t> jobs;
+    std::vector<StopCondition> until;       // any one ends a run; --steps stays the cap
+    std::optional<std::string> summary;
+    std::optional<std::string> clusters;    // a cell type's name or index
+    bool clusters_eight = false;            // corners join clusters too
+    std::optional<double> progress_every;   // seconds between progress lines in a log
+    std::optional<std::string> manifest;
+    bool provenance = false;                // in the outputs that have room for it
+    std::vector<std::string> command_line;  // as given, the program's name first
     std::string rules;
     // --define, in the order given: every ${name} of the rule file and of --fill takes its value.
     // A run of a sweep has its point's values here too, so what it wrote can say them.

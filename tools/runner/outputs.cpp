@@ -1,12 +1,17 @@
 #include "tools/runner/outputs.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "files/chart_svg.hpp"
 #include "files/gif.hpp"
 #include "files/formats.hpp"
+#include "files/rle.hpp"
 #include "files/stats.hpp"
 #include "files/whole_file.hpp"
+#include "automaton/population.hpp"
+#include "rules/rule_string.hpp"
 #include "io/atomic_file.hpp"
 
 namespace cellsim::runner {
@@ -23,18 +28,47 @@ PopulationSeries population_series(const Automaton& automaton, const Series& ser
     return out;
 }
 
+// Whether two spellings name one rule: by what they mean where both read as rule strings
+// (b3/s23 and B3/S23, 23/3), else letter for letter in any case.
+bool same_rule(std::string_view a, std::string_view b) {
+    const RuleStringResult ra = parse_rule_string(a);
+    const RuleStringResult rb = parse_rule_string(b);
+    if (ra && rb) return *ra.rule == *rb.rule;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 }  // namespace
 
-Outcome load_start_grid(Automaton& automaton, const std::string& path) {
-    return load_grid_file(automaton, path, Offer::RunnerGrid);
+Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string) {
+    // As the table of formats chooses: by the extension in lower case.
+    if (!path.ends_with(".rle")) return load_grid_file(automaton, path, Offer::RunnerGrid);
+    std::string header_rule;
+    Outcome loaded = load_rle_grid(automaton, path, header_rule);
+    if (!loaded) return loaded;
+    std::vector<std::string> warnings;
+    if (!loaded.warning.empty()) warnings.push_back(loaded.warning);
+    if (!header_rule.empty() && !rule_string.empty() && !same_rule(header_rule, rule_string)) {
+        warnings.push_back("cellsim-run: warning: " + path + " is a pattern of rule " + header_rule +
+                           "; the rule file is " + rule_string);
+    }
+    if (const std::int64_t beyond = count_population(automaton).no_type; beyond > 0) {
+        warnings.push_back("cellsim-run: warning: " + path + " has " + std::to_string(beyond) +
+                           (beyond == 1 ? " cell" : " cells") + " of a state beyond the rule set's " +
+                           std::to_string(automaton.cell_types.size()) + " cell types");
+    }
+    loaded.warning.clear();
+    for (const std::string& w : warnings) loaded.warning += (loaded.warning.empty() ? "" : "\n") + w;
+    return loaded;
 }
 
-Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale) {
-    return save_grid_file(automaton, path, Offer::RunnerSaveImage, {.scale = scale});
+Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale, FileNotes notes) {
+    return save_grid_file(automaton, path, Offer::RunnerSaveImage, {.scale = scale, .notes = notes});
 }
 
-Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale) {
-    return save_grid_file(automaton, path, Offer::RunnerFrames, {.scale = scale});
+Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale, FileNotes notes) {
+    return save_grid_file(automaton, path, Offer::RunnerFrames, {.scale = scale, .notes = notes});
 }
 
 bool uses_image_library(const std::string& path, Offer where) {
@@ -42,8 +76,8 @@ bool uses_image_library(const std::string& path, Offer where) {
     return format != nullptr && format->image_library;
 }
 
-Outcome save_rle(const Automaton& automaton, const std::string& path) {
-    return save_grid_file(automaton, path, Offer::RunnerSaveRle);
+Outcome save_rle(const Automaton& automaton, const std::string& path, const std::string& rule, FileNotes notes) {
+    return save_grid_file(automaton, path, Offer::RunnerSaveRle, {.rule = rule, .notes = notes});
 }
 
 
@@ -98,8 +132,8 @@ Outcome write_plot_svg(const Automaton& automaton, const Series& series, const s
     return save_stats_svg(population_series(automaton, series), path);
 }
 
-Outcome write_plot_svg(const ChartSamples& samples, const std::string& path) {
-    return save_stats_svg(samples.series(), path);
+Outcome write_plot_svg(const ChartSamples& samples, const std::string& path, FileNotes notes) {
+    return save_stats_svg(samples.series(), path, notes);
 }
 
 struct GifRecording::Encoder {

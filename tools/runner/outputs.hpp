@@ -11,6 +11,7 @@
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 #include "files/formats.hpp"
+#include "files/file_notes.hpp"
 #include "files/stats_stream.hpp"
 #include "tools/runner/series.hpp"
 
@@ -18,19 +19,24 @@ namespace cellsim::runner {
 
 // --grid, in the formats files/formats.hpp offers it. A file that cannot be loaded leaves the
 // automaton as it was.
-Outcome load_start_grid(Automaton& automaton, const std::string& path);
+//
+// `rule_string` is the rule the rule file was made from (by cellsim-rule), empty when unknown: a
+// pattern whose header names another rule, or that has states beyond the rule set's types, loads
+// with a warning (Outcome::warning, one line each).
+Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string = {});
 
 // --save-image, every cell K x K pixels, in the format the table gives the name.
-Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale);
+Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale, FileNotes notes = {});
 // Each --frames picture, likewise.
-Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale);
+Outcome save_frame(const Automaton& automaton, const std::string& path, std::int32_t scale, FileNotes notes = {});
 
 // Whether reading or writing `path` where `where` names it goes through the image library, which
 // must be started first (init_headless_allegro).
 bool uses_image_library(const std::string& path, Offer where);
 
-// --save-rle.
-Outcome save_rle(const Automaton& automaton, const std::string& path);
+// --save-rle; `rule`, when known, goes into the header.
+Outcome save_rle(const Automaton& automaton, const std::string& path, const std::string& rule = {},
+                 FileNotes notes = {});
 
 // --stats: a header row of type_names(automaton), then per sample the generation and the count
 // of every type, kept in a scratch file as the samples come (files/stats_stream.hpp).
@@ -50,7 +56,7 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
 Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path);
 
 // --plot: the samples as a line chart, one line per type in its colour.
-Outcome write_plot_svg(const ChartSamples& samples, const std::string& path);
+Outcome write_plot_svg(const ChartSamples& samples, const std::string& path, FileNotes notes = {});
 Outcome write_plot_svg(const Automaton& automaton, const Series& series, const std::string& path);
 
 // --gif: an animated GIF made a frame at a time, so that no run keeps its frames in memory.

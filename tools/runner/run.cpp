@@ -1,22 +1,28 @@
 #include "tools/runner/run.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <vector>
 
+#include "automaton/clusters.hpp"
 #include "automaton/generation.hpp"
 #include "files/settings.hpp"
 #include "files/text_grid.hpp"
 #include "files/whole_file.hpp"
+#include "io/input_file.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
+#include "rules/rule_string_set.hpp"
 #include "tools/runner/ensemble.hpp"
 #include "tools/runner/outputs.hpp"
+#include "tools/runner/progress.hpp"
 #include "tools/runner/samples.hpp"
+#include "tools/runner/until.hpp"
 #include "tools/runner/wording.hpp"
 #include "view/headless.hpp"
 
@@ -26,14 +32,15 @@ namespace {
 
 // Every output of the run's end is tried, also after one fails: a long run should lose as little
 // as it can.
-void save_at_end(const Automaton& a, const Options& o, unsigned seed, OutputFailures& failures) {
+void save_at_end(const Automaton& a, const Options& o, unsigned seed, const std::string& rule, FileNotes notes,
+                 OutputFailures& failures) {
     const auto attempt = [&](const std::optional<std::string>& name, auto&& write) {
         if (!name) return;
         if (Outcome saved = write(with_seed(*name, seed)); !saved) failures.add(std::move(saved));
     };
-    attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale); });
+    attempt(o.save_image, [&](const std::string& p) { return save_picture(a, p, o.scale, notes); });
     attempt(o.save_text, [&](const std::string& p) { return save_text_grid(a, p); });
-    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p); });
+    attempt(o.save_rle, [&](const std::string& p) { return save_rle(a, p, rule, notes); });
 }
 
 }  // namespace
@@ -59,7 +66,8 @@ std::string summary_line(std::int64_t cells, std::uint64_t steps, double seconds
 std::string generations_done(std::uint64_t done, std::uint64_t steps, double seconds) {
     char rate[64];
     std::snprintf(rate, sizeof rate, ", %.1f generations/s", seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
-    return "generation " + std::to_string(done) + " of " + std::to_string(steps) + rate;
+    return "generation " + std::to_string(done) + " of " + std::to_string(steps) + rate +
+           time_left(done, steps, seconds);
 }
 
 void begin_run(Automaton& automaton, RandomMode mode, unsigned seed, std::int32_t threads) {
@@ -99,7 +107,7 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     const WindowSize window = options.window.value_or(read_window_size("./settings.ini"));
     std::optional<Start> made;
     try {
-        made.emplace(Start{Automaton(window.width, window.height), {}});
+        made.emplace(Start{Automaton(window.width, window.height), {}, {}});
     } catch (const std::bad_alloc&) {
         return Finish::failure(exit_no_memory, "Not enough memory for a window of " +
                                                    std::to_string(window.width) + " x " +
@@ -132,8 +140,30 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
             return Finish::failure(exit_file_failed, started.message);
         }
     }
+    if (options.provenance || options.manifest) {
+        std::string program = version_text();
+        if (!program.empty() && program.back() == '\n') program.pop_back();
+        start.provenance = Provenance{std::move(program), options.rules, file_sha256(options.rules).value_or(""),
+                                      options.random == RandomMode::PerCell ? "per-cell" : "sequential",
+                                      {}, options.command_line};
+    }
+    if (options.clusters) {
+        start.clusters = find_cell_type(a, *options.clusters);
+        if (!start.clusters) {
+            return Finish::failure(exit_usage, "cellsim-run: --clusters: no cell type is named or numbered " +
+                                                   *options.clusters + " in " + options.rules);
+        }
+    }
+    if (const auto until = StopConditions::make(a, options.until); std::holds_alternative<std::string>(until)) {
+        return Finish::failure(exit_usage, "cellsim-run: " + std::get<std::string>(until) + " in " + options.rules);
+    }
+    if ((options.grid && options.grid->ends_with(".rle")) || options.save_rle) {
+        // The rule file loaded a moment ago; too large now, it has no note worth the memory.
+        const WholeFile rules = read_whole_file(options.rules, std::uint64_t{64} << 20);
+        if (rules.error == InputError::None) start.rule_string = rule_string_note(rules.bytes);
+    }
     if (options.grid) {
-        const Outcome loaded = load_start_grid(a, *options.grid);
+        const Outcome loaded = load_start_grid(a, *options.grid, start.rule_string);
         if (!loaded) {
             return Finish::failure(loaded.out_of_memory ? exit_no_memory : exit_file_failed,
                                    loaded.message);
@@ -162,7 +192,8 @@ std::string frame_path(const std::string& folder, std::uint64_t generation, std:
     return (std::filesystem::path(folder) / (name + ".png")).string();
 }
 
-Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown) {
+Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown,
+                RunSummary* record) {
     Automaton& a = start.automaton;
     if (options.fill) random_fill(a, start.fill, seed);
     begin_run(a, options.random, seed, options.threads.value_or(0));  // 0: the step chooses
@@ -170,7 +201,43 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
     OutputFailures failures("cellsim-run");
     RunSamples samples(a, options.stats ? std::optional(with_seed(*options.stats, seed)) : std::nullopt,
                        options.plot ? std::optional(with_seed(*options.plot, seed)) : std::nullopt,
-                       options.steps, seed, send, failures);
+                       options.steps, seed, send, failures,
+                       start.clusters ? std::vector<std::string>{"clusters", "largest", "spans_top_bottom", "spans_left_right"}
+                                      : std::vector<std::string>{});
+    if (options.provenance) samples.lead_with(provenance_lines(start.provenance, seed, "# "));
+    const std::vector<FileNote> notes =
+        options.provenance ? provenance_notes(start.provenance, seed) : std::vector<FileNote>{};
+    ClusterCounter clusters;
+    // Counted once a generation, whoever asks first: the stop conditions, the summary, a sample.
+    std::optional<Population> counted_now;
+    std::uint64_t counted_at = 0;
+    const auto population_at = [&](std::uint64_t generation) -> const Population& {
+        if (!counted_now || counted_at != generation) {
+            counted_now = count_population(a);
+            counted_at = generation;
+        }
+        return *counted_now;
+    };
+    std::optional<StopConditions> until;
+    if (!options.until.empty()) {
+        auto made = StopConditions::make(a, options.until);
+        if (const auto* problem = std::get_if<std::string>(&made)) return Finish::failure(exit_usage, *problem);
+        until.emplace(std::move(std::get<StopConditions>(made)));
+    }
+    std::optional<Stopped> stopped;
+    StopHook ends_run;
+    if (until || record != nullptr) {
+        ends_run = [&](std::uint64_t generation) -> std::string {
+            const bool counts = record != nullptr || until->counts_population();
+            const Population* population = counts ? &population_at(generation) : nullptr;
+            if (record != nullptr) record->observe(generation, *population);
+            if (until) stopped = until->check(generation, a, population);
+            if (!stopped) return {};
+            return "stopped by " + until->conditions()[stopped->condition].text + " at generation " +
+                   std::to_string(stopped->generation) +
+                   (stopped->period > 1 ? " (period " + std::to_string(stopped->period) + ")" : "");
+        };
+    }
     const std::optional<std::string> frames =
         options.frames ? std::optional(with_seed(*options.frames, seed)) : std::nullopt;
     GifRecording gif;
@@ -185,9 +252,18 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
     SampleHook sample;
     if (samples.wanted() || framing || recording) {
         sample = [&](std::uint64_t generation) {
-            if (samples.wanted()) samples.add(generation, count_population(a));
+            if (samples.wanted()) {
+                std::array<std::int64_t, 4> found{};
+                if (start.clusters && samples.takes_columns()) {
+                    const ClusterStats c = clusters.count(a.cells, a.width, a.height, *start.clusters,
+                                                          options.clusters_eight ? Connectivity::Eight : Connectivity::Four);
+                    found = {c.clusters, c.largest, c.spans_top_bottom, c.spans_left_right};
+                }
+                samples.add(generation, population_at(generation),
+                            start.clusters ? std::span<const std::int64_t>(found) : std::span<const std::int64_t>{});
+            }
             if (framing) {
-                if (const Outcome saved = save_frame(a, frame_path(*frames, generation, options.steps), options.scale);
+                if (const Outcome saved = save_frame(a, frame_path(*frames, generation, options.steps), options.scale, notes);
                     !saved) {
                     framing = false;
                     failures.stop("--frames", saved.message, generation);
@@ -207,9 +283,9 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
                                       .every = options.every,
                                       .step = whole_grid_step(a),
                                       .sample = sample,
-                                      .stop = {},
+                                      .stop = ends_run,
                                       .progress = {}},
-                                     shown.progress);
+                                     shown.progress, shown.progress ? options.progress_every : std::nullopt);
     const LoopEnd& ran = timed.end;
     if (!ran.outcome) {
         return Finish::failure(ran.outcome.out_of_memory ? exit_no_memory : exit_file_failed, ran.outcome.message);
@@ -218,12 +294,21 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
     if (recording) {
         if (Outcome finished = gif.finish(); !finished) failures.add(std::move(finished));
     }
-    samples.finish();
-    save_at_end(a, options, seed, failures);
+    if (record != nullptr) {
+        record->seed = seed;
+        record->generations = ran.generations;
+        record->stopped_by = stopped ? static_cast<std::int64_t>(stopped->condition) : -1;
+        record->seconds = timed.seconds;
+    }
+    samples.finish(ran.stopped, notes);
+    save_at_end(a, options, seed, start.rule_string, notes, failures);
 
     Finish finish;
     finish.exit_code = failures.any() ? exit_file_failed : exit_ok;
-    if (shown.summary) finish.message = summary_line(visited_cells(a), options.steps, timed.seconds, seed);
+    if (shown.summary) {
+        finish.message = summary_line(visited_cells(a), ran.generations, timed.seconds, seed);
+        if (!ran.stopped.empty()) finish.message += "; " + ran.stopped;
+    }
     for (const Outcome& failure : failures.untold()) {
         if (!finish.message.empty()) finish.message += '\n';
         finish.message += failure.message;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "tools/runner/fill.hpp"
 #include "tools/runner/loop.hpp"
 #include "tools/runner/options.hpp"
+#include "tools/runner/provenance.hpp"
+#include "tools/runner/run_summary.hpp"
 #include "tools/runner/series.hpp"
 
 namespace cellsim::runner {
@@ -32,6 +35,9 @@ int tell(const Finish& finish);
 struct Start {
     Automaton automaton;         // the rule set loaded, the --grid file read
     std::vector<TypeShare> fill;  // --fill's shares in the rule set's types
+    std::optional<Cell> clusters = std::nullopt;  // --clusters' type
+    Provenance provenance = {};                   // for --provenance and --manifest
+    std::string rule_string = {};  // what cellsim-rule made the rule file from; empty when unknown
 };
 
 // --report written from the loaded rule set (success when not asked for); a failure says why.
@@ -63,7 +69,9 @@ struct Shown {
 // sample's row (sample_row) as the sample is taken. The run works on the start's own grid, which it leaves at the last
 // generation (the rule set as it was): one run per process, so that no grid is ever copied; an
 // ensemble's runs each have their process's copy.
-Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown);
+// With `record`, the run's --summary row goes there.
+Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSender* send, Shown shown,
+                RunSummary* record = nullptr);
 
 // Readies a started grid for generation 0 of a run with `seed`; `threads` as Automaton::threads.
 void begin_run(Automaton& automaton, RandomMode mode, unsigned seed, std::int32_t threads);

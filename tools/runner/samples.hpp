@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 #include "automaton/population.hpp"
+#include "files/file_notes.hpp"
 #include "files/stats_stream.hpp"
 #include "tools/runner/series.hpp"
 
@@ -44,13 +47,20 @@ public:
     // set, is given each sample's row (sample_row) for the process that combines the runs.
     RunSamples(const Automaton& automaton, const std::optional<std::string>& stats,
                const std::optional<std::string>& plot, std::uint64_t last, unsigned seed,
-               const RowSender* send, OutputFailures& failures);
+               const RowSender* send, OutputFailures& failures, std::vector<std::string> stats_columns = {});
 
     // Whether any output takes samples.
     bool wanted() const { return wanted_; }
-    void add(std::uint64_t generation, const Population& population);
-    // Writes the files; their failures go to the failures' untold.
-    void finish();
+    // `extra` fills the stats_columns, in order.
+    void add(std::uint64_t generation, const Population& population, std::span<const std::int64_t> extra = {});
+    // Comment lines before the statistics' header.
+    void lead_with(std::string lines) {
+        if (table_) table_->lead_with(std::move(lines));
+    }
+    bool takes_columns() const { return table_.has_value(); }
+    // Writes the files; their failures go to the failures' untold. `last_line` ends the
+    // statistics as a comment; `notes` go into the chart.
+    void finish(std::string_view last_line = {}, FileNotes notes = {});
 
 private:
     bool wanted_;

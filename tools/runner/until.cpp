@@ -1,0 +1,190 @@
+#include "tools/runner/until.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <deque>
+
+#include "tools/runner/fill.hpp"
+
+namespace cellsim::runner {
+
+namespace {
+
+// Kept for cycles as long as the copies of K grids take no more; past it the hashes alone decide.
+constexpr std::size_t kCopiesBudget = std::size_t{64} << 20;
+constexpr std::uint32_t kMaxCycle = 1000000;
+
+template <typename Number>
+std::optional<Number> whole(std::string_view text) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
+    h ^= word * 0x9E3779B97F4A7C15u;
+    h = (h << 31 | h >> 33) * 0xBF58476D1CE4E5B9u;
+    return h;
+}
+
+std::size_t used_columns(const Automaton& a) { return static_cast<std::size_t>(std::clamp(a.width, 0, a.cells.columns())); }
+std::size_t used_rows(const Automaton& a) { return static_cast<std::size_t>(std::clamp(a.height, 0, a.cells.rows())); }
+
+}  // namespace
+
+std::variant<StopCondition, std::string> parse_stop_condition(std::string_view text) {
+    StopCondition c;
+    c.text = std::string(text);
+    if (text == "steady") {
+        c.kind = StopCondition::Kind::Steady;
+        c.within = 1;
+        return c;
+    }
+    if (text.starts_with("extinct:")) {
+        c.kind = StopCondition::Kind::Extinct;
+        c.type = std::string(text.substr(8));
+        if (c.type.empty()) return std::string("extinct: needs a cell type's name or index");
+        return c;
+    }
+    if (text.starts_with("cycle:")) {
+        c.kind = StopCondition::Kind::Cycle;
+        const auto within = whole<std::uint32_t>(text.substr(6));
+        if (!within || *within < 1 || *within > kMaxCycle) {
+            return "cycle:K needs K from 1 to " + std::to_string(kMaxCycle);
+        }
+        c.within = *within;
+        return c;
+    }
+    for (const auto& [mark, kind] : {std::pair{std::string_view("<="), StopCondition::Kind::AtMost},
+                                     std::pair{std::string_view(">="), StopCondition::Kind::AtLeast}}) {
+        const std::size_t at = text.find(mark);
+        if (at == std::string_view::npos) continue;
+        c.kind = kind;
+        c.type = std::string(text.substr(0, at));
+        if (c.type.empty()) return std::string("a cell type's name or index before ") + std::string(mark);
+        const auto bound = whole<std::int64_t>(text.substr(at + 2));
+        if (!bound || *bound < 0) return std::string("a whole number of cells from 0 after ") + std::string(mark);
+        c.bound = *bound;
+        return c;
+    }
+    return std::string("extinct:TYPE, TYPE<=N, TYPE>=N, steady or cycle:K");
+}
+
+std::uint64_t grid_hash(const Automaton& a) {
+    const std::size_t rows = used_rows(a);
+    std::uint64_t h = 0x243F6A8885A308D3u ^ (used_columns(a) << 32 | rows);
+    for (std::size_t x = 0; x < used_columns(a); ++x) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(a.cells.column(static_cast<std::int32_t>(x)));
+        std::size_t y = 0;
+        for (; y + 8 <= rows; y += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + y, 8);
+            h = mix(h, word);
+        }
+        std::uint64_t tail = 0;
+        for (std::size_t k = 0; y + k < rows; ++k) tail |= std::uint64_t{bytes[y + k]} << (8 * k);
+        h = mix(h, tail ^ (std::uint64_t{1} << 63));  // a column's end counts, so columns cannot trade cells
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93u;
+    return h ^ (h >> 32);
+}
+
+// The last K grids, newest first: their hashes, and their cells when the copies fit the budget,
+// so that a matching hash is confirmed cell for cell.
+struct StopConditions::History {
+    std::uint32_t within = 0;
+    bool copies = false;
+    std::deque<std::uint64_t> hashes;
+    std::deque<std::vector<Cell>> grids;
+
+    static std::vector<Cell> cells_of(const Automaton& a) {
+        std::vector<Cell> out;
+        out.reserve(used_columns(a) * used_rows(a));
+        for (std::size_t x = 0; x < used_columns(a); ++x) {
+            const Cell* column = a.cells.column(static_cast<std::int32_t>(x));
+            out.insert(out.end(), column, column + used_rows(a));
+        }
+        return out;
+    }
+
+    // How many generations back the grid stood as it stands now (1 to within), or 0; then it
+    // remembers the grid.
+    std::uint64_t repeat(const Automaton& a) {
+        const std::uint64_t hash = grid_hash(a);
+        std::vector<Cell> grid = copies ? cells_of(a) : std::vector<Cell>{};
+        std::uint64_t back = 0;
+        for (std::size_t k = 0; k < hashes.size() && back == 0; ++k) {
+            if (hashes[k] == hash && (!copies || grids[k] == grid)) back = k + 1;
+        }
+        hashes.push_front(hash);
+        if (copies) grids.push_front(std::move(grid));
+        if (hashes.size() > within) {
+            hashes.pop_back();
+            if (copies) grids.pop_back();
+        }
+        return back;
+    }
+};
+
+StopConditions::StopConditions() = default;
+StopConditions::~StopConditions() = default;
+StopConditions::StopConditions(StopConditions&&) noexcept = default;
+StopConditions& StopConditions::operator=(StopConditions&&) noexcept = default;
+
+std::variant<StopConditions, std::string> StopConditions::make(const Automaton& a,
+                                                               std::vector<StopCondition> conditions) {
+    StopConditions made;
+    std::uint32_t within = 0;
+    for (const StopCondition& c : conditions) {
+        Cell type = 0;
+        if (!c.type.empty()) {
+            const std::optional<Cell> found = find_cell_type(a, c.type);
+            if (!found) return "--until " + c.text + ": no cell type is named or numbered " + c.type;
+            type = *found;
+        }
+        made.types_.push_back(type);
+        within = std::max(within, c.within);
+    }
+    made.conditions_ = std::move(conditions);
+    if (within > 0) {
+        made.history_ = std::make_unique<History>();
+        made.history_->within = within;
+        made.history_->copies = used_columns(a) * used_rows(a) * within <= kCopiesBudget;
+    }
+    return made;
+}
+
+bool StopConditions::counts_population() const {
+    return std::any_of(conditions_.begin(), conditions_.end(), [](const StopCondition& c) {
+        return c.kind == StopCondition::Kind::Extinct || c.kind == StopCondition::Kind::AtMost ||
+               c.kind == StopCondition::Kind::AtLeast;
+    });
+}
+
+std::optional<Stopped> StopConditions::check(std::uint64_t generation, const Automaton& a,
+                                             const Population* population) {
+    const std::uint64_t back = history_ ? history_->repeat(a) : 0;
+    for (std::size_t i = 0; i < conditions_.size(); ++i) {
+        const StopCondition& c = conditions_[i];
+        const auto count = [&] {
+            const auto t = static_cast<std::size_t>(types_[i]);
+            return population != nullptr && t < population->of_type.size() ? population->of_type[t] : 0;
+        };
+        bool holds = false;
+        switch (c.kind) {
+            case StopCondition::Kind::Extinct: holds = count() == 0; break;
+            case StopCondition::Kind::AtMost: holds = count() <= c.bound; break;
+            case StopCondition::Kind::AtLeast: holds = count() >= c.bound; break;
+            case StopCondition::Kind::Steady:
+            case StopCondition::Kind::Cycle: holds = back != 0 && back <= c.within; break;
+        }
+        if (holds) return Stopped{i, generation, c.within > 0 ? back : 0};
+    }
+    return std::nullopt;
+}
+
+}  // namespace cellsim::runner

@@ -1,0 +1,75 @@
+// --until: conditions that end a run before --steps, checked after every generation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "automaton/automaton.hpp"
+#include "automaton/population.hpp"
+
+namespace cellsim::runner {
+
+struct StopCondition {
+    enum class Kind {
+        Extinct,  // extinct:TYPE, no cell of the type
+        AtMost,   // TYPE<=N
+        AtLeast,  // TYPE>=N
+        Steady,   // the grid as it was one generation before
+        Cycle,    // cycle:K, the grid as it was 1 to K generations before
+    };
+    Kind kind = Kind::Steady;
+    std::string type;          // as written: a name or an index
+    std::int64_t bound = 0;    // AtMost, AtLeast
+    std::uint32_t within = 0;  // Cycle's K; 1 for Steady
+    std::string text;          // the condition as written, which every output names
+
+    bool operator==(const StopCondition&) const = default;
+};
+
+// One --until value, or what is wrong with it.
+std::variant<StopCondition, std::string> parse_stop_condition(std::string_view text);
+
+// Why a run stopped before its last step.
+struct Stopped {
+    std::size_t condition = 0;   // its place in the --until list
+    std::uint64_t generation = 0;
+    std::uint64_t period = 0;    // for steady and cycle: how many generations back the grid stood so
+};
+
+// The conditions of one run, its types found in the rule set, and the grids it has seen.
+class StopConditions {
+public:
+    // What is wrong when a condition names a type the rule set lacks.
+    static std::variant<StopConditions, std::string> make(const Automaton& automaton,
+                                                         std::vector<StopCondition> conditions);
+    StopConditions();
+    ~StopConditions();
+    StopConditions(StopConditions&&) noexcept;
+    StopConditions& operator=(StopConditions&&) noexcept;
+
+    bool empty() const { return conditions_.empty(); }
+    bool counts_population() const;
+    const std::vector<StopCondition>& conditions() const { return conditions_; }
+
+    // After each generation (and at generation 0, where only the population conditions can hold:
+    // there is no grid before it), with the population when counts_population(). The first
+    // condition in the list that holds, if any. Generations must come in order from 0.
+    std::optional<Stopped> check(std::uint64_t generation, const Automaton& automaton,
+                                 const Population* population);
+
+private:
+    struct History;  // the grids seen, for steady and cycle
+    std::vector<StopCondition> conditions_;
+    std::vector<Cell> types_;  // per condition; unused for steady and cycle
+    std::unique_ptr<History> history_;
+};
+
+// The hash by which cycles are found: 64 bits over the used part, column by column.
+std::uint64_t grid_hash(const Automaton& automaton);
+
+}  // namespace cellsim::runner
