@@ -17,6 +17,9 @@
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
+#include "rules/rule_string.hpp"
+#include "rules/rule_string_set.hpp"
+#include "rules/rule_writer.hpp"
 
 namespace cellsim {
 
@@ -149,6 +152,32 @@ void reload_rules_command(Automaton& automaton, Session& session, RuleErrors err
         session.rule_watch.loaded(as_read);  // no second box until the file changes again
         if (errors == RuleErrors::StderrOnly) session.reload_failed(loaded.message);
     }
+}
+
+void typed_rule_command(Automaton& automaton, Session& session) {
+    const std::string& text = session.entry.text();
+    const RuleStringResult parsed = parse_rule_string(text);
+    if (!parsed) {
+        session.entry.refuse("bad rule string at character " + std::to_string(parsed.position + 1) +
+                                 ": " + parsed.problem,
+                             parsed.position);
+        return;
+    }
+    const RuleStringSet set = rule_set_for(*parsed.rule, automaton.width, automaton.height);
+    for (const std::string& difference : set.differences)
+        std::fprintf(stderr, "cellsim: warning: %s\n", difference.c_str());
+    // Through the loader, as the file cellsim-rule writes would go: the same checks and sizes.
+    const std::string canonical = parsed.rule->canonical();
+    const Outcome loaded =
+        load_rules_from_bytes(automaton, to_xml(set.rules, set.notes), canonical);
+    if (!loaded) {
+        session.entry.refuse(loaded.out_of_memory ? "not enough memory for this rule"
+                                                  : loaded.message);
+        return;
+    }
+    write_rule_report(automaton, kReportPath);
+    session.rule_typed(canonical);
+    session.cut_note = cut_note(automaton);
 }
 
 void grid_loading_command(Automaton& automaton, Session& session) {

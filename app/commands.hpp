@@ -35,6 +35,10 @@ void rule_command(Automaton& automaton, Session& session);
 // well): the current rule file again, the cells kept.
 void reload_rules_command(Automaton& automaton, Session& session,
                           RuleErrors errors = RuleErrors::Box);
+// Return in the rule entry (T): the entry's text as a rule string becomes the rule set, through
+// the converter cellsim-rule uses, for the used part as it is; the cells stay. A string that
+// cannot be read opens the entry again saying why, and changes nothing.
+void typed_rule_command(Automaton& automaton, Session& session);
 // L: a text or bitmap grid file into the cells.
 void grid_loading_command(Automaton& automaton, Session& session);
 // S: the grid as savefile.bmp, and a message saying how that went.

@@ -45,6 +45,8 @@ constexpr std::array kBindings = {
                "reload the rule file"},
     KeyBinding{KEY_A, Up, Up, Pressed, Command::AutoReload, "A",
                "auto-reload the rule file when it changes"},
+    KeyBinding{KEY_T, Up, Up, Pressed, Command::TypeRule, "T",
+               "type a rule string (B3/S23, B2/S/C3, R5,C0,...)"},
 };
 
 bool fits(Modifier wanted, bool was_down) {

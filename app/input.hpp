@@ -27,6 +27,7 @@ enum class Command {
     SaveAs,       // file dialog, format by extension
     ReloadRules,  // the current rule file again, without the dialog
     AutoReload,   // switches reloading on change on or off
+    TypeRule,     // the entry for a rule string
 };
 
 // How a modifier must be for a row: as the key went down, not as it is now. Ctrl+R let go of

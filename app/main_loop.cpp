@@ -15,7 +15,9 @@
 #include "app/paint.hpp"
 #include "app/view_input.hpp"
 #include "app/speed.hpp"
+#include "app/text_entry.hpp"
 #include "app/title.hpp"
+#include "view/text_entry.hpp"
 #include "view/viewport.hpp"
 
 namespace cellsim {
@@ -39,6 +41,11 @@ PanelInfo panel_info(const Session& session) {
 void draw_frame(const Automaton& automaton, Session& session, BITMAP* back_buffer) {
     draw_frame_contents(automaton, session, current_view(automaton, session), back_buffer);
     draw_view_overlays(automaton, session.view, panel_info(session), back_buffer);
+    if (session.entry.shown()) {
+        const TextEntry& e = session.entry;
+        draw_text_entry(back_buffer,
+                        {e.prompt(), e.text(), e.caret(), e.problem(), e.problem_at()});
+    }
     acquire_screen();
     blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
     release_screen();
@@ -76,6 +83,7 @@ bool opens_window(Command command) {
         case Command::Quit:
         case Command::SaveAs:
         case Command::ReloadRules:
+        case Command::TypeRule:
             return true;
         case Command::None:
         case Command::Step:
@@ -92,6 +100,13 @@ bool opens_window(Command command) {
             return false;
     }
     return false;
+}
+
+// The keys typed before the entry opened (the T that opened it among them) are not its text.
+void open_entry(Session& session, EntryFor purpose, const char* prompt, const std::string& text) {
+    clear_keybuf();
+    session.entry_for = purpose;
+    session.entry.open(prompt, text);
 }
 
 // A generation that ran out of memory: the box, and the program goes on. True when it was shown.
@@ -153,6 +168,9 @@ bool apply(Command command, Session& session, Automaton& automaton) {
         case Command::AutoReload:
             session.auto_reload = !session.auto_reload;
             break;
+        case Command::TypeRule:
+            open_entry(session, EntryFor::Rule, "Rule:", session.rule_string);
+            break;
         case Command::None:
             break;
     }
@@ -172,11 +190,30 @@ void reclaim(BackgroundRun& background, Session& session) {
     session.sync_generation();
 }
 
+// The entry's text accepted: what it is for, done with the model taken back from a run.
+void accept_entry(Automaton& automaton, Session& session, BackgroundRun& background) {
+    reclaim(background, session);
+    switch (session.entry_for) {
+        case EntryFor::Rule:
+            typed_rule_command(automaton, session);
+            break;
+    }
+}
+
 void handle_tick(Automaton& automaton, Session& session, BackgroundRun& background,
                  std::int64_t tick) {
     session.tick();
     poll_mouse();
     poll_keyboard();
+    // An open entry takes every key; the automaton goes on running meanwhile.
+    if (session.entry.takes_input()) {
+        if (entry_tick(session.entry) == TextEntry::Outcome::Accepted)
+            accept_entry(automaton, session, background);
+        if (!session.entry.takes_input()) session.keys.settle(read_keyboard());
+        if (session.running && !session.speed.fastest() && !background.released())
+            say_if_out_of_memory(session.run_paced(automaton));
+        return;
+    }
     if (view_tick(session.view, automaton)) return;  // the help screen has the input
     follow_wheel(session);
     const bool over_panel = panel_covers(session.view, mouse_x, mouse_y);

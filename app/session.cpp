@@ -154,8 +154,18 @@ void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, b
     unsaved_changes = unsaved_changes || changed;
 }
 
+void Session::rule_typed(const std::string& canonical) {
+    rule_string = canonical;
+    rules_path.clear();
+    ++rules_loads;
+    history.rules_changed();
+    rule_watch.watch({});
+    reload_error.clear();
+}
+
 void Session::rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read) {
     rules_path = path;
+    rule_string.clear();
     ++rules_loads;
     history.rules_changed();
     rule_watch.watch(path);

@@ -14,6 +14,7 @@
 #include "app/rule_watch.hpp"
 #include "app/speed.hpp"
 #include "app/stroke.hpp"
+#include "app/text_entry.hpp"
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 
@@ -22,6 +23,11 @@ namespace cellsim {
 // Ticks Space waits between two generations while it is held (about six a second at 30 Hz).
 inline constexpr std::int32_t kStepCooldownTicks = 5;
 
+// What the entry's accepted text becomes.
+enum class EntryFor : std::uint8_t {
+    Rule,  // a rule string, the rule set at once
+};
+
 struct Session {
     // The cell-type index the left button paints. The wheel moves it by one without bounds; it is
     // brought back into range once per frame, before drawing (normalise_paint_type).
@@ -29,6 +35,10 @@ struct Session {
     bool quit = false;               // set by Esc; the loop ends at the top of the next frame
     std::int32_t step_cooldown = 0;  // ticks before Space may compute another generation
     ViewState view;                  // zoom, pan, the information panel and the help screen
+
+    // The one-line entry (T and the like) and what its text is for.
+    TextEntry entry;
+    EntryFor entry_for = EntryFor::Rule;
 
     // Running, rewinding, editing.
     bool running = false;
@@ -52,6 +62,8 @@ struct Session {
     bool auto_reload = false;
     RuleFileWatch rule_watch;
     std::string reload_error;  // why auto-reload last failed, until a rule file loads
+    // The rule string typed last (T), as this program spells it; empty once a rule file loads.
+    std::string rule_string;
     // Said in the title while the rule file or the last grid file loaded is cut to the window
     // (cut_note in title.hpp); empty when nothing is cut.
     std::string cut_note;
@@ -84,6 +96,8 @@ struct Session {
     // A rule file was loaded: Ctrl+R and auto-reload read it from now on. `as_read`: the
     // file's state looked at before it was read, when that was done.
     void rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read = {});
+    // A typed rule string became the rule set: no rule file to reload or watch any more.
+    void rule_typed(const std::string& canonical);
     // Auto-reload could not read the rule file: the title says so, the panel says why.
     void reload_failed(const std::string& message) { reload_error = message; }
     void sync_generation() { generation = history.generation(); }

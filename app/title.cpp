@@ -7,8 +7,10 @@
 namespace cellsim {
 
 std::string window_title(const Session& session, double generations_per_second) {
-    if (session.rules_path.empty()) return kProgramName;
-    std::string title = std::filesystem::path(session.rules_path).filename().string();
+    if (session.rules_path.empty() && session.rule_string.empty()) return kProgramName;
+    std::string title = session.rules_path.empty()
+                            ? session.rule_string
+                            : std::filesystem::path(session.rules_path).filename().string();
     title += " - generation " + std::to_string(session.generation);
     if (session.running) {
         char rate[32];

@@ -12,7 +12,7 @@ inline constexpr const char* kProgramName = "cellsim";
 // "life.xml - generation 120 - running 29.8 gen/s (speed 30/s) - cellsim", "paused (speed 30/s)"
 // when paused, " - auto-reload" before the program's name when that is on, then
 // " - RULES NOT RELOADED" after an automatic reload failed; the program's name alone before
-// a rule file is loaded.
+// a rule file is loaded. A typed rule string stands where the rule file's name would.
 std::string window_title(const Session& session, double generations_per_second);
 
 // "rule file cut to 640x480" when the rule file's grid is larger than the window, "grid file cut

@@ -47,7 +47,8 @@ void draw_text_entry(BITMAP* b, const TextEntryLook& look) {
                                                static_cast<std::size_t>(room));
     textout_ex(b, font, shown.c_str(), text_x, box.text_y, white, -1);
     const int caret_x = text_x + static_cast<int>(look.caret - first) * kCharWidth;
-    vline(b, caret_x, box.text_y - 1, box.text_y + 8, yellow);
+    // Under the character rather than through it, which would blot out the one it points at.
+    hline(b, caret_x, box.text_y + 8, caret_x + kCharWidth - 2, yellow);
     if (look.problem.empty()) return;
     if (look.problem_at && *look.problem_at >= first)
         textout_ex(b, font, "^",

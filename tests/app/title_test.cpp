@@ -27,6 +27,17 @@ TEST(WindowTitle, ShowsTheRuleFileTheGenerationAndWhetherAndHowFastItRuns) {
               "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - cellsim");
 }
 
+// A typed rule string names the rules until a rule file loads again.
+TEST(WindowTitle, NamesATypedRuleInPlaceOfTheFile) {
+    Session session;
+    session.rules_loaded("/home/me/rules/life.xml");
+    session.rule_typed("B36/S23");
+    EXPECT_EQ(window_title(session, 0), "B36/S23 - generation 0 - paused (speed 30/s) - cellsim");
+    EXPECT_TRUE(session.rules_path.empty()) << "Ctrl+R must not bring the old file back";
+    session.rules_loaded("/home/me/rules/life.xml");
+    EXPECT_EQ(window_title(session, 0), "life.xml - generation 0 - paused (speed 30/s) - cellsim");
+}
+
 TEST(WindowTitle, SaysWhileTheGridIsCutToTheWindow) {
     struct Case {
         std::int32_t width, height;
