@@ -12,8 +12,7 @@ TEST(WindowTitle, ShowsTheRuleFileTheGenerationAndWhetherAndHowFastItRuns) {
     session.generation = 1234;
     EXPECT_EQ(window_title(session, 0), "life.xml - generation 1234 - paused (speed 30/s) - cellsim");
     session.running = true;
-    session.speed.faster();
-    session.speed.faster();
+    while (!session.speed.fastest()) session.speed.faster();
     session.auto_reload = true;
     EXPECT_EQ(window_title(session, 4321.06),
               "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - cellsim");

@@ -50,8 +50,10 @@ press space
 
 # As fast as it goes, on a grid where nothing changes by itself: generations pile up, and a
 # click paints while it runs.
-for _ in 1 2 3 4 5 6 7 8; do tap equal; done
-title | grep -q '(speed max)' || fail "eight times faster is not max: $(title)"
+for _ in $(seq 13); do tap equal; done
+title | grep -q '(speed 10000/s)' || fail "the step below max is not 10000/s: $(title)"
+tap equal
+title | grep -q '(speed max)' || fail "fourteen times faster is not max: $(title)"
 press r
 answer_dialog three.xml            # red 0, green 1, blue 2; 32x20 cells of 20x24 pixels
 tap Delete                       # all blue
