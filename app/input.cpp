@@ -47,6 +47,8 @@ constexpr std::array kBindings = {
                "auto-reload the rule file when it changes"},
     KeyBinding{KEY_T, Up, Up, Pressed, Command::TypeRule, "T",
                "type a rule string (B3/S23, B2/S/C3, R5,C0,...)"},
+    KeyBinding{KEY_W, Up, Up, Pressed, Command::RulesInWords, "W",
+               "the rules in words (arrows scroll)"},
 };
 
 bool fits(Modifier wanted, bool was_down) {

@@ -28,6 +28,7 @@ enum class Command {
     ReloadRules,  // the current rule file again, without the dialog
     AutoReload,   // switches reloading on change on or off
     TypeRule,     // the entry for a rule string
+    RulesInWords, // the rule set in words, over the grid
 };
 
 // How a modifier must be for a row: as the key went down, not as it is now. Ctrl+R let go of

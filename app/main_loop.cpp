@@ -15,8 +15,11 @@
 #include "app/paint.hpp"
 #include "app/view_input.hpp"
 #include "app/speed.hpp"
+#include "app/rules_view.hpp"
 #include "app/text_entry.hpp"
 #include "app/title.hpp"
+#include "rules/rules_in_words.hpp"
+#include "view/rules_overlay.hpp"
 #include "view/text_entry.hpp"
 #include "view/viewport.hpp"
 
@@ -38,9 +41,18 @@ PanelInfo panel_info(const Session& session) {
             session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error};
 }
 
+std::vector<OverlayLine> overlay_lines(const Automaton& automaton, const BITMAP* bitmap) {
+    return rules_overlay_lines(rules_in_words(automaton), overlay_columns(bitmap->w));
+}
+
 void draw_frame(const Automaton& automaton, Session& session, BITMAP* back_buffer) {
     draw_frame_contents(automaton, session, current_view(automaton, session), back_buffer);
     draw_view_overlays(automaton, session.view, panel_info(session), back_buffer);
+    if (session.rules_view.shown()) {
+        const std::vector<OverlayLine> lines = overlay_lines(automaton, back_buffer);
+        session.rules_view.laid_out(lines.size(), overlay_rows(back_buffer->h));
+        draw_rules_overlay(back_buffer, lines, session.rules_view.first());
+    }
     if (session.entry.shown()) {
         const TextEntry& e = session.entry;
         draw_text_entry(back_buffer,
@@ -84,6 +96,7 @@ bool opens_window(Command command) {
         case Command::SaveAs:
         case Command::ReloadRules:
         case Command::TypeRule:
+        case Command::RulesInWords:
             return true;
         case Command::None:
         case Command::Step:
@@ -171,6 +184,9 @@ bool apply(Command command, Session& session, Automaton& automaton) {
         case Command::TypeRule:
             open_entry(session, EntryFor::Rule, "Rule:", session.rule_string);
             break;
+        case Command::RulesInWords:
+            session.rules_view.open();
+            break;
         case Command::None:
             break;
     }
@@ -205,11 +221,16 @@ void handle_tick(Automaton& automaton, Session& session, BackgroundRun& backgrou
     session.tick();
     poll_mouse();
     poll_keyboard();
-    // An open entry takes every key; the automaton goes on running meanwhile.
-    if (session.entry.takes_input()) {
-        if (entry_tick(session.entry) == TextEntry::Outcome::Accepted)
-            accept_entry(automaton, session, background);
-        if (!session.entry.takes_input()) session.keys.settle(read_keyboard());
+    // An open entry or overlay takes every key; the automaton goes on running meanwhile.
+    if (session.entry.takes_input() || session.rules_view.takes_input()) {
+        if (session.entry.takes_input()) {
+            if (entry_tick(session.entry) == TextEntry::Outcome::Accepted)
+                accept_entry(automaton, session, background);
+        } else {
+            session.rules_view.tick(read_rules_view_input());
+        }
+        if (!session.entry.takes_input() && !session.rules_view.takes_input())
+            session.keys.settle(read_keyboard());
         if (session.running && !session.speed.fastest() && !background.released())
             say_if_out_of_memory(session.run_paced(automaton));
         return;

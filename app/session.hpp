@@ -12,6 +12,7 @@
 #include "app/history.hpp"
 #include "app/input.hpp"
 #include "app/rule_watch.hpp"
+#include "app/rules_view.hpp"
 #include "app/speed.hpp"
 #include "app/stroke.hpp"
 #include "app/text_entry.hpp"
@@ -39,6 +40,7 @@ struct Session {
     // The one-line entry (T and the like) and what its text is for.
     TextEntry entry;
     EntryFor entry_for = EntryFor::Rule;
+    RulesView rules_view;  // W
 
     // Running, rewinding, editing.
     bool running = false;
