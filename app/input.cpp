@@ -49,6 +49,8 @@ constexpr std::array kBindings = {
                "type a rule string (B3/S23, B2/S/C3, R5,C0,...)"},
     KeyBinding{KEY_W, Up, Up, Pressed, Command::RulesInWords, "W",
                "the rules in words (arrows scroll)"},
+    KeyBinding{KEY_G, Up, Up, Pressed, Command::GridLines, "G",
+               "grid lines and the cell under the pointer outlined"},
 };
 
 bool fits(Modifier wanted, bool was_down) {

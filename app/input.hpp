@@ -29,6 +29,7 @@ enum class Command {
     AutoReload,   // switches reloading on change on or off
     TypeRule,     // the entry for a rule string
     RulesInWords, // the rule set in words, over the grid
+    GridLines,    // lines between cells where they are wide enough, on or off
 };
 
 // How a modifier must be for a row: as the key went down, not as it is now. Ctrl+R let go of

@@ -38,7 +38,8 @@ constexpr std::int32_t kBehindTicks = 2;
 PanelInfo panel_info(const Session& session) {
     return {session.generation, session.running ? session.speed.label() : "paused",
             session.fill.percent(),
-            session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error};
+            session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error,
+            session.paint_type};
 }
 
 std::vector<OverlayLine> overlay_lines(const Automaton& automaton, const BITMAP* bitmap) {
@@ -110,6 +111,7 @@ bool opens_window(Command command) {
         case Command::SparserFill:
         case Command::DenserFill:
         case Command::AutoReload:
+        case Command::GridLines:
             return false;
     }
     return false;
@@ -186,6 +188,9 @@ bool apply(Command command, Session& session, Automaton& automaton) {
             break;
         case Command::RulesInWords:
             session.rules_view.open();
+            break;
+        case Command::GridLines:
+            session.view.grid_lines = !session.view.grid_lines;
             break;
         case Command::None:
             break;
@@ -290,7 +295,8 @@ void handle_pending_ticks(Automaton& automaton, Session& session, BackgroundRun&
 // that changes every frame cannot be read anyway.
 class TitleKeeper {
 public:
-    void update(const Session& session) {
+    // `shown`: the model as drawn, read only when the title may change.
+    void update(const Session& session, const Automaton& shown) {
         const auto now = RateMeter::Clock::now();
         if (session.running != was_running_) {
             rate_.reset();
@@ -298,7 +304,7 @@ public:
         }
         const double rate = session.running ? rate_.update(now, session.generation) : 0.0;
         if (session.running && now - set_at_ < std::chrono::milliseconds(250)) return;
-        std::string title = window_title(session, rate);
+        std::string title = window_title(session, rate, non_default_cells(shown));
         if (title == shown_) return;
         set_window_title(title.c_str());
         shown_ = std::move(title);
@@ -334,7 +340,7 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
         draw_frame(shown, session, back_buffer);
         if (session.running) ++session.totals.frames;
         if (away) session.generation = released_at + background.made();
-        title.update(session);
+        title.update(session, shown);
         wait_for_tick();
         handle_pending_ticks(automaton, session, background, ticks);
         follow_out_of_memory(background, session);

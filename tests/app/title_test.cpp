@@ -26,6 +26,25 @@ TEST(WindowTitle, ShowsTheRuleFileTheGenerationAndWhetherAndHowFastItRuns) {
               "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - cellsim");
 }
 
+TEST(WindowTitle, GivesThePopulationAfterTheGeneration) {
+    Session session;
+    session.rules_loaded("life.xml");
+    session.generation = 7;
+    EXPECT_EQ(window_title(session, 0, 12),
+              "life.xml - generation 7 - population 12 - paused (speed 30/s) - cellsim");
+    Automaton a(6, 4);
+    a.cell_types.resize(3);
+    a.width = 5;
+    a.height = 3;
+    a.default_cell = 1;
+    a.fill(1);
+    a.cells.set_cell(0, 0, 0);
+    a.cells.set_cell(4, 2, 2);
+    a.cells.set_cell(1, 1, -3);  // a value naming no type counts too
+    a.cells.set_cell(5, 3, 0);   // beyond the used part: not counted
+    EXPECT_EQ(non_default_cells(a), 3);
+}
+
 // A typed rule string names the rules until a rule file loads again.
 TEST(WindowTitle, NamesATypedRuleInPlaceOfTheFile) {
     Session session;

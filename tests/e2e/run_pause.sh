@@ -7,7 +7,8 @@ cp "$SRC/examples/life.xml" "$SRC/examples/life.txt" "$SRC/tests/e2e/fixtures/th
 start_with_rules life.xml          # 80x60 cells of 8x8 pixels
 press l
 answer_dialog life.txt             # a glider gun: the grid changes in every generation
-[ "$(title)" = "life.xml - generation 0 - paused (speed 30/s) - cellsim" ] ||
+live=$(tail -n +2 "$WORK/life.txt" | tr ' ' '\n' | grep -c '^1$')   # the first line is the size
+[ "$(title)" = "life.xml - generation 0 - population $live - paused (speed 30/s) - cellsim" ] ||
     fail "title at the start: $(title)"
 
 tap Return

@@ -32,7 +32,7 @@ press space                        # vertical again
 tap t
 xdotool type --delay 20 'b3/s'
 tap Return
-title | grep -q '^B3/S - generation 2 - paused' || fail "the title does not name the rule: $(title)"
+title | grep -q '^B3/S - generation 2 - population 3 - paused' || fail "the title does not name the rule: $(title)"
 screenshot "$OUT/kept.rgb"
 for y in 2 3 4; do expect_pixel "$OUT/kept.rgb" 28 $((8 * y + 4)) 255 255 0 "the cells stay"; done
 press space
