@@ -12,6 +12,7 @@
 #include "files/grid_file.hpp"
 #include "files/image_save.hpp"
 #include "files/png.hpp"
+#include "files/random_fill.hpp"
 #include "files/rle.hpp"
 #include "files/text_grid.hpp"
 #include "rules/rule_checks.hpp"
@@ -178,6 +179,25 @@ void typed_rule_command(Automaton& automaton, Session& session) {
     write_rule_report(automaton, kReportPath);
     session.rule_typed(canonical);
     session.cut_note = cut_note(automaton);
+}
+
+void fill_shares_command(const Automaton& automaton, Session& session) {
+    const std::string& text = session.entry.text();
+    if (text.empty()) {
+        session.fill.choose_shares({});
+        return;
+    }
+    auto parsed = parse_fill(text);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+        session.entry.refuse(*message);
+        return;
+    }
+    const auto resolved = resolve_fill(automaton, std::get<std::vector<FillShare>>(parsed));
+    if (const auto* message = std::get_if<std::string>(&resolved)) {
+        session.entry.refuse(*message);
+        return;
+    }
+    session.fill.choose_shares(text);
 }
 
 void grid_loading_command(Automaton& automaton, Session& session) {

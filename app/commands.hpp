@@ -39,6 +39,10 @@ void reload_rules_command(Automaton& automaton, Session& session,
 // the converter cellsim-rule uses, for the used part as it is; the cells stay. A string that
 // cannot be read opens the entry again saying why, and changes nothing.
 void typed_rule_command(Automaton& automaton, Session& session);
+// Return in the fill entry (Ctrl+F): the shares the next random fills use, checked against the
+// rule set; an empty entry goes back to the density. Shares that cannot be read, or name no
+// type, open the entry again saying why.
+void fill_shares_command(const Automaton& automaton, Session& session);
 // L: a text or bitmap grid file into the cells.
 void grid_loading_command(Automaton& automaton, Session& session);
 // S: the grid as savefile.bmp, and a message saying how that went.

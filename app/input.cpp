@@ -51,6 +51,8 @@ constexpr std::array kBindings = {
                "the rules in words (arrows scroll)"},
     KeyBinding{KEY_G, Up, Up, Pressed, Command::GridLines, "G",
                "grid lines and the cell under the pointer outlined"},
+    KeyBinding{KEY_F, Down, Either, Pressed, Command::FillChoices, "Ctrl+F",
+               "random fill's types and shares (tree=0.6,fire=0.01)"},
 };
 
 bool fits(Modifier wanted, bool was_down) {

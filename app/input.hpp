@@ -30,6 +30,7 @@ enum class Command {
     TypeRule,     // the entry for a rule string
     RulesInWords, // the rule set in words, over the grid
     GridLines,    // lines between cells where they are wide enough, on or off
+    FillChoices,  // the entry for the random fill's types and shares
 };
 
 // How a modifier must be for a row: as the key went down, not as it is now. Ctrl+R let go of

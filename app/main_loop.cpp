@@ -37,7 +37,7 @@ constexpr std::int32_t kBehindTicks = 2;
 
 PanelInfo panel_info(const Session& session) {
     return {session.generation, session.running ? session.speed.label() : "paused",
-            session.fill.percent(),
+            session.fill.describe(),
             session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error,
             session.paint_type};
 }
@@ -98,6 +98,7 @@ bool opens_window(Command command) {
         case Command::ReloadRules:
         case Command::TypeRule:
         case Command::RulesInWords:
+        case Command::FillChoices:
             return true;
         case Command::None:
         case Command::Step:
@@ -128,6 +129,15 @@ void open_entry(Session& session, EntryFor purpose, const char* prompt, const st
 bool say_if_out_of_memory(const Outcome& made) {
     if (made) return false;
     show_error_box(kNoMemoryTitle, made.message + "\n");
+    return true;
+}
+
+// Shares whose types the rule set lacks (it changed since Ctrl+F): a box says so. True when
+// it was shown.
+bool say_if_not_filled(const Outcome& filled) {
+    if (filled) return false;
+    if (filled.out_of_memory) return say_if_out_of_memory(filled);
+    show_message(filled.message);
     return true;
 }
 
@@ -166,14 +176,11 @@ bool apply(Command command, Session& session, Automaton& automaton) {
             session.clear(automaton);
             break;
         case Command::RandomFill:
-            session.random_fill(automaton);
-            break;
+            return say_if_not_filled(session.random_fill(automaton));
         case Command::SparserFill:
-            session.random_fill(automaton, -1);
-            break;
+            return say_if_not_filled(session.random_fill(automaton, -1));
         case Command::DenserFill:
-            session.random_fill(automaton, +1);
-            break;
+            return say_if_not_filled(session.random_fill(automaton, +1));
         case Command::SaveAs:
             save_as_command(automaton, session);
             break;
@@ -191,6 +198,10 @@ bool apply(Command command, Session& session, Automaton& automaton) {
             break;
         case Command::GridLines:
             session.view.grid_lines = !session.view.grid_lines;
+            break;
+        case Command::FillChoices:
+            open_entry(session, EntryFor::FillShares, "Fill (type=fraction,...; empty: density):",
+                       session.fill.shares());
             break;
         case Command::None:
             break;
@@ -217,6 +228,9 @@ void accept_entry(Automaton& automaton, Session& session, BackgroundRun& backgro
     switch (session.entry_for) {
         case EntryFor::Rule:
             typed_rule_command(automaton, session);
+            break;
+        case EntryFor::FillShares:
+            fill_shares_command(automaton, session);
             break;
     }
 }

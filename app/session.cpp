@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/paint.hpp"
+#include "files/random_fill.hpp"
 
 namespace cellsim {
 
@@ -123,15 +124,29 @@ void Session::clear(Automaton& automaton) {
     unsaved_changes = unsaved_changes || changed;
 }
 
-void Session::random_fill(Automaton& automaton, int density) {
+Outcome Session::random_fill(Automaton& automaton, int density) {
     if (density > 0) fill.denser();
     if (density < 0) fill.sparser();
+    std::vector<TypeShare> shares;
+    if (!fill.shares().empty()) {
+        auto parsed = parse_fill(fill.shares());
+        if (auto* message = std::get_if<std::string>(&parsed))
+            return Outcome::failure("Random fill " + fill.shares() + ": " + *message);
+        auto resolved = resolve_fill(automaton, std::get<std::vector<FillShare>>(parsed));
+        if (auto* message = std::get_if<std::string>(&resolved))
+            return Outcome::failure("Random fill " + fill.shares() + ": " + *message);
+        shares = std::move(std::get<std::vector<TypeShare>>(resolved));
+    }
     const std::uint32_t seed = fill.next_seed();
     const bool changed = history.record(ChangeKind::Fill, automaton, [&] {
-        cellsim::random_fill(automaton, seed, fill.percent());
+        if (fill.shares().empty())
+            cellsim::random_fill(automaton, seed, fill.percent());
+        else
+            cellsim::random_fill(automaton, shares, seed);
         return true;
     });
     unsaved_changes = unsaved_changes || changed;
+    return Outcome::success();
 }
 
 void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,

@@ -26,7 +26,8 @@ inline constexpr std::int32_t kStepCooldownTicks = 5;
 
 // What the entry's accepted text becomes.
 enum class EntryFor : std::uint8_t {
-    Rule,  // a rule string, the rule set at once
+    Rule,        // a rule string, the rule set at once
+    FillShares,  // the types and shares of the random fill
 };
 
 struct Session {
@@ -87,8 +88,10 @@ struct Session {
     Outcome undo(Automaton& automaton);
     Outcome redo(Automaton& automaton);
     void clear(Automaton& automaton);
-    // 5, Shift+5, Ctrl+5: a random fill at the current density, after moving it by `density`.
-    void random_fill(Automaton& automaton, int density = 0);
+    // 5, Shift+5, Ctrl+5: a random fill at the current density, after moving it by `density`;
+    // 5 with shares chosen (Ctrl+F), with those. Shares whose types the rule set no longer has
+    // fill nothing: the outcome says why.
+    Outcome random_fill(Automaton& automaton, int density = 0);
     // Painting and erasing on one tick: each held button's stroke moves to pixel (px, py).
     void paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,
                std::int64_t px, std::int64_t py);

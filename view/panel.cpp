@@ -203,7 +203,7 @@ PanelLayout draw_panel(const Automaton& a, const PanelInfo& info, const Viewport
     std::int32_t y = layout.top + kPadding;
     for (const std::string& line :
          {"Generation " + std::to_string(info.generation), "Speed: " + info.speed,
-          "Random fill: " + std::to_string(info.fill_percent) + "%",
+          "Random fill: " + info.fill,
           "Zoom: x" + std::to_string(viewport.zoom()), paint_line(info.paint_type, names),
           cell_line(a, viewport, pointer_x, pointer_y, names)}) {
         text(b, line.substr(0, kLineChars), x, y, white());

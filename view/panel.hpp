@@ -17,7 +17,7 @@ namespace cellsim {
 struct PanelInfo {
     std::int64_t generation = 0;
     std::string speed;  // as the program words its speed ("paused", "10 per second", ...)
-    std::int32_t fill_percent = 0;  // the density the next random fill uses
+    std::string fill;               // what the next random fill uses: "50%", "tree=0.6,fire=0.01"
     std::string notice;             // below the plot, in full (why the rules were not reloaded)
     std::int32_t paint_type = 0;    // what the left button paints
 };

@@ -126,7 +126,7 @@ TEST_F(Panel, HeaderShowsGenerationSpeedFillZoomPaintTypeAndTheCellUnderThePoint
         PanelInfo info;
         info.generation = 42;
         info.speed = "10 per second";
-        info.fill_percent = 25;
+        info.fill = "25%";
         info.paint_type = c.paint_type;
         draw_panel(a, info, c.view, c.px, c.py, history, b.get());
         const int x = 320 - kPanelWidth + 4;
