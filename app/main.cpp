@@ -67,6 +67,7 @@ int run(int argc, char** argv, cellsim::WindowSize window, unsigned seed) {
         return kNoMemory;
     }
     Session session;
+    session.rules_palette = load_rules_palette();
     session.rules_loaded(*rules);
     session.grid_saved(*automaton);  // the grid as the rule file leaves it holds no work to lose
     session.cut_note = cut_note(*automaton);

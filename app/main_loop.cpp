@@ -20,6 +20,7 @@
 #include "app/title.hpp"
 #include "rules/rules_in_words.hpp"
 #include "view/rules_overlay.hpp"
+#include "view/rules_palette.hpp"
 #include "view/text_entry.hpp"
 #include "view/viewport.hpp"
 
@@ -334,10 +335,26 @@ private:
 
 }  // namespace
 
+// With palette=rules, the palette follows the rule set: set again whenever one loads.
+class PaletteKeeper {
+public:
+    void update(const Automaton& automaton, const Session& session) {
+        if (!session.rules_palette || session.rules_loads == made_for_) return;
+        PALETTE palette;
+        make_rules_palette(automaton.cell_types, palette);
+        set_palette(palette);
+        made_for_ = session.rules_loads;
+    }
+
+private:
+    std::uint64_t made_for_ = 0;
+};
+
 void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) {
     BackgroundRun background(automaton, session.history);
     FrameCopy frame;
     TitleKeeper title;
+    PaletteKeeper palette;
     std::int64_t ticks = 0;
     std::int64_t released_at = 0;  // the generation when the background run last took over
     // Return that chose the rule file in the start-up dialog is no Enter for the program.
@@ -351,6 +368,7 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
         }
         const bool away = background.released();
         const Automaton& shown = away ? frame.shown(background) : automaton;
+        palette.update(shown, session);
         draw_frame(shown, session, back_buffer);
         if (session.running) ++session.totals.frames;
         if (away) session.generation = released_at + background.made();

@@ -42,6 +42,7 @@ struct Session {
     TextEntry entry;
     EntryFor entry_for = EntryFor::Rule;
     RulesView rules_view;  // W
+    bool rules_palette = false;  // settings.ini [Display] palette=rules
 
     // Running, rewinding, editing.
     bool running = false;
