@@ -53,6 +53,8 @@ constexpr std::array kBindings = {
                "grid lines and the cell under the pointer outlined"},
     KeyBinding{KEY_F, Down, Either, Pressed, Command::FillChoices, "Ctrl+F",
                "random fill's types and shares (tree=0.6,fire=0.01)"},
+    KeyBinding{KEY_O, Up, Up, Pressed, Command::Recent, "O",
+               "rule files, grids and rule strings used last"},
 };
 
 bool fits(Modifier wanted, bool was_down) {

@@ -31,6 +31,7 @@ enum class Command {
     RulesInWords, // the rule set in words, over the grid
     GridLines,    // lines between cells where they are wide enough, on or off
     FillChoices,  // the entry for the random fill's types and shares
+    Recent,       // the list of rule files, grids and rule strings used last
 };
 
 // How a modifier must be for a row: as the key went down, not as it is now. Ctrl+R let go of

@@ -50,6 +50,17 @@ std::vector<OverlayLine> overlay_lines(const Automaton& automaton, const BITMAP*
 void draw_frame(const Automaton& automaton, Session& session, BITMAP* back_buffer) {
     draw_frame_contents(automaton, session, current_view(automaton, session), back_buffer);
     draw_view_overlays(automaton, session.view, panel_info(session), back_buffer);
+    if (session.recent_picker.shown()) {
+        std::vector<OverlayLine> lines;
+        for (std::size_t i = 0; i < session.recent.items().size(); ++i) {
+            const RecentItem& item = session.recent.items()[i];
+            lines.push_back({std::to_string(i + 1) + " " + std::string(kind_word(item.kind)) +
+                             ": " + item.value});
+        }
+        if (lines.empty()) lines.push_back({"nothing used yet"});
+        draw_rules_overlay(back_buffer, lines, 0,
+                           "Used last: press its number (any other key closes this)");
+    }
     if (session.rules_view.shown()) {
         const std::vector<OverlayLine> lines = overlay_lines(automaton, back_buffer);
         session.rules_view.laid_out(lines.size(), overlay_rows(back_buffer->h));
@@ -100,6 +111,7 @@ bool opens_window(Command command) {
         case Command::TypeRule:
         case Command::RulesInWords:
         case Command::FillChoices:
+        case Command::Recent:
             return true;
         case Command::None:
         case Command::Step:
@@ -200,6 +212,9 @@ bool apply(Command command, Session& session, Automaton& automaton) {
         case Command::GridLines:
             session.view.grid_lines = !session.view.grid_lines;
             break;
+        case Command::Recent:
+            session.recent_picker.open();
+            break;
         case Command::FillChoices:
             open_entry(session, EntryFor::FillShares, "Fill (type=fraction,...; empty: density):",
                        session.fill.shares());
@@ -223,6 +238,22 @@ void reclaim(BackgroundRun& background, Session& session) {
     session.sync_generation();
 }
 
+// One tick of the recent list: the digit key down, if any, picks.
+std::optional<std::size_t> pick_recent(Session& session) {
+    std::optional<int> digit;
+    bool other = mouse_b != 0;
+    for (int k = 0; k < KEY_MAX; ++k) {
+        if (!key[k]) continue;
+        if (k >= KEY_1 && k <= KEY_9)
+            digit = k - KEY_1 + 1;
+        else if (k >= KEY_1_PAD && k <= KEY_9_PAD)
+            digit = k - KEY_1_PAD + 1;
+        else
+            other = true;
+    }
+    return session.recent_picker.tick(digit, other, session.recent.items().size());
+}
+
 // The entry's text accepted: what it is for, done with the model taken back from a run.
 void accept_entry(Automaton& automaton, Session& session, BackgroundRun& background) {
     reclaim(background, session);
@@ -242,14 +273,21 @@ void handle_tick(Automaton& automaton, Session& session, BackgroundRun& backgrou
     poll_mouse();
     poll_keyboard();
     // An open entry or overlay takes every key; the automaton goes on running meanwhile.
-    if (session.entry.takes_input() || session.rules_view.takes_input()) {
-        if (session.entry.takes_input()) {
+    if (session.entry.takes_input() || session.rules_view.takes_input() ||
+        session.recent_picker.takes_input()) {
+        if (session.recent_picker.takes_input()) {
+            if (const auto picked = pick_recent(session)) {
+                reclaim(background, session);
+                recent_command(automaton, session, *picked - 1);
+            }
+        } else if (session.entry.takes_input()) {
             if (entry_tick(session.entry) == TextEntry::Outcome::Accepted)
                 accept_entry(automaton, session, background);
         } else {
             session.rules_view.tick(read_rules_view_input());
         }
-        if (!session.entry.takes_input() && !session.rules_view.takes_input())
+        if (!session.entry.takes_input() && !session.rules_view.takes_input() &&
+            !session.recent_picker.takes_input())
             session.keys.settle(read_keyboard());
         if (session.running && !session.speed.fastest() && !background.released())
             say_if_out_of_memory(session.run_paced(automaton));

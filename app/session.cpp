@@ -1,10 +1,12 @@
 #include "app/session.hpp"
 
+#include <filesystem>
 #include <new>
 #include <string_view>
 
 #include "app/paint.hpp"
 #include "files/random_fill.hpp"
+#include "files/whole_file.hpp"
 
 namespace cellsim {
 
@@ -167,6 +169,16 @@ void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, b
     }
     if (!left && !right) history.end_stroke();
     unsaved_changes = unsaved_changes || changed;
+}
+
+void Session::remember(RecentItem item) {
+    if (item.kind != RecentItem::Kind::RuleString) {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(item.value, error);
+        if (!error) item.value = absolute.lexically_normal().string();
+    }
+    recent.add(std::move(item));
+    if (!recent_path.empty()) write_whole_file(recent_path, recent.text());
 }
 
 void Session::rule_typed(const std::string& canonical) {

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/view_input.hpp"
 #include "app/fill.hpp"
 #include "app/history.hpp"
 #include "app/input.hpp"
+#include "app/recent.hpp"
 #include "app/rule_watch.hpp"
 #include "app/rules_view.hpp"
 #include "app/speed.hpp"
@@ -43,6 +45,12 @@ struct Session {
     EntryFor entry_for = EntryFor::Rule;
     RulesView rules_view;  // W
     bool rules_palette = false;  // settings.ini [Display] palette=rules
+
+    // O: what was used last, kept in recent_path (none: not kept).
+    RecentList recent;
+    std::string recent_path;
+    RecentPicker recent_picker;
+    std::set<std::string> grid_offered;  // rule files whose grid beside them was offered
 
     // Running, rewinding, editing.
     bool running = false;
@@ -102,6 +110,9 @@ struct Session {
     // A rule file was loaded: Ctrl+R and auto-reload read it from now on. `as_read`: the
     // file's state looked at before it was read, when that was done.
     void rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read = {});
+    // An item used: first in the recent list, and the list written to recent_path (a file that
+    // cannot be written only loses the list).
+    void remember(RecentItem item);
     // A typed rule string became the rule set: no rule file to reload or watch any more.
     void rule_typed(const std::string& canonical);
     // Auto-reload could not read the rule file: the title says so, the panel says why.

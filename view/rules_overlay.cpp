@@ -73,11 +73,12 @@ std::size_t overlay_rows(int bitmap_height) {
     return static_cast<std::size_t>(std::max(1, (bitmap_height - kTop - kMargin) / kLineHeight - 1));
 }
 
-void draw_rules_overlay(BITMAP* b, const std::vector<OverlayLine>& lines, std::size_t first) {
+void draw_rules_overlay(BITMAP* b, const std::vector<OverlayLine>& lines, std::size_t first,
+                        const char* title) {
     const int white = makecol(255, 255, 255), yellow = makecol(255, 255, 0);
     clear_to_color(b, makecol(0, 0, 0));
-    textout_ex(b, font, "The rules in words (any key but the arrows closes this)", kMargin,
-               kMargin, yellow, -1);
+    textout_ex(b, font, title ? title : "The rules in words (any key but the arrows closes this)",
+               kMargin, kMargin, yellow, -1);
     const std::size_t rows = overlay_rows(b->h);
     int y = kTop;
     for (std::size_t i = first; i < lines.size() && i < first + rows; ++i, y += kLineHeight) {

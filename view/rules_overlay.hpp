@@ -27,7 +27,9 @@ std::vector<OverlayLine> rules_overlay_lines(const std::vector<TypeInWords>& typ
 std::size_t overlay_columns(int bitmap_width);
 std::size_t overlay_rows(int bitmap_height);
 
-// The overlay over the whole bitmap, its lines from `first` on.
-void draw_rules_overlay(BITMAP* bitmap, const std::vector<OverlayLine>& lines, std::size_t first);
+// The overlay over the whole bitmap, its lines from `first` on, under `title` (the rules' own
+// when none is given; the recent files' list shares the look).
+void draw_rules_overlay(BITMAP* bitmap, const std::vector<OverlayLine>& lines, std::size_t first,
+                        const char* title = nullptr);
 
 }  // namespace cellsim
