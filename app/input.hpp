@@ -33,6 +33,8 @@ enum class Command {
     FillChoices,  // the entry for the random fill's types and shares
     Recent,       // the list of rule files, grids and rule strings used last
 };
+// The last command above: tables indexed by command are sized by it.
+inline constexpr Command kLastCommand = Command::Recent;
 
 // How a modifier must be for a row: as the key went down, not as it is now. Ctrl+R let go of
 // Ctrl first is still Ctrl+R until R is let go.

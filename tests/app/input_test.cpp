@@ -129,8 +129,8 @@ TEST(Ticks, KeysHeldWhenADialogClosesWereMeantForIt) {
 }
 
 TEST(Table, EveryCommandHasAKeyAndEveryKeyOneMeaning) {
-    std::vector<int> bound(static_cast<std::size_t>(Command::AutoReload) + 1, 0);
-    for (const KeyBinding& row : key_bindings()) ++bound[static_cast<std::size_t>(row.command)];
+    std::vector<int> bound(static_cast<std::size_t>(kLastCommand) + 1, 0);
+    for (const KeyBinding& row : key_bindings()) ++bound.at(static_cast<std::size_t>(row.command));
     for (std::size_t c = 1; c < bound.size(); ++c) EXPECT_GT(bound[c], 0) << "command " << c;
     // No two rows of the same trigger take the same key with the same modifiers.
     for (const KeyBinding& a : key_bindings()) {
