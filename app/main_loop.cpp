@@ -371,8 +371,6 @@ private:
     RateMeter::Clock::time_point set_at_{};
 };
 
-}  // namespace
-
 // With palette=rules, the palette follows the rule set: set again whenever one loads.
 class PaletteKeeper {
 public:
@@ -387,6 +385,8 @@ public:
 private:
     std::uint64_t made_for_ = 0;
 };
+
+}  // namespace
 
 void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) {
     BackgroundRun background(automaton, session.history);

@@ -12,9 +12,8 @@ struct Colour {
 };
 
 // What the grid's background, the status line, the panel, the help and the overlays ask for.
-constexpr std::array<Colour, 7> kProgramColours = {{
-    {255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {150, 150, 150}, {40, 40, 40},
-    {255, 255, 0}, {255, 0, 0},
+constexpr std::array<Colour, 6> kProgramColours = {{
+    {255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {150, 150, 150}, {40, 40, 40}, {255, 255, 0},
 }};
 
 RGB six_bits(int r, int g, int b) {

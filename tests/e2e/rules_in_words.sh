@@ -20,7 +20,7 @@ tap x
 screenshot "$OUT/closed.rgb"
 [ "$(window_sum "$OUT/closed.rgb")" = "$(window_sum "$OUT/grid.rgb")" ] ||
     fail "the grid is not as it was once the overlay closed"
-title | grep -q ' - generation 0 - paused' || fail "the key that closed it did something: $(title)"
+title | grep -q ' - generation 0 - population 0 - paused' || fail "the key that closed it did something: $(title)"
 
 # 48 states: more lines than a screen holds.
 tap t

@@ -58,9 +58,10 @@ TEST_F(RulesPalette, MoreTypesThanEntriesTakeWhatIsLeft) {
     PALETTE palette;
     make_rules_palette(types, palette);
     EXPECT_EQ(palette[1].b, 30 >> 2);
-    EXPECT_EQ(palette[255 - 7].b, 30 >> 2) << "the last entry before the program's colours";
-    EXPECT_EQ(palette[255].r, 255 >> 2) << "the last of the program's colours (red)";
-    EXPECT_EQ(palette[255].g, 0);
+    EXPECT_EQ(palette[255 - 6].b, 30 >> 2) << "the last entry before the program's colours";
+    EXPECT_EQ(palette[255].r, 255 >> 2) << "the last of the program's colours (yellow)";
+    EXPECT_EQ(palette[255].g, 255 >> 2);
+    EXPECT_EQ(palette[255].b, 0);
 }
 
 }  // namespace
