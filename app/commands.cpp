@@ -13,9 +13,16 @@
 #include "app/title.hpp"
 #include "files/formats.hpp"
 #include "files/image_save.hpp"
+#include "files/png.hpp"
+#include "files/random_fill.hpp"
+#include "files/rle.hpp"
+#include "files/text_grid.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
+#include "rules/rule_string.hpp"
+#include "rules/rule_string_set.hpp"
+#include "rules/rule_writer.hpp"
 
 namespace cellsim {
 
@@ -123,6 +130,7 @@ void rule_command(Automaton& automaton, Session& session) {
     if (path && load_rules_with_report(automaton, *path)) {
         session.rules_loaded(*path);
         session.cut_note = cut_note(automaton);
+        session.remember({RecentItem::Kind::Rules, *path});
     }
 }
 
@@ -140,19 +148,98 @@ void reload_rules_command(Automaton& automaton, Session& session, RuleErrors err
     }
 }
 
+std::optional<RuleStringProblem> apply_rule_string(Automaton& automaton, Session& session,
+                                                   const std::string& text) {
+    const RuleStringResult parsed = parse_rule_string(text);
+    if (!parsed)
+        return RuleStringProblem{"bad rule string at character " +
+                                     std::to_string(parsed.position + 1) + ": " + parsed.problem,
+                                 parsed.position};
+    const RuleStringSet set = rule_set_for(*parsed.rule, automaton.width, automaton.height);
+    for (const std::string& difference : set.differences)
+        std::fprintf(stderr, "cellsim: warning: %s\n", difference.c_str());
+    // Through the loader, as the file cellsim-rule writes would go: the same checks and sizes.
+    const std::string canonical = parsed.rule->canonical();
+    const Outcome loaded =
+        load_rules_from_bytes(automaton, to_xml(set.rules, set.notes), canonical);
+    if (!loaded)
+        return RuleStringProblem{
+            loaded.out_of_memory ? "not enough memory for this rule" : loaded.message, {}};
+    write_rule_report(automaton, kReportPath);
+    session.rule_typed(canonical);
+    session.cut_note = cut_note(automaton);
+    session.remember({RecentItem::Kind::RuleString, canonical});
+    return std::nullopt;
+}
+
+void typed_rule_command(Automaton& automaton, Session& session) {
+    if (auto problem = apply_rule_string(automaton, session, session.entry.text()))
+        session.entry.refuse(std::move(problem->text), problem->position);
+}
+
+void fill_shares_command(const Automaton& automaton, Session& session) {
+    const std::string& text = session.entry.text();
+    if (text.empty()) {
+        session.fill.choose_shares({});
+        return;
+    }
+    auto parsed = parse_fill(text);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+        session.entry.refuse(*message);
+        return;
+    }
+    const auto resolved = resolve_fill(automaton, std::get<std::vector<FillShare>>(parsed));
+    if (const auto* message = std::get_if<std::string>(&resolved)) {
+        session.entry.refuse(*message);
+        return;
+    }
+    session.fill.choose_shares(text);
+}
+
 void grid_loading_command(Automaton& automaton, Session& session) {
-    const auto path =
-        choose_file("Please select a grid file to load.", selector_filter(Offer::DesktopLoad).c_str());
-    if (!path) return;
+    const auto path = choose_file("Please select a grid file to load.", selector_filter(Offer::DesktopLoad).c_str());
+    if (path) load_grid_command(automaton, session, *path);
+}
+
+void recent_command(Automaton& automaton, Session& session, std::size_t index) {
+    if (index >= session.recent.items().size()) return;
+    const RecentItem item = session.recent.items()[index];
+    switch (item.kind) {
+        case RecentItem::Kind::Rules: {
+            if (!load_rules_with_report(automaton, item.value)) return;
+            session.rules_loaded(item.value);
+            session.cut_note = cut_note(automaton);
+            session.remember(item);
+            const auto grid = example_grid_for(item.value);
+            if (!grid || !session.grid_offered.insert(item.value).second) return;
+            const std::string line =
+                "Load " + std::filesystem::path(*grid).filename().string() + " too?";
+            if (ask(line.c_str(), "(the grid beside the rule file)", "&Yes", "&No", nullptr, 'y',
+                    'n', 0) == 1)
+                load_grid_command(automaton, session, *grid);
+            return;
+        }
+        case RecentItem::Kind::Grid:
+            load_grid_command(automaton, session, item.value);
+            return;
+        case RecentItem::Kind::RuleString:
+            if (auto problem = apply_rule_string(automaton, session, item.value))
+                show_message(problem->text);
+            return;
+    }
+}
+
+void load_grid_command(Automaton& automaton, Session& session, const std::string& path) {
     Outcome loaded;
     session.history.record(ChangeKind::Load, automaton, [&] {
-        loaded = load_grid_file(automaton, *path, Offer::DesktopLoad);
+        loaded = load_grid_file(automaton, path, Offer::DesktopLoad);
         return loaded.ok;
     }, 0);
     session.sync_generation();
     if (loaded) {
         session.grid_saved(automaton);
         session.run_start_due = true;
+        session.remember({RecentItem::Kind::Grid, path});
         // Said on stderr, and in the title until the next grid or rule file.
         if (!loaded.warning.empty()) std::fprintf(stderr, "%s\n", loaded.warning.c_str());
         session.cut_note = cut_note(automaton, !loaded.warning.empty());

@@ -39,6 +39,27 @@ void rule_command(Automaton& automaton, Session& session);
 // well): the current rule file again, the cells kept.
 void reload_rules_command(Automaton& automaton, Session& session,
                           RuleErrors errors = RuleErrors::Box);
+// Return in the rule entry (T): the entry's text as a rule string becomes the rule set, through
+// the converter cellsim-rule uses, for the used part as it is; the cells stay. A string that
+// cannot be read opens the entry again saying why, and changes nothing.
+void typed_rule_command(Automaton& automaton, Session& session);
+// A rule string as the rule set (T, the recent list): what was wrong, and where, when it could
+// not be; nothing when it became the rule set.
+struct RuleStringProblem {
+    std::string text;
+    std::optional<std::size_t> position;
+};
+std::optional<RuleStringProblem> apply_rule_string(Automaton& automaton, Session& session,
+                                                   const std::string& text);
+// L's load without the dialog: a grid file into the cells, undoably.
+void load_grid_command(Automaton& automaton, Session& session, const std::string& path);
+// The recent list's item `index`: a rule file loaded (and, asked once, the grid of the same name
+// beside it), a grid loaded, or a rule string made the rule set. What fails says so in a box.
+void recent_command(Automaton& automaton, Session& session, std::size_t index);
+// Return in the fill entry (Ctrl+F): the shares the next random fills use, checked against the
+// rule set; an empty entry goes back to the density. Shares that cannot be read, or name no
+// type, open the entry again saying why.
+void fill_shares_command(const Automaton& automaton, Session& session);
 // L: a text or bitmap grid file into the cells.
 void grid_loading_command(Automaton& automaton, Session& session);
 // S: the grid as savefile.bmp, and a message saying how that went.

@@ -21,6 +21,10 @@ RandomMode load_random_mode() {
     return read_random_mode(std::string(".") + OTHER_PATH_SEPARATOR + "settings.ini");
 }
 
+bool load_rules_palette() {
+    return read_rules_palette(std::string(".") + OTHER_PATH_SEPARATOR + "settings.ini");
+}
+
 namespace {
 
 void timer_tick() { tick_count.fetch_add(1); }

@@ -16,6 +16,8 @@ extern std::atomic<std::int32_t> tick_count;
 WindowSize load_window_size();
 // settings.ini's [Step] random= in the current folder: where the step's numbers come from.
 RandomMode load_random_mode();
+// settings.ini's [Display] palette=rules in the current folder.
+bool load_rules_palette();
 
 // The library, keyboard, mouse, timer, tick and a window of the given size (windowed, else safe
 // mode) with the default palette. The exit code when there is no window (said on stderr, and in

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+
 #include "automaton/automaton.hpp"
 
 namespace cellsim {
@@ -24,15 +26,26 @@ void random_fill_box(Automaton& automaton, std::uint32_t seed, std::int32_t perc
                      std::int32_t left, std::int32_t top, std::int32_t width,
                      std::int32_t height);
 
-// The fill key's state: its density and how many fills were made, which seeds the next one.
+// The fill key's state: its density, or the types and shares chosen with Ctrl+F instead, and
+// how many fills were made, which seeds the next one.
 class FillSettings {
 public:
     std::int32_t percent() const { return kFillDensities[index_]; }
+    // A density key goes back from the chosen shares to the density.
     void denser() {
+        shares_.clear();
         if (index_ + 1 < kFillDensities.size()) ++index_;
     }
     void sparser() {
+        shares_.clear();
         if (index_ > 0) --index_;
+    }
+    // "tree=0.6,fire=0.01" as cellsim-run's --fill takes it; empty for the density.
+    const std::string& shares() const { return shares_; }
+    void choose_shares(std::string shares) { shares_ = std::move(shares); }
+    // How the panel says what the next fill does: "50%" or the shares.
+    std::string describe() const {
+        return shares_.empty() ? std::to_string(percent()) + "%" : shares_;
     }
     // The n-th fill since the program started uses seed n: the same presses give the same grids
     // in every run.
@@ -41,6 +54,7 @@ public:
 private:
     std::size_t index_ = 3;  // 50%
     std::uint32_t fills_ = 0;
+    std::string shares_;
 };
 
 }  // namespace cellsim

@@ -17,6 +17,10 @@ void draw_frame_contents(const Automaton& automaton, Session& session, const Vie
                          BITMAP* bitmap) {
     clear_to_color(bitmap, makecol(255, 255, 255));
     draw_cells(automaton, viewport, bitmap);
+    if (session.view.grid_lines) {
+        draw_grid_lines(viewport, bitmap);
+        outline_cell_at(viewport, session.view.last.mouse_x, session.view.last.mouse_y, bitmap);
+    }
     session.normalise_paint_type(automaton);
     draw_status_line(automaton, session.paint_type, bitmap);
 }

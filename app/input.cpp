@@ -74,6 +74,16 @@ constexpr std::array kBindings = {
                "save a picture of the window as PNG"},
     KeyBinding{KEY_F11, Either, Either, Pressed, Command::Record, "F11",
                "start or stop recording the window as a GIF"},
+    KeyBinding{KEY_T, Up, Up, Pressed, Command::TypeRule, "T",
+               "type a rule string (B3/S23, B2/S/C3, R5,C0,...)"},
+    KeyBinding{KEY_W, Up, Up, Pressed, Command::RulesInWords, "W",
+               "the rules in words (arrows scroll)"},
+    KeyBinding{KEY_G, Up, Up, Pressed, Command::GridLines, "G",
+               "grid lines and the cell under the pointer outlined"},
+    KeyBinding{KEY_F, Down, Either, Pressed, Command::FillChoices, "Ctrl+F",
+               "random fill's types and shares (tree=0.6,fire=0.01)"},
+    KeyBinding{KEY_O, Up, Up, Pressed, Command::Recent, "O",
+               "rule files, grids and rule strings used last"},
 };
 
 bool fits(Modifier wanted, bool was_down) {

@@ -46,7 +46,14 @@ enum class Command {
     // Pictures of the view.
     Screenshot,
     Record,       // starts or stops an animated GIF
+    TypeRule,     // the entry for a rule string
+    RulesInWords, // the rule set in words, over the grid
+    GridLines,    // lines between cells where they are wide enough, on or off
+    FillChoices,  // the entry for the random fill's types and shares
+    Recent,       // the list of rule files, grids and rule strings used last
 };
+// The last command above: tables indexed by command are sized by it.
+inline constexpr Command kLastCommand = Command::Recent;
 
 // How a modifier must be for a row: as the key went down, not as it is now. Ctrl+R let go of
 // Ctrl first is still Ctrl+R until R is let go.

@@ -19,6 +19,7 @@
 #include "automaton/generation.hpp"
 #include "files/bitmap_ptr.hpp"
 #include "io/atomic_file.hpp"
+#include "io/input_file.hpp"
 
 namespace {
 
@@ -67,7 +68,15 @@ int run(int argc, char** argv, cellsim::WindowSize window, unsigned seed) {
         return kNoMemory;
     }
     Session session;
+    session.rules_palette = load_rules_palette();
+    session.recent_path = std::string(".") + OTHER_PATH_SEPARATOR + kRecentPath;
+    // A list that cannot be read starts empty: it only saves a few dialogs.
+    constexpr std::uint64_t kRecentMaxBytes = 64 * 1024;
+    if (const WholeFile kept = read_whole_file(session.recent_path, kRecentMaxBytes);
+        kept.error == InputError::None)
+        session.recent = RecentList::parse(kept.bytes);
     session.rules_loaded(*rules);
+    session.remember({RecentItem::Kind::Rules, *rules});
     session.grid_saved(*automaton);  // the grid as the rule file leaves it holds no work to lose
     session.cut_note = cut_note(*automaton);
     run_main_loop(*automaton, session, back_buffer.get());

@@ -17,7 +17,13 @@
 #include "app/paint.hpp"
 #include "app/view_input.hpp"
 #include "app/speed.hpp"
+#include "app/rules_view.hpp"
+#include "app/text_entry.hpp"
 #include "app/title.hpp"
+#include "rules/rules_in_words.hpp"
+#include "view/rules_overlay.hpp"
+#include "view/rules_palette.hpp"
+#include "view/text_entry.hpp"
 #include "view/viewport.hpp"
 
 namespace cellsim {
@@ -34,8 +40,13 @@ constexpr std::int32_t kBehindTicks = 2;
 
 PanelInfo panel_info(const Session& session) {
     return {session.generation, session.running ? session.speed.label() : "paused",
-            session.fill.percent(),
-            session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error};
+            session.fill.describe(),
+            session.reload_error.empty() ? "" : "Rules not reloaded:\n" + session.reload_error,
+            session.paint_type};
+}
+
+std::vector<OverlayLine> overlay_lines(const Automaton& automaton, const BITMAP* bitmap) {
+    return rules_overlay_lines(rules_in_words(automaton), overlay_columns(bitmap->w));
 }
 
 void draw_frame(const Automaton& automaton, Session& session, Desk& desk) {
@@ -44,6 +55,27 @@ void draw_frame(const Automaton& automaton, Session& session, Desk& desk) {
     draw_frame_contents(automaton, session, viewport, back_buffer);
     draw_edit_overlay(automaton, session, viewport, back_buffer);
     draw_view_overlays(automaton, session.view, panel_info(session), back_buffer);
+    if (session.recent_picker.shown()) {
+        std::vector<OverlayLine> lines;
+        for (std::size_t i = 0; i < session.recent.items().size(); ++i) {
+            const RecentItem& item = session.recent.items()[i];
+            lines.push_back({std::to_string(i + 1) + " " + std::string(kind_word(item.kind)) +
+                             ": " + item.value});
+        }
+        if (lines.empty()) lines.push_back({"nothing used yet"});
+        draw_rules_overlay(back_buffer, lines, 0,
+                           "Used last: press its number (any other key closes this)");
+    }
+    if (session.rules_view.shown()) {
+        const std::vector<OverlayLine> lines = overlay_lines(automaton, back_buffer);
+        session.rules_view.laid_out(lines.size(), overlay_rows(back_buffer->h));
+        draw_rules_overlay(back_buffer, lines, session.rules_view.first());
+    }
+    if (session.entry.shown()) {
+        const TextEntry& e = session.entry;
+        draw_text_entry(back_buffer,
+                        {e.prompt(), e.text(), e.caret(), e.problem(), e.problem_at()});
+    }
     acquire_screen();
     blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
     release_screen();
@@ -82,6 +114,10 @@ bool opens_window(Command command) {
         case Command::Quit:
         case Command::SaveAs:
         case Command::ReloadRules:
+        case Command::TypeRule:
+        case Command::RulesInWords:
+        case Command::FillChoices:
+        case Command::Recent:
             return true;
         case Command::None:
         case Command::Step:
@@ -107,6 +143,7 @@ bool opens_window(Command command) {
         case Command::Reset:
         case Command::StepMany:
         case Command::Record:
+        case Command::GridLines:
             return false;
         case Command::PasteFile:
         case Command::SetStepMany:
@@ -117,10 +154,26 @@ bool opens_window(Command command) {
     return false;
 }
 
+// The keys typed before the entry opened (the T that opened it among them) are not its text.
+void open_entry(Session& session, EntryFor purpose, const char* prompt, const std::string& text) {
+    clear_keybuf();
+    session.entry_for = purpose;
+    session.entry.open(prompt, text);
+}
+
 // A generation that ran out of memory: the box, and the program goes on. True when it was shown.
 bool say_if_out_of_memory(const Outcome& made) {
     if (made) return false;
     show_error_box(kNoMemoryTitle, made.message + "\n");
+    return true;
+}
+
+// Shares whose types the rule set lacks (it changed since Ctrl+F): a box says so. True when
+// it was shown.
+bool say_if_not_filled(const Outcome& filled) {
+    if (filled) return false;
+    if (filled.out_of_memory) return say_if_out_of_memory(filled);
+    show_message(filled.message);
     return true;
 }
 
@@ -165,13 +218,13 @@ bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) 
             if (!clear_selection(session, automaton)) session.clear(automaton);
             break;
         case Command::RandomFill:
-            if (!fill_selection(session, automaton)) session.random_fill(automaton);
+            if (!fill_selection(session, automaton)) return say_if_not_filled(session.random_fill(automaton));
             break;
         case Command::SparserFill:
-            if (!fill_selection(session, automaton, -1)) session.random_fill(automaton, -1);
+            if (!fill_selection(session, automaton, -1)) return say_if_not_filled(session.random_fill(automaton, -1));
             break;
         case Command::DenserFill:
-            if (!fill_selection(session, automaton, +1)) session.random_fill(automaton, +1);
+            if (!fill_selection(session, automaton, +1)) return say_if_not_filled(session.random_fill(automaton, +1));
             break;
         case Command::SaveAs:
             save_as_command(automaton, session);
@@ -199,6 +252,22 @@ bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) 
         case Command::Screenshot:
         case Command::Record:
             return apply_desk_command(command, session, automaton, desk);
+        case Command::TypeRule:
+            open_entry(session, EntryFor::Rule, "Rule:", session.rule_string);
+            break;
+        case Command::RulesInWords:
+            session.rules_view.open();
+            break;
+        case Command::GridLines:
+            session.view.grid_lines = !session.view.grid_lines;
+            break;
+        case Command::Recent:
+            session.recent_picker.open();
+            break;
+        case Command::FillChoices:
+            open_entry(session, EntryFor::FillShares, "Fill (type=fraction,...; empty: density):",
+                       session.fill.shares());
+            break;
         case Command::None:
             break;
     }
@@ -218,11 +287,61 @@ void reclaim(BackgroundRun& background, Session& session) {
     session.sync_generation();
 }
 
+// One tick of the recent list: the digit key down, if any, picks.
+std::optional<std::size_t> pick_recent(Session& session) {
+    std::optional<int> digit;
+    bool other = mouse_b != 0;
+    for (int k = 0; k < KEY_MAX; ++k) {
+        if (!key[k]) continue;
+        if (k >= KEY_1 && k <= KEY_9)
+            digit = k - KEY_1 + 1;
+        else if (k >= KEY_1_PAD && k <= KEY_9_PAD)
+            digit = k - KEY_1_PAD + 1;
+        else
+            other = true;
+    }
+    return session.recent_picker.tick(digit, other, session.recent.items().size());
+}
+
+// The entry's text accepted: what it is for, done with the model taken back from a run.
+void accept_entry(Automaton& automaton, Session& session, BackgroundRun& background) {
+    reclaim(background, session);
+    switch (session.entry_for) {
+        case EntryFor::Rule:
+            typed_rule_command(automaton, session);
+            break;
+        case EntryFor::FillShares:
+            fill_shares_command(automaton, session);
+            break;
+    }
+}
+
 void handle_tick(Automaton& automaton, Session& session, BackgroundRun& background,
                  std::int64_t tick, Desk& desk) {
     session.tick();
     poll_mouse();
     poll_keyboard();
+    // An open entry or overlay takes every key; the automaton goes on running meanwhile.
+    if (session.entry.takes_input() || session.rules_view.takes_input() ||
+        session.recent_picker.takes_input()) {
+        if (session.recent_picker.takes_input()) {
+            if (const auto picked = pick_recent(session)) {
+                reclaim(background, session);
+                recent_command(automaton, session, *picked - 1);
+            }
+        } else if (session.entry.takes_input()) {
+            if (entry_tick(session.entry) == TextEntry::Outcome::Accepted)
+                accept_entry(automaton, session, background);
+        } else {
+            session.rules_view.tick(read_rules_view_input());
+        }
+        if (!session.entry.takes_input() && !session.rules_view.takes_input() &&
+            !session.recent_picker.takes_input())
+            session.keys.settle(read_keyboard());
+        if (session.running && !session.speed.fastest() && !background.released())
+            say_if_out_of_memory(session.run_paced(automaton));
+        return;
+    }
     if (view_tick(session.view, automaton)) return;  // the help screen has the input
     follow_wheel(session);
     const bool over_panel = panel_covers(session.view, mouse_x, mouse_y);
@@ -291,7 +410,8 @@ void handle_pending_ticks(Automaton& automaton, Session& session, BackgroundRun&
 // that changes every frame cannot be read anyway.
 class TitleKeeper {
 public:
-    void update(const Session& session) {
+    // `shown`: the model as drawn, read only when the title may change.
+    void update(const Session& session, const Automaton& shown) {
         const auto now = RateMeter::Clock::now();
         if (session.running != was_running_) {
             rate_.reset();
@@ -299,7 +419,7 @@ public:
         }
         const double rate = session.running ? rate_.update(now, session.generation) : 0.0;
         if (session.running && now - set_at_ < std::chrono::milliseconds(250)) return;
-        std::string title = window_title(session, rate);
+        std::string title = window_title(session, rate, non_default_cells(shown));
         if (title == shown_) return;
         set_window_title(title.c_str());
         shown_ = std::move(title);
@@ -313,6 +433,21 @@ private:
     RateMeter::Clock::time_point set_at_{};
 };
 
+// With palette=rules, the palette follows the rule set: set again whenever one loads.
+class PaletteKeeper {
+public:
+    void update(const Automaton& automaton, const Session& session) {
+        if (!session.rules_palette || session.rules_loads == made_for_) return;
+        PALETTE palette;
+        make_rules_palette(automaton.cell_types, palette);
+        set_palette(palette);
+        made_for_ = session.rules_loads;
+    }
+
+private:
+    std::uint64_t made_for_ = 0;
+};
+
 }  // namespace
 
 void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) {
@@ -320,6 +455,7 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
     Desk desk(back_buffer);
     FrameCopy frame;
     TitleKeeper title;
+    PaletteKeeper palette;
     std::int64_t ticks = 0;
     std::int64_t released_at = 0;  // the generation when the background run last took over
     // Return that chose the rule file in the start-up dialog is no Enter for the program.
@@ -334,10 +470,11 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
         }
         const bool away = background.released();
         const Automaton& shown = away ? frame.shown(background) : automaton;
+        palette.update(shown, session);
         draw_frame(shown, session, desk);
         if (session.running) ++session.totals.frames;
         if (away) session.generation = released_at + background.made();
-        title.update(session);
+        title.update(session, shown);
         wait_for_tick();
         handle_pending_ticks(automaton, session, background, ticks, desk);
         follow_out_of_memory(background, session);

@@ -1,9 +1,12 @@
 #include "app/session.hpp"
 
+#include <filesystem>
 #include <new>
 #include <string_view>
 
 #include "app/paint.hpp"
+#include "files/random_fill.hpp"
+#include "files/whole_file.hpp"
 
 namespace cellsim {
 
@@ -132,15 +135,29 @@ void Session::clear(Automaton& automaton) {
     if (changed) changed_by_hand();
 }
 
-void Session::random_fill(Automaton& automaton, int density) {
+Outcome Session::random_fill(Automaton& automaton, int density) {
     if (density > 0) fill.denser();
     if (density < 0) fill.sparser();
+    std::vector<TypeShare> shares;
+    if (!fill.shares().empty()) {
+        auto parsed = parse_fill(fill.shares());
+        if (auto* message = std::get_if<std::string>(&parsed))
+            return Outcome::failure("Random fill " + fill.shares() + ": " + *message);
+        auto resolved = resolve_fill(automaton, std::get<std::vector<FillShare>>(parsed));
+        if (auto* message = std::get_if<std::string>(&resolved))
+            return Outcome::failure("Random fill " + fill.shares() + ": " + *message);
+        shares = std::move(std::get<std::vector<TypeShare>>(resolved));
+    }
     const std::uint32_t seed = fill.next_seed();
     const bool changed = history.record(ChangeKind::Fill, automaton, [&] {
-        cellsim::random_fill(automaton, seed, fill.percent());
+        if (fill.shares().empty())
+            cellsim::random_fill(automaton, seed, fill.percent());
+        else
+            cellsim::random_fill(automaton, shares, seed);
         return true;
     });
     if (changed) changed_by_hand();
+    return Outcome::success();
 }
 
 void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,
@@ -163,8 +180,28 @@ void Session::paint(Automaton& automaton, const Viewport& viewport, bool left, b
     if (changed) changed_by_hand();
 }
 
+void Session::remember(RecentItem item) {
+    if (item.kind != RecentItem::Kind::RuleString) {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(item.value, error);
+        if (!error) item.value = absolute.lexically_normal().string();
+    }
+    recent.add(std::move(item));
+    if (!recent_path.empty()) write_whole_file(recent_path, recent.text());
+}
+
+void Session::rule_typed(const std::string& canonical) {
+    rule_string = canonical;
+    rules_path.clear();
+    ++rules_loads;
+    history.rules_changed();
+    rule_watch.watch({});
+    reload_error.clear();
+}
+
 void Session::rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read) {
     rules_path = path;
+    rule_string.clear();
     ++rules_loads;
     history.rules_changed();
     rule_watch.watch(path);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/view_input.hpp"
@@ -12,9 +13,12 @@
 #include "app/fill.hpp"
 #include "app/history.hpp"
 #include "app/input.hpp"
+#include "app/recent.hpp"
 #include "app/rule_watch.hpp"
+#include "app/rules_view.hpp"
 #include "app/speed.hpp"
 #include "app/stroke.hpp"
+#include "app/text_entry.hpp"
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 
@@ -23,6 +27,12 @@ namespace cellsim {
 // Ticks Space waits between two generations while it is held (about six a second at 30 Hz).
 inline constexpr std::int32_t kStepCooldownTicks = 5;
 
+// What the entry's accepted text becomes.
+enum class EntryFor : std::uint8_t {
+    Rule,        // a rule string, the rule set at once
+    FillShares,  // the types and shares of the random fill
+};
+
 struct Session {
     // The cell-type index the left button paints. The wheel moves it by one without bounds; it is
     // brought back into range once per frame, before drawing (normalise_paint_type).
@@ -30,6 +40,18 @@ struct Session {
     bool quit = false;               // set by Esc; the loop ends at the top of the next frame
     std::int32_t step_cooldown = 0;  // ticks before Space may compute another generation
     ViewState view;                  // zoom, pan, the information panel and the help screen
+
+    // The one-line entry (T and the like) and what its text is for.
+    TextEntry entry;
+    EntryFor entry_for = EntryFor::Rule;
+    RulesView rules_view;  // W
+    bool rules_palette = false;  // settings.ini [Display] palette=rules
+
+    // O: what was used last, kept in recent_path (none: not kept).
+    RecentList recent;
+    std::string recent_path;
+    RecentPicker recent_picker;
+    std::set<std::string> grid_offered;  // rule files whose grid beside them was offered
 
     // Running, rewinding, editing.
     bool running = false;
@@ -60,6 +82,8 @@ struct Session {
     bool auto_reload = false;
     RuleFileWatch rule_watch;
     std::string reload_error;  // why auto-reload last failed, until a rule file loads
+    // The rule string typed last (T), as this program spells it; empty once a rule file loads.
+    std::string rule_string;
     // Said in the title while the rule file or the last grid file loaded is cut to the window
     // (cut_note in title.hpp); empty when nothing is cut.
     std::string cut_note;
@@ -81,8 +105,10 @@ struct Session {
     Outcome undo(Automaton& automaton);
     Outcome redo(Automaton& automaton);
     void clear(Automaton& automaton);
-    // 5, Shift+5, Ctrl+5: a random fill at the current density, after moving it by `density`.
-    void random_fill(Automaton& automaton, int density = 0);
+    // 5, Shift+5, Ctrl+5: a random fill at the current density, after moving it by `density`;
+    // 5 with shares chosen (Ctrl+F), with those. Shares whose types the rule set no longer has
+    // fill nothing: the outcome says why.
+    Outcome random_fill(Automaton& automaton, int density = 0);
     // Painting and erasing on one tick: each held button's stroke moves to pixel (px, py).
     void paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,
                std::int64_t px, std::int64_t py);
@@ -92,6 +118,11 @@ struct Session {
     // A rule file was loaded: Ctrl+R and auto-reload read it from now on. `as_read`: the
     // file's state looked at before it was read, when that was done.
     void rules_loaded(const std::string& path, std::optional<RuleFileWatch::State> as_read = {});
+    // An item used: first in the recent list, and the list written to recent_path (a file that
+    // cannot be written only loses the list).
+    void remember(RecentItem item);
+    // A typed rule string became the rule set: no rule file to reload or watch any more.
+    void rule_typed(const std::string& canonical);
     // Auto-reload could not read the rule file: the title says so, the panel says why.
     void reload_failed(const std::string& message) { reload_error = message; }
     void sync_generation() { generation = history.generation(); }

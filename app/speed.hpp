@@ -14,8 +14,10 @@ namespace cellsim {
 
 inline constexpr std::int32_t kTicksPerSecond = 30;
 
-// Generations a second; 0 is as fast as it goes (several generations per frame).
-inline constexpr std::array<std::int32_t, 8> kSpeeds = {1, 2, 5, 10, 20, 30, 60, 0};
+// Generations a second; 0 is as fast as it goes (several generations per frame). The steps
+// above 60 fill the gap to the maximum, where Life is still slow enough to watch it change.
+inline constexpr std::array<std::int32_t, 15> kSpeeds = {
+    1, 2, 5, 10, 20, 30, 60, 100, 200, 500, 1000, 2000, 5000, 10000, 0};
 
 class Speed {
 public:

@@ -5,13 +5,18 @@
 #include <filesystem>
 
 #include "app/edits.hpp"
+#include "automaton/population.hpp"
 
 namespace cellsim {
 
-std::string window_title(const Session& session, double generations_per_second) {
-    if (session.rules_path.empty()) return kProgramName;
-    std::string title = std::filesystem::path(session.rules_path).filename().string();
+std::string window_title(const Session& session, double generations_per_second,
+                         std::optional<std::int64_t> population) {
+    if (session.rules_path.empty() && session.rule_string.empty()) return kProgramName;
+    std::string title = session.rules_path.empty()
+                            ? session.rule_string
+                            : std::filesystem::path(session.rules_path).filename().string();
     title += " - generation " + std::to_string(session.generation);
+    if (population) title += " - population " + std::to_string(*population);
     if (session.running) {
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.1f", generations_per_second);
@@ -27,6 +32,15 @@ std::string window_title(const Session& session, double generations_per_second) 
     if (const std::string note = edit_note(session); !note.empty()) title += " - " + note;
     if (!session.recording.empty()) title += " - recording " + session.recording;
     return title + " - " + kProgramName;
+}
+
+std::int64_t non_default_cells(const Automaton& automaton) {
+    const Population counted = count_population(automaton);
+    std::int64_t defaults = 0;
+    if (automaton.default_cell >= 0 &&
+        static_cast<std::size_t>(automaton.default_cell) < counted.of_type.size())
+        defaults = counted.of_type[static_cast<std::size_t>(automaton.default_cell)];
+    return counted.total() - defaults;
 }
 
 std::string cut_note(const Automaton& automaton, bool grid_file_cut) {

@@ -94,7 +94,7 @@ ViewOutcome move_view(ViewState& state, const Automaton& a, const ViewInput& in)
           (in.down ? step_y : 0) - (in.up ? step_y : 0));
     // The cells follow the pointer.
     if (in.middle && last.middle) v.pan(last.mouse_x - in.mouse_x, last.mouse_y - in.mouse_y);
-    if (pressed(in.fit, last.fit)) v.fit();
+    if (pressed(in.fit, last.fit) && !in.ctrl) v.fit();  // Ctrl+F is the fill's entry
     if (pressed(in.panel, last.panel)) {
         state.panel_shown = !state.panel_shown;
         state.history.clear();  // the plot shows only what was recorded in one stretch

@@ -41,6 +41,7 @@ struct ViewInput {
 struct ViewState {
     Viewport viewport;  // for the window and used part it was made for (see view_for)
     bool panel_shown = false;
+    bool grid_lines = false;  // G: lines between cells and the cell under the pointer outlined
     HelpState help = HelpState::Hidden;
     PopulationHistory history;  // recorded while the panel is shown
     std::optional<PanelLayout> panel_drawn;  // where the panel was last drawn, if it is shown

@@ -96,4 +96,9 @@ RandomMode read_random_mode(const std::string& path) {
     return RandomMode::Sequential;
 }
 
+bool read_rules_palette(const std::string& path) {
+    const std::optional<std::string> value = ini_read_string(path, "Display", "palette");
+    return value && same_name(*value, "rules");
+}
+
 }  // namespace cellsim

@@ -37,4 +37,8 @@ WindowSize read_window_size(const std::string& path);
 // nothing, keeps the default order (RandomMode::Sequential).
 RandomMode read_random_mode(const std::string& path);
 
+// [Display] palette: rules (in any letter case) for the 8-bit palette made of the rule set's
+// colours; anything else, or nothing, keeps the library's default palette.
+bool read_rules_palette(const std::string& path);
+
 }  // namespace cellsim

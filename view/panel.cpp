@@ -13,8 +13,8 @@ namespace cellsim {
 namespace {
 
 constexpr std::int32_t kPadding = 4;
-// generation, speed, fill density, zoom, cell under the pointer
-constexpr std::int32_t kHeaderLines = 5;
+// generation, speed, fill density, zoom, paint type, cell under the pointer
+constexpr std::int32_t kHeaderLines = 6;
 constexpr std::int32_t kPlotHeight = 64;
 constexpr std::int32_t kAxisHeight = 2 + kPanelLineHeight;  // the generations below the plot
 constexpr std::int32_t kSwatch = 8;
@@ -38,6 +38,13 @@ std::string cell_line(const Automaton& a, const Viewport& viewport, std::int64_t
     if (v >= 0 && static_cast<std::size_t>(v) < names.size())
         return line + names[static_cast<std::size_t>(v)];
     return line + "no type (" + std::to_string(v) + ")";
+}
+
+std::string paint_line(std::int32_t paint_type, const std::vector<std::string>& names) {
+    std::string line = "Paint type: " + std::to_string(paint_type) + " ";
+    if (paint_type >= 0 && static_cast<std::size_t>(paint_type) < names.size())
+        return line + names[static_cast<std::size_t>(paint_type)];
+    return line + "(no type)";
 }
 
 void text(BITMAP* b, const std::string& s, std::int32_t x, std::int32_t y, int colour) {
@@ -196,8 +203,8 @@ PanelLayout draw_panel(const Automaton& a, const PanelInfo& info, const Viewport
     std::int32_t y = layout.top + kPadding;
     for (const std::string& line :
          {"Generation " + std::to_string(info.generation), "Speed: " + info.speed,
-          "Random fill: " + std::to_string(info.fill_percent) + "%",
-          "Zoom: x" + std::to_string(viewport.zoom()),
+          "Random fill: " + info.fill,
+          "Zoom: x" + std::to_string(viewport.zoom()), paint_line(info.paint_type, names),
           cell_line(a, viewport, pointer_x, pointer_y, names)}) {
         text(b, line.substr(0, kLineChars), x, y, white());
         y += kPanelLineHeight;

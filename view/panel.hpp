@@ -17,8 +17,9 @@ namespace cellsim {
 struct PanelInfo {
     std::int64_t generation = 0;
     std::string speed;  // as the program words its speed ("paused", "10 per second", ...)
-    std::int32_t fill_percent = 0;  // the density the next random fill uses
+    std::string fill;               // what the next random fill uses: "50%", "tree=0.6,fire=0.01"
     std::string notice;             // below the plot, in full (why the rules were not reloaded)
+    std::int32_t paint_type = 0;    // what the left button paints
 };
 
 // Where the panel's parts land, so that tests (and screenshots) know where to look.
@@ -43,8 +44,8 @@ PanelLayout panel_layout(std::int32_t bitmap_width, std::int32_t bitmap_height,
 // A notice as the panel's lines: its own lines, each cut into pieces that fit the panel.
 std::vector<std::string> notice_lines(const std::string& notice);
 
-// Draws the panel: the generation, the speed, the random fill's density, the zoom, the cell under
-// the pointer (window pixel
+// Draws the panel: the generation, the speed, the random fill's density, the zoom, the paint type
+// by number and name, the cell under the pointer (window pixel
 // pointer_x, pointer_y) with its type, one row per cell type (swatch, name, count of the newest
 // sample of `history`) and the plot of the history, each type in its colour. Returns where it went.
 PanelLayout draw_panel(const Automaton& automaton, const PanelInfo& info,

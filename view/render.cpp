@@ -107,6 +107,40 @@ void draw_cells(const Automaton& a, const Viewport& viewport, BITMAP* bitmap, Ce
         fill_with_rectangles(a, bitmap, column_bands, row_bands, colours);
 }
 
+void draw_grid_lines(const Viewport& viewport, BITMAP* bitmap) {
+    if (!viewport.drawable()) return;
+    const Clip clip = clip_of(bitmap);
+    const int grey = makecol(128, 128, 128);
+    const Axis columns = viewport.columns(), rows = viewport.rows();
+    // Only as far as the cells reach: the white beyond the used part stays white.
+    const std::int64_t top = std::max(clip.top, viewport.origin_y());
+    const std::int64_t bottom = std::min(clip.bottom - 1, viewport.origin_y() + rows.extent());
+    const std::int64_t left = std::max(clip.left, viewport.origin_x());
+    const std::int64_t right = std::min(clip.right - 1, viewport.origin_x() + columns.extent());
+    if (columns.size() >= kGridLineMinCell && top <= bottom)
+        for (const Band& b : visible_bands(columns, viewport.origin_x(), clip.left, clip.right))
+            if (b.first == viewport.origin_x() + columns.start(b.cell))
+                vline(bitmap, static_cast<int>(b.first), static_cast<int>(top),
+                      static_cast<int>(bottom), grey);
+    if (rows.size() >= kGridLineMinCell && left <= right)
+        for (const Band& b : visible_bands(rows, viewport.origin_y(), clip.top, clip.bottom))
+            if (b.first == viewport.origin_y() + rows.start(b.cell))
+                hline(bitmap, static_cast<int>(left), static_cast<int>(b.first),
+                      static_cast<int>(right), grey);
+}
+
+void outline_cell_at(const Viewport& viewport, std::int64_t px, std::int64_t py, BITMAP* bitmap) {
+    if (viewport.columns().size() < kGridLineMinCell || viewport.rows().size() < kGridLineMinCell)
+        return;
+    const auto cell = viewport.cell_at(px, py);
+    if (!cell) return;
+    const CellRect r = viewport.cell_rect(cell->x, cell->y);
+    const auto x1 = static_cast<int>(r.x1), y1 = static_cast<int>(r.y1);
+    const auto x2 = static_cast<int>(r.x2), y2 = static_cast<int>(r.y2);
+    rect(bitmap, x1, y1, x2, y2, makecol(255, 255, 255));
+    rect(bitmap, x1 + 1, y1 + 1, x2 - 1, y2 - 1, makecol(0, 0, 0));
+}
+
 void draw_status_line(const Automaton& a, std::int32_t paint_type, BITMAP* bitmap) {
     const auto types = static_cast<std::int64_t>(a.cell_types.size());
     int colour = makecol(kGrey, kGrey, kGrey);

@@ -147,11 +147,9 @@ TEST(Ticks, KeysHeldWhenADialogClosesWereMeantForIt) {
 }
 
 TEST(Table, EveryCommandHasAKeyAndEveryKeyOneMeaning) {
-    // Room for every command a row may name, however many are added later.
-    std::vector<int> bound(256, 0);
+    std::vector<int> bound(static_cast<std::size_t>(kLastCommand) + 1, 0);
     for (const KeyBinding& row : key_bindings()) ++bound.at(static_cast<std::size_t>(row.command));
-    for (std::size_t c = 1; c <= static_cast<std::size_t>(Command::Record); ++c)
-        EXPECT_GT(bound[c], 0) << "command " << c;
+    for (std::size_t c = 1; c < bound.size(); ++c) EXPECT_GT(bound[c], 0) << "command " << c;
     // No two rows of the same trigger take the same key with the same modifiers.
     for (const KeyBinding& a : key_bindings()) {
         for (const KeyBinding& b : key_bindings()) {

@@ -1,5 +1,8 @@
 #include "app/fill.hpp"
 
+#include "app/session.hpp"
+#include "files/random_fill.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -81,6 +84,43 @@ TEST(FillSettings, DensitiesStopAtTheEndsAndEachFillHasItsOwnSeed) {
     EXPECT_EQ(fill.percent(), 100);
     EXPECT_EQ(fill.next_seed(), 1u);
     EXPECT_EQ(fill.next_seed(), 2u);
+}
+
+// Ctrl+F's shares: 5 fills with them, undoably, as cellsim-run's --fill with the same seed;
+// a density key goes back to the density.
+TEST(SessionFill, ChosenSharesFillInsteadOfTheDensity) {
+    Automaton a = four_types();
+    Session session;
+    session.fill.choose_shares("d=0.25,a=0.5");
+    ASSERT_TRUE(session.random_fill(a));
+    EXPECT_EQ(session.fill.describe(), "d=0.25,a=0.5");
+    Automaton want = four_types();
+    random_fill(want, {{3, 0.25}, {0, 0.5}}, 1);  // the first fill's seed
+    for (std::int32_t x = 0; x < a.width; ++x)
+        for (std::int32_t y = 0; y < a.height; ++y)
+            ASSERT_EQ(a.cells.get_cell(x, y), want.cells.get_cell(x, y)) << x << "," << y;
+    const std::vector<std::int64_t> counts = histogram(a);
+    EXPECT_EQ(counts[1], 0) << "b has no share";
+    EXPECT_GT(counts[3], 0);
+    ASSERT_TRUE(session.undo(a));
+    EXPECT_EQ(a.cells.get_cell(0, 0), 9) << "undone";
+
+    session.random_fill(a, -1);
+    EXPECT_TRUE(session.fill.shares().empty());
+    EXPECT_EQ(session.fill.describe(), "25%");
+}
+
+// The rule set changed since the shares were chosen: nothing is filled, and the reason given.
+TEST(SessionFill, SharesNamingNoTypeFillNothing) {
+    Automaton a = four_types();
+    Session session;
+    session.fill.choose_shares("e=0.5");
+    const Outcome filled = session.random_fill(a);
+    EXPECT_FALSE(filled);
+    EXPECT_FALSE(filled.out_of_memory);
+    EXPECT_EQ(filled.message, "Random fill e=0.5: no cell type is named or numbered e");
+    EXPECT_EQ(a.cells.get_cell(0, 0), 9);
+    EXPECT_FALSE(session.unsaved_changes);
 }
 
 }  // namespace

@@ -10,13 +10,15 @@ namespace {
 TEST(SpeedLadder, PlusAndMinusStopAtTheEnds) {
     Speed speed;
     EXPECT_EQ(speed.label(), "30/s");
-    const std::vector<std::string> up = {"60/s", "max", "max"};
+    const std::vector<std::string> up = {"60/s",    "100/s",   "200/s",    "500/s", "1000/s",
+                                         "2000/s",  "5000/s",  "10000/s",  "max",   "max"};
     for (const std::string& want : up) {
         speed.faster();
         EXPECT_EQ(speed.label(), want);
     }
     EXPECT_TRUE(speed.fastest());
-    const std::vector<std::string> down = {"60/s", "30/s", "20/s", "10/s", "5/s", "2/s", "1/s", "1/s"};
+    const std::vector<std::string> down = {"10000/s", "5000/s", "2000/s", "1000/s", "500/s",
+                                           "200/s", "100/s", "60/s", "30/s", "20/s", "10/s", "5/s", "2/s", "1/s", "1/s"};
     for (const std::string& want : down) {
         speed.slower();
         EXPECT_EQ(speed.label(), want);
@@ -27,7 +29,8 @@ TEST(SpeedLadder, PlusAndMinusStopAtTheEnds) {
 TEST(SpeedLadder, EachSpeedMakesItsGenerationsASecondSpreadOverTheTicks) {
     Speed speed;
     for (int i = 0; i < 10; ++i) speed.slower();  // 1 a second
-    for (const std::int32_t per_second : {1, 2, 5, 10, 20, 30, 60}) {
+    for (const std::int32_t per_second :
+         {1, 2, 5, 10, 20, 30, 60, 100, 200, 500, 1000, 2000, 5000, 10000}) {
         ASSERT_EQ(speed.per_second(), per_second);
         std::int32_t made = 0, most = 0;
         for (int tick = 0; tick < 3 * kTicksPerSecond; ++tick) {

@@ -12,8 +12,7 @@ TEST(WindowTitle, ShowsTheRuleFileTheGenerationAndWhetherAndHowFastItRuns) {
     session.generation = 1234;
     EXPECT_EQ(window_title(session, 0), "life.xml - generation 1234 - paused (speed 30/s) - cellsim");
     session.running = true;
-    session.speed.faster();
-    session.speed.faster();
+    while (!session.speed.fastest()) session.speed.faster();
     session.auto_reload = true;
     EXPECT_EQ(window_title(session, 4321.06),
               "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - cellsim");
@@ -25,6 +24,36 @@ TEST(WindowTitle, ShowsTheRuleFileTheGenerationAndWhetherAndHowFastItRuns) {
     session.rules_loaded("/home/me/rules/life.xml");
     EXPECT_EQ(window_title(session, 4321.06),
               "life.xml - generation 1234 - running 4321.1 gen/s (speed max) - auto-reload - cellsim");
+}
+
+TEST(WindowTitle, GivesThePopulationAfterTheGeneration) {
+    Session session;
+    session.rules_loaded("life.xml");
+    session.generation = 7;
+    EXPECT_EQ(window_title(session, 0, 12),
+              "life.xml - generation 7 - population 12 - paused (speed 30/s) - cellsim");
+    Automaton a(6, 4);
+    a.cell_types.resize(3);
+    a.width = 5;
+    a.height = 3;
+    a.default_cell = 1;
+    a.fill(1);
+    a.cells.set_cell(0, 0, 0);
+    a.cells.set_cell(4, 2, 2);
+    a.cells.set_cell(1, 1, -3);  // a value naming no type counts too
+    a.cells.set_cell(5, 3, 0);   // beyond the used part: not counted
+    EXPECT_EQ(non_default_cells(a), 3);
+}
+
+// A typed rule string names the rules until a rule file loads again.
+TEST(WindowTitle, NamesATypedRuleInPlaceOfTheFile) {
+    Session session;
+    session.rules_loaded("/home/me/rules/life.xml");
+    session.rule_typed("B36/S23");
+    EXPECT_EQ(window_title(session, 0), "B36/S23 - generation 0 - paused (speed 30/s) - cellsim");
+    EXPECT_TRUE(session.rules_path.empty()) << "Ctrl+R must not bring the old file back";
+    session.rules_loaded("/home/me/rules/life.xml");
+    EXPECT_EQ(window_title(session, 0), "life.xml - generation 0 - paused (speed 30/s) - cellsim");
 }
 
 TEST(WindowTitle, SaysWhileTheGridIsCutToTheWindow) {

@@ -53,19 +53,19 @@ check_row dead "$dead" 0 0 0
 check_row live "$live" 255 255 0
 
 # The plot, below the two rows: live's line in yellow.
-plot_yellow=$(crop "$OUT/panel.rgb" $((PANEL_LEFT + 5)) 73 222 62 |
+plot_yellow=$(crop "$OUT/panel.rgb" $((PANEL_LEFT + 5)) 83 222 62 |
     awk '$1 > 200 && $2 > 200 && $3 < 60 { n++ } END { print n + 0 }')
 [ "$plot_yellow" -gt 0 ] || fail "no yellow line in the plot"
 
 # As fast as it goes, hundreds of generations pass in a frame: the plot still draws a line over
 # its whole width, one sample a frame, and says which generations it covers.
-for _ in $(seq 8); do tap equal; done
+for _ in $(seq 15); do tap equal; done
 tap Return
 sleep 3
 screenshot "$OUT/fast.rgb"
 tap Return
 title | grep -q 'speed max' || fail "not running as fast as it goes: $(title)"
-plot_columns=$(crop "$OUT/fast.rgb" $((PANEL_LEFT + 5)) 83 222 62 |
+plot_columns=$(crop "$OUT/fast.rgb" $((PANEL_LEFT + 5)) 93 222 62 |
     awk '$1 > 200 && $2 > 200 && $3 < 60 { seen[(NR - 1) % 222] = 1 } END { print length(seen) }')
 [ "$plot_columns" -gt 200 ] || fail "at full speed the plot's line covers only $plot_columns of 222 columns"
 find_text "$OUT/fast.rgb" "gen" >/dev/null || fail "no generations under the plot"

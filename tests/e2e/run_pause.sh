@@ -7,7 +7,8 @@ cp "$SRC/examples/life.xml" "$SRC/examples/life.txt" "$SRC/tests/e2e/fixtures/th
 start_with_rules life.xml          # 80x60 cells of 8x8 pixels
 press l
 answer_dialog life.txt             # a glider gun: the grid changes in every generation
-[ "$(title)" = "life.xml - generation 0 - paused (speed 30/s) - cellsim" ] ||
+live=$(tail -n +2 "$WORK/life.txt" | tr ' ' '\n' | grep -c '^1$')   # the first line is the size
+[ "$(title)" = "life.xml - generation 0 - population $live - paused (speed 30/s) - cellsim" ] ||
     fail "title at the start: $(title)"
 
 tap Return
@@ -50,8 +51,10 @@ press space
 
 # As fast as it goes, on a grid where nothing changes by itself: generations pile up, and a
 # click paints while it runs.
-for _ in 1 2 3 4 5 6 7 8; do tap equal; done
-title | grep -q '(speed max)' || fail "eight times faster is not max: $(title)"
+for _ in $(seq 13); do tap equal; done
+title | grep -q '(speed 10000/s)' || fail "the step below max is not 10000/s: $(title)"
+tap equal
+title | grep -q '(speed max)' || fail "fourteen times faster is not max: $(title)"
 press r
 answer_dialog three.xml            # red 0, green 1, blue 2; 32x20 cells of 20x24 pixels
 tap Delete                       # all blue

@@ -85,6 +85,19 @@ TEST_F(Settings, RandomModeFromTheFile) {
     EXPECT_EQ(read_random_mode((dir_ / "missing.ini").string()), RandomMode::Sequential);
 }
 
+TEST_F(Settings, RulesPaletteOnlyWhenAsked) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"[Display]\npalette=rules\n", true},
+        {"[display]\nPalette = RULES\n", true},
+        {"[Display]\npalette=default\n", false},
+        {"[Display]\npalette=rule\n", false},
+        {"[Step]\npalette=rules\n", false},
+        {"", false},
+    };
+    for (const auto& [text, rules] : cases) EXPECT_EQ(read_rules_palette(write(text)), rules) << text;
+    EXPECT_FALSE(read_rules_palette((dir_ / "missing.ini").string()));
+}
+
 TEST_F(Settings, MissingOrIrregularFileGivesTheDefaults) {
     // A FIFO is never opened (that would wait for a writer), nor an over-large file read.
     const std::string fifo = (dir_ / "fifo.ini").string();

@@ -119,7 +119,7 @@ TEST_F(Panel, ShowsEachTypesSwatchNameAndCount) {
     EXPECT_NE(getpixel(b.get(), 319, 0), white());
 }
 
-TEST_F(Panel, HeaderShowsGenerationSpeedFillZoomAndTheCellUnderThePointer) {
+TEST_F(Panel, HeaderShowsGenerationSpeedFillZoomPaintTypeAndTheCellUnderThePointer) {
     Automaton a = sample();
     Viewport zoomed = fitted_view(a);
     zoomed.zoom_in(0, 0);  // 64x40-pixel cells from the top-left corner
@@ -127,13 +127,16 @@ TEST_F(Panel, HeaderShowsGenerationSpeedFillZoomAndTheCellUnderThePointer) {
         Viewport view;
         std::int64_t px, py;
         std::string zoom, cell;
+        std::int32_t paint_type;
+        std::string paint;
     };
     const std::vector<Case> cases = {
-        {fitted_view(a), 3 * 32 + 5, 2 * 20 + 5, "Zoom: x1", "Cell 3,2: green"},
-        {fitted_view(a), 0, 5 * 20, "Zoom: x1", "Cell 0,5: blue"},
-        {fitted_view(a), 319, 199, "Zoom: x1", "Cell 9,9: no type (-1)"},
-        {zoomed, 4 * 64, 6 * 40 - 1, "Zoom: x2", "Cell 4,5: blue"},
-        {zoomed, -1, 10, "Zoom: x2", "Cell: -"},
+        {fitted_view(a), 3 * 32 + 5, 2 * 20 + 5, "Zoom: x1", "Cell 3,2: green", 1,
+         "Paint type: 1 green"},
+        {fitted_view(a), 0, 5 * 20, "Zoom: x1", "Cell 0,5: blue", 2, "Paint type: 2 blue"},
+        {fitted_view(a), 319, 199, "Zoom: x1", "Cell 9,9: no type (-1)", 0, "Paint type: 0 red"},
+        {zoomed, 4 * 64, 6 * 40 - 1, "Zoom: x2", "Cell 4,5: blue", 7, "Paint type: 7 (no type)"},
+        {zoomed, -1, 10, "Zoom: x2", "Cell: -", 1, "Paint type: 1 green"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -142,20 +145,22 @@ TEST_F(Panel, HeaderShowsGenerationSpeedFillZoomAndTheCellUnderThePointer) {
         PanelInfo info;
         info.generation = 42;
         info.speed = "10 per second";
-        info.fill_percent = 25;
+        info.fill = "25%";
+        info.paint_type = c.paint_type;
         draw_panel(a, info, c.view, c.px, c.py, history, b.get());
         const int x = 320 - kPanelWidth + 4;
         EXPECT_TRUE(shows_text(b, x, 4, "Generation 42", white()));
         EXPECT_TRUE(shows_text(b, x, 14, "Speed: 10 per second", white()));
         EXPECT_TRUE(shows_text(b, x, 24, "Random fill: 25%", white()));
         EXPECT_TRUE(shows_text(b, x, 34, c.zoom, white()));
-        EXPECT_TRUE(shows_text(b, x, 44, c.cell, white()));
+        EXPECT_TRUE(shows_text(b, x, 44, c.paint, white()));
+        EXPECT_TRUE(shows_text(b, x, 54, c.cell, white()));
     }
     // 30 columns in 320 pixels: pixel 318 shows the last column, drawn from pixel 309 on.
     a.width = 30;
     const BitmapPtr b = blank(320, 200);
     draw_panel(a, {}, fitted_view(a), 318, 0, {}, b.get());
-    EXPECT_TRUE(shows_text(b, 320 - kPanelWidth + 4, 44, "Cell 29,0:", white()));
+    EXPECT_TRUE(shows_text(b, 320 - kPanelWidth + 4, 54, "Cell 29,0:", white()));
 }
 
 // Why the rules were not reloaded, in full below the plot: each line of the message, cut to the

@@ -215,5 +215,70 @@ TEST_F(Render, ZoomedAndPannedViewsGiveThePixelsOfOneRectanglePerCell) {
     }
 }
 
+// Lines on the first pixel of every cell along an axis whose cells are 4 pixels or more, only
+// over the cells; narrower cells get none.
+TEST_F(Render, GridLinesWhereCellsAreWideEnough) {
+    struct Case {
+        std::int32_t width, height;  // cells in a 40x30 window
+        bool vertical, horizontal;
+    };
+    const std::vector<Case> cases = {
+        {10, 10, true, false},  // 4x3-pixel cells
+        {40, 5, false, true},   // 1x6
+        {8, 6, true, true},     // 5x5
+        {20, 15, false, false}, // 2x2
+        {8, 3, true, true},     // 5x10, a used part that leaves white below it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        Automaton a(40, 30);
+        a.width = c.width;
+        a.height = c.height;
+        const Viewport view = fitted_view(a);
+        const Bitmap b = blank(40, 30);
+        draw_grid_lines(view, b.get());
+        const int grey = makecol(128, 128, 128);
+        for (std::int32_t x = 0; x < c.width; ++x) {
+            const CellRect r = view.cell_rect(x, 0);
+            EXPECT_EQ(pixel(b, static_cast<int>(r.x1), static_cast<int>(r.y1) + 1) == grey,
+                      c.vertical) << "column " << x;
+            if (r.x2 > r.x1 + 1) {
+                EXPECT_NE(pixel(b, static_cast<int>(r.x1) + 1, static_cast<int>(r.y1) + 1), grey)
+                    << "inside the cells of column " << x;
+            }
+        }
+        for (std::int32_t y = 0; y < c.height; ++y) {
+            const CellRect r = view.cell_rect(0, y);
+            EXPECT_EQ(pixel(b, static_cast<int>(r.x1) + 1, static_cast<int>(r.y1)) == grey,
+                      c.horizontal) << "row " << y;
+        }
+        const std::int64_t below = view.rows().extent() + 1;
+        if (below < 30) {
+            EXPECT_EQ(pixel(b, 2, static_cast<int>(below)), 15) << "below the cells";
+        }
+    }
+}
+
+TEST_F(Render, OutlinesTheCellUnderThePointerWhenWideEnough) {
+    Automaton a(40, 30);
+    a.width = 8;
+    a.height = 6;  // 5x5-pixel cells
+    const Bitmap b = blank(40, 30);
+    outline_cell_at(fitted_view(a), 12, 7, b.get());  // cell (2, 1): pixels 10..15, 5..10
+    const int white = makecol(255, 255, 255), black = makecol(0, 0, 0);
+    EXPECT_EQ(pixel(b, 10, 5), white);
+    EXPECT_EQ(pixel(b, 15, 10), white);
+    EXPECT_EQ(pixel(b, 11, 6), black);
+    EXPECT_EQ(pixel(b, 14, 9), black);
+    EXPECT_EQ(pixel(b, 12, 7), 15) << "the cell itself shows";
+    EXPECT_EQ(pixel(b, 9, 5), 15) << "the cell to the left";
+
+    a.width = 20;  // 2-pixel columns: nothing
+    const Bitmap narrow = blank(40, 30);
+    outline_cell_at(fitted_view(a), 12, 7, narrow.get());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(pixel(narrow, x, y), 15);
+}
+
 }  // namespace
 }  // namespace cellsim

@@ -1,4 +1,4 @@
-#include "tools/runner/fill.hpp"
+#include "files/random_fill.hpp"
 
 #include <charconv>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "files/text_grid.hpp"
 
-namespace cellsim::runner {
+namespace cellsim {
 
 namespace {
 
@@ -99,4 +99,4 @@ void random_fill(Automaton& automaton, const std::vector<TypeShare>& shares, std
     replace_cells(automaton, grid);
 }
 
-}  // namespace cellsim::runner
+}  // namespace cellsim
