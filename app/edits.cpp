@@ -175,19 +175,10 @@ bool clear_selection(Session& session, Automaton& automaton) {
     return true;
 }
 
-bool fill_selection(Session& session, Automaton& automaton, int density) {
-    if (!fit_selection(session, automaton)) return false;
-    if (density > 0) session.fill.denser();
-    if (density < 0) session.fill.sparser();
+std::optional<Outcome> fill_selection(Session& session, Automaton& automaton, int density) {
+    if (!fit_selection(session, automaton)) return std::nullopt;
     const CellBox box = *session.edit.selection;
-    const std::uint32_t seed = session.fill.next_seed();
-    const std::int32_t percent = session.fill.percent();
-    const bool changed = session.history.record(ChangeKind::Fill, automaton, [&] {
-        random_fill_box(automaton, seed, percent, box.x, box.y, box.width, box.height);
-        return true;
-    });
-    if (changed) session.changed_by_hand();
-    return true;
+    return session.random_fill(automaton, density, &box);
 }
 
 std::string edit_note(const Session& session) {

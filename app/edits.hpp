@@ -37,9 +37,10 @@ enum class Transform { Clockwise, Anticlockwise, LeftRight, TopBottom };
 // the selection's centre; cells it leaves become the default cell). False with neither.
 bool transform(Session& session, Automaton& automaton, Transform how);
 
-// Delete and 5 with a selection: only its cells. False without one.
+// Delete and 5 with a selection: only its cells. False (or nothing) without one; the fill says
+// how it went, since fill shares the rule set no longer has fill nothing.
 bool clear_selection(Session& session, Automaton& automaton);
-bool fill_selection(Session& session, Automaton& automaton, int density = 0);
+std::optional<Outcome> fill_selection(Session& session, Automaton& automaton, int density = 0);
 
 // "selection 12x7" or "pasting 12x7" for the title; empty with neither.
 std::string edit_note(const Session& session);

@@ -218,14 +218,14 @@ bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) 
             if (!clear_selection(session, automaton)) session.clear(automaton);
             break;
         case Command::RandomFill:
-            if (!fill_selection(session, automaton)) return say_if_not_filled(session.random_fill(automaton));
-            break;
+            if (const auto filled = fill_selection(session, automaton)) return say_if_not_filled(*filled);
+            return say_if_not_filled(session.random_fill(automaton));
         case Command::SparserFill:
-            if (!fill_selection(session, automaton, -1)) return say_if_not_filled(session.random_fill(automaton, -1));
-            break;
+            if (const auto filled = fill_selection(session, automaton, -1)) return say_if_not_filled(*filled);
+            return say_if_not_filled(session.random_fill(automaton, -1));
         case Command::DenserFill:
-            if (!fill_selection(session, automaton, +1)) return say_if_not_filled(session.random_fill(automaton, +1));
-            break;
+            if (const auto filled = fill_selection(session, automaton, +1)) return say_if_not_filled(*filled);
+            return say_if_not_filled(session.random_fill(automaton, +1));
         case Command::SaveAs:
             save_as_command(automaton, session);
             break;

@@ -1,5 +1,6 @@
 #include "app/session.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <string_view>
@@ -135,7 +136,7 @@ void Session::clear(Automaton& automaton) {
     if (changed) changed_by_hand();
 }
 
-Outcome Session::random_fill(Automaton& automaton, int density) {
+Outcome Session::random_fill(Automaton& automaton, int density, const CellBox* box) {
     if (density > 0) fill.denser();
     if (density < 0) fill.sparser();
     std::vector<TypeShare> shares;
@@ -150,10 +151,20 @@ Outcome Session::random_fill(Automaton& automaton, int density) {
     }
     const std::uint32_t seed = fill.next_seed();
     const bool changed = history.record(ChangeKind::Fill, automaton, [&] {
-        if (fill.shares().empty())
+        if (box != nullptr && fill.shares().empty()) {
+            random_fill_box(automaton, seed, fill.percent(), box->x, box->y, box->width, box->height);
+        } else if (box != nullptr) {
+            // Row by row from the box's top-left cell, as the whole grid is drawn from its own.
+            FillDraws draws(shares, to_cell(automaton.default_cell), seed);
+            const std::int32_t right = std::min({box->x + box->width, automaton.width, automaton.cells.columns()});
+            const std::int32_t bottom = std::min({box->y + box->height, automaton.height, automaton.cells.rows()});
+            for (std::int32_t y = std::max(box->y, 0); y < bottom; ++y)
+                for (std::int32_t x = std::max(box->x, 0); x < right; ++x) automaton.cells.set_cell(x, y, draws.next());
+        } else if (fill.shares().empty()) {
             cellsim::random_fill(automaton, seed, fill.percent());
-        else
+        } else {
             cellsim::random_fill(automaton, shares, seed);
+        }
         return true;
     });
     if (changed) changed_by_hand();

@@ -108,7 +108,9 @@ struct Session {
     // 5, Shift+5, Ctrl+5: a random fill at the current density, after moving it by `density`;
     // 5 with shares chosen (Ctrl+F), with those. Shares whose types the rule set no longer has
     // fill nothing: the outcome says why.
-    Outcome random_fill(Automaton& automaton, int density = 0);
+    // Over the whole grid, or only over `box` (the selection); with the fill's shares when they
+    // are set, else at its density.
+    Outcome random_fill(Automaton& automaton, int density = 0, const CellBox* box = nullptr);
     // Painting and erasing on one tick: each held button's stroke moves to pixel (px, py).
     void paint(Automaton& automaton, const Viewport& viewport, bool left, bool right,
                std::int64_t px, std::int64_t py);

@@ -20,8 +20,9 @@ void draw_help(BITMAP* b, std::span<const KeyHelp> keys) {
     textout_ex(b, font, "Keys and mouse (any key closes this help)", kMargin, kMargin, yellow, -1);
     const int top = kMargin + 16;
     const int rows = static_cast<int>(keys.size());
-    // Wider spacing where the window has room for it; the font is 8 pixels high.
-    const int line_height = std::clamp((b->h - top - kMargin) / std::max(rows, 1), 9, 12);
+    // Wider spacing where the window has room for it; the font is 8 pixels high, and its glyphs
+    // keep their bottom row blank, so rows 8 apart still read apart when every row is needed.
+    const int line_height = std::clamp((b->h - top - kMargin) / std::max(rows, 1), 8, 12);
     for (int i = 0; i < rows; ++i) {
         const KeyHelp& k = keys[static_cast<std::size_t>(i)];
         const int y = top + i * line_height;

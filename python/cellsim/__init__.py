@@ -19,7 +19,7 @@ cellsim-run, for any number of threads.
 from __future__ import annotations
 
 import os
-from typing import Optional, Union
+from typing import Mapping, Optional, Union
 
 from ._cellsim import (
     Automaton,
@@ -49,7 +49,12 @@ __version__ = "0.1.0"
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-def load(path: PathLike, window: Optional[tuple[int, int]] = None) -> Automaton:
+def _defines(define: Optional[Mapping[str, object]]) -> dict[str, str]:
+    return {str(name): str(value) for name, value in (define or {}).items()}
+
+
+def load(path: PathLike, window: Optional[tuple[int, int]] = None,
+         define: Optional[Mapping[str, object]] = None) -> Automaton:
     """Reads a rule file into a new automaton.
 
     window is (width, height), 1 to 32767 each way: the grid allocated, which bounds the used
@@ -59,14 +64,19 @@ def load(path: PathLike, window: Optional[tuple[int, int]] = None) -> Automaton:
 
     A file that cannot be read raises RuleFileError with cellsim-run's text (line and column
     in its attributes); what loads but is almost surely a mistake is told as a RuleWarning.
+
+    define gives the rule file's parameters their values, as cellsim-run --define does: every
+    ${name} becomes str(value) before the file is read ({"beta": 0.3}); a placeholder without a
+    value raises RuleFileError naming its line and column.
     """
-    return _cellsim._load(path, window)
+    return _cellsim._load(path, window, _defines(define))
 
 
-def from_xml(text: str, window: Optional[tuple[int, int]] = None, name: str = "<string>") -> Automaton:
+def from_xml(text: str, window: Optional[tuple[int, int]] = None, name: str = "<string>",
+             define: Optional[Mapping[str, object]] = None) -> Automaton:
     """Reads a rule file's text into a new automaton; name stands for the file in messages.
     Otherwise as load()."""
-    return _cellsim._from_xml(text, window, name)
+    return _cellsim._from_xml(text, window, name, _defines(define))
 
 
 def from_rule(rule: str, size: tuple[int, int] = (640, 480)) -> Automaton:

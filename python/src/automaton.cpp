@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -67,8 +68,10 @@ std::unique_ptr<Engine> engine_for(RuleSet rules, const RuleFilePlaces* places, 
     return engine;
 }
 
-ParsedRules parsed_or_raise(std::string_view bytes, const std::string& name, RuleFilePlaces& places) {
-    ParsedRules parsed = parse_rules(bytes, {}, &places);
+ParsedRules parsed_or_raise(std::string_view bytes, const std::string& name, RuleFilePlaces& places,
+                            const std::map<std::string, std::string>& define) {
+    const Parameters parameters(define.begin(), define.end());
+    ParsedRules parsed = parse_rules(bytes, {}, &places, parameters);
     if (!parsed) {
         if (parsed.out_of_memory) raise_with(PyExc_MemoryError, parsed.message(name));
         raise_with(errors().rule_file, parsed.message(name),
@@ -78,7 +81,8 @@ ParsedRules parsed_or_raise(std::string_view bytes, const std::string& name, Rul
     return parsed;
 }
 
-std::unique_ptr<Engine> load(const py::object& given, std::optional<Window> window) {
+std::unique_ptr<Engine> load(const py::object& given, std::optional<Window> window,
+                             const std::map<std::string, std::string>& define) {
     const std::string path = path_text(given);
     RuleFileBytes file;
     try {
@@ -91,13 +95,14 @@ std::unique_ptr<Engine> load(const py::object& given, std::optional<Window> wind
                    py::dict(py::arg("path") = path, py::arg("line") = 0, py::arg("column") = 0));
     }
     RuleFilePlaces places;
-    ParsedRules parsed = parsed_or_raise(file.bytes, path, places);
+    ParsedRules parsed = parsed_or_raise(file.bytes, path, places, define);
     return engine_for(std::move(*parsed.rules), &places, window, path);
 }
 
-std::unique_ptr<Engine> from_xml(const std::string& text, std::optional<Window> window, const std::string& name) {
+std::unique_ptr<Engine> from_xml(const std::string& text, std::optional<Window> window, const std::string& name,
+                                 const std::map<std::string, std::string>& define) {
     RuleFilePlaces places;
-    ParsedRules parsed = parsed_or_raise(text, name, places);
+    ParsedRules parsed = parsed_or_raise(text, name, places, define);
     return engine_for(std::move(*parsed.rules), &places, window, name);
 }
 
@@ -375,8 +380,10 @@ thread against all and take the faster. The grid is the same for any number.)")
                    " types, generation " + std::to_string(a.generation) + ">";
         });
 
-    m.def("_load", &load, py::arg("path"), py::arg("window") = py::none());
-    m.def("_from_xml", &from_xml, py::arg("text"), py::arg("window") = py::none(), py::arg("name") = "<string>");
+    m.def("_load", &load, py::arg("path"), py::arg("window") = py::none(),
+          py::arg("define") = std::map<std::string, std::string>{});
+    m.def("_from_xml", &from_xml, py::arg("text"), py::arg("window") = py::none(), py::arg("name") = "<string>",
+          py::arg("define") = std::map<std::string, std::string>{});
     m.def("_from_rule", &from_rule, py::arg("rule"), py::arg("size") = Window{640, 480});
     m.def(
         "_from_rules", [](const RuleSet& rules, std::optional<Window> window, const std::string& name) {

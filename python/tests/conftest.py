@@ -1,6 +1,7 @@
 """Where the tests find the runner (their oracle) and the bundled examples."""
 
 import os
+import re
 import pathlib
 import subprocess
 
@@ -30,3 +31,10 @@ def runner(tmp_path):
 
 def example(name, ext="xml"):
     return EXAMPLES / f"{name}.{ext}"
+
+
+def example_defines(name):
+    """The parameter values a rule file with ${name} placeholders names in its comment, as the
+    example tests take them (--define NAME=VALUE)."""
+    text = example(name).read_text()
+    return dict(re.findall(r"--define ([A-Za-z_][A-Za-z0-9_]*)=([-+0-9.eE]+)", text))

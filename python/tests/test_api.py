@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import cellsim
-from conftest import EXAMPLE_NAMES, example
+from conftest import EXAMPLE_NAMES, example, example_defines
 
 
 def blinker():
@@ -165,7 +165,7 @@ def test_copies_are_independent():
 
 @pytest.mark.parametrize("name", EXAMPLE_NAMES)
 def test_rules_are_values_that_write_back_as_the_same_set(name):
-    a = cellsim.load(example(name))
+    a = cellsim.load(example(name), define=example_defines(name))
     rules = a.rules
     assert cellsim.Rules.from_xml(rules.to_xml()) == rules
     assert pickle.loads(pickle.dumps(rules)) == rules

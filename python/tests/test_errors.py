@@ -129,3 +129,15 @@ def test_run_refuses_what_cellsim_run_refuses(tmp_path):
     with pytest.raises(cellsim.GridFileError):
         cellsim.run(life, grid=tmp_path / "none.txt")
     assert not any(tmp_path.iterdir())
+
+
+def test_parameters_take_their_values_or_name_the_placeholder_without_one():
+    text = """<automaton><width>4</width><height>3</height>
+<cell_type><name>a</name><color><r>0</r><g>0</g><b>0</b></color></cell_type>
+<cell_type><name>b</name><color><r>${red}</r><g>0</g><b>0</b></color></cell_type>
+</automaton>"""
+    a = cellsim.from_xml(text, define={"red": 200})
+    assert a.rules.cell_types[1].color == (200, 0, 0)
+    with pytest.raises(cellsim.RuleFileError) as raised:
+        cellsim.from_xml(text)
+    assert (raised.value.line, "Parameter without a value" in str(raised.value)) == (3, True)

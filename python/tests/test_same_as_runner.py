@@ -7,13 +7,13 @@ import numpy as np
 import pytest
 
 import cellsim
-from conftest import EXAMPLE_NAMES, example
+from conftest import EXAMPLE_NAMES, example, example_defines
 
 STEPS = 40
 
 
 def python_grid(tmp_path, name, mode, threads, seed, window=None):
-    a = cellsim.load(example(name), window=window)
+    a = cellsim.load(example(name), window=window, define=example_defines(name))
     a.load_grid(example(name, "txt"))
     a.seed = seed
     a.random_mode = mode
@@ -28,9 +28,10 @@ def python_grid(tmp_path, name, mode, threads, seed, window=None):
 @pytest.mark.parametrize("mode", ["sequential", "per-cell"])
 @pytest.mark.parametrize("threads", [1, 2, 3])
 def test_examples_step_to_the_runners_grid(tmp_path, runner, name, mode, threads):
-    a = cellsim.load(example(name))
+    a = cellsim.load(example(name), define=example_defines(name))
     width, height = a.window
-    runner("--window", f"{width}x{height}", "--grid", example(name, "txt"), "--seed", 11,
+    defines = [arg for n, v in example_defines(name).items() for arg in ("--define", f"{n}={v}")]
+    runner(*defines, "--window", f"{width}x{height}", "--grid", example(name, "txt"), "--seed", 11,
            "--random", mode, "--threads", threads, "--steps", STEPS, "--save-text", tmp_path / "runner.txt",
            example(name))
     assert python_grid(tmp_path, name, mode, threads, 11) == (tmp_path / "runner.txt").read_bytes()

@@ -151,6 +151,25 @@ TEST(Edits, FillOfASelectionLeavesTheRestAlone) {
     EXPECT_EQ(rows_of(a), std::vector<std::string>(6, "........"));
 }
 
+TEST(Edits, FillOfASelectionTakesTheFillShares) {
+    Automaton a = life(8, 6);
+    Session s;
+    s.fill.choose_shares("1=1");
+    s.edit.selection = CellBox{5, 4, 6, 6};  // beyond the used part: cut at its edge
+    const std::optional<Outcome> filled = fill_selection(s, a);
+    ASSERT_TRUE(filled.has_value());
+    EXPECT_TRUE(filled->ok);
+    EXPECT_EQ(rows_of(a), (std::vector<std::string>{"........", "........", "........", "........",
+                                                     ".....111", ".....111"}));
+    // Shares the rule set cannot take fill nothing and say why.
+    s.fill.choose_shares("wolf=0.5");
+    const std::optional<Outcome> refused = fill_selection(s, a);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->ok);
+    EXPECT_NE(refused->message.find("wolf"), std::string::npos);
+    EXPECT_EQ(rows_of(a)[4], ".....111");
+}
+
 TEST(Edits, LeftButton) {
     Automaton a = life(10, 8);
     Session s;

@@ -15,7 +15,7 @@ struct Trace {
     LoopEnd end;
 };
 
-// A loop over no grid: the hooks only record; `stop_at` ends it early, `fail_at` fails a step.
+// A loop over no grid: the hooks only record; `stop_at` (0: never) ends it early, `fail_at` fails a step.
 Trace trace(std::uint64_t steps, std::uint64_t every, std::uint64_t stop_at, std::uint64_t fail_at = 0) {
     Trace t;
     t.end = run_loop({.steps = steps,
@@ -32,7 +32,7 @@ Trace trace(std::uint64_t steps, std::uint64_t every, std::uint64_t stop_at, std
                               return Outcome::success();
                           },
                       .stop = [&](std::uint64_t generation) {
-                          return generation == stop_at ? "reached " + std::to_string(generation) : std::string();
+                          return stop_at != 0 && generation == stop_at ? "reached " + std::to_string(generation) : std::string();
                       },
                       .progress = [&](std::uint64_t done) { t.shown.push_back(done); }});
     return t;

@@ -145,8 +145,9 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
         if (!program.empty() && program.back() == '\n') program.pop_back();
         start.provenance = Provenance{std::move(program), options.rules, file_sha256(options.rules).value_or(""),
                                       options.random == RandomMode::PerCell ? "per-cell" : "sequential",
-                                      {}, options.command_line};
+                                      options.parameters, options.command_line};
     }
+    start.provenance.parameters = options.parameters;
     if (options.clusters) {
         start.clusters = find_cell_type(a, *options.clusters);
         if (!start.clusters) {
@@ -256,7 +257,8 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
                 std::array<std::int64_t, 4> found{};
                 if (start.clusters && samples.takes_columns()) {
                     const ClusterStats c = clusters.count(a.cells, a.width, a.height, *start.clusters,
-                                                          options.clusters_eight ? Connectivity::Eight : Connectivity::Four);
+                                                          options.clusters_eight ? Connectivity::Eight : Connectivity::Four,
+                                                          Wrap{wraps_x(a.boundary), wraps_y(a.boundary)});
                     found = {c.clusters, c.largest, c.spans_top_bottom, c.spans_left_right};
                 }
                 samples.add(generation, population_at(generation),
