@@ -111,7 +111,7 @@ struct CellType {
     bool operator==(const CellType&) const = default;
 };
 
-// 64 MiB: at 640x480 a few hundred rows of counts of a hundred keys, or the sums of a dozen
+// 64 MiB: at 640x480 a few hundred rows of counts of a hundred tallies, or the sums of a dozen
 // circles of radius 400, fit at once.
 inline constexpr std::int64_t kDefaultCountingBudget = std::int64_t{64} << 20;
 
@@ -159,7 +159,7 @@ public:
     std::uint64_t random_seed = 0;
     RandomState random_state;
     std::uint32_t generation = 0;
-    // The row of the whole grid that row 0 here stands for, so that per-cell draws are keyed
+    // The row of the whole grid that row 0 here stands for, so that per-cell draws are tallied
     // by the cell's place in the whole grid: 0, except in cellsim-run-mpi, where each process
     // holds one band of rows of a grid split between processes.
     std::int32_t first_row = 0;
@@ -170,7 +170,7 @@ public:
     // are the same for any number.
     std::int32_t threads = 0;
 
-    // The memory, in bytes, the step's counting keeps within (count_keys.hpp): past it, the grid
+    // The memory, in bytes, the step's counting keeps within (tallies.hpp): past it, the grid
     // is counted in bands. Tests set a tiny one to make it work in bands.
     std::int64_t counting_budget = kDefaultCountingBudget;
 
@@ -186,7 +186,7 @@ public:
     void fill(Cell v);
 
     // Both sources of the step's numbers start from `seed`: the sequence as after srand(seed),
-    // and the per-cell draws keyed by it.
+    // and the per-cell draws tallied by it.
     void seed(unsigned seed) {
         random_seed = seed;
         random_state.seed_with(seed);

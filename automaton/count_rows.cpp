@@ -638,7 +638,7 @@ std::unique_ptr<ShapeSums> make_shape_sums(const ListImage& image, Neighbourhood
                                            std::int32_t radius, std::int32_t largest, SumStorage& storage,
                                            std::int32_t start) {
     const i64 positions = shape_positions(pattern, radius);
-    if (positions == 0) return nullptr;  // selects nothing: the step plans no such key
+    if (positions == 0) return nullptr;  // selects nothing: the step plans no such tally
     if (positions <= 4) {
         const ShapeInfo& info = shape(pattern);
         std::vector<std::pair<std::int32_t, std::int32_t>> offsets;

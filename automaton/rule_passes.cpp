@@ -51,7 +51,7 @@ CELLSIM_VECTOR_CLONES void rule_holds(const plan::StepPlan& plan, const plan::Pl
             std::fill(holds, holds + width, 0u);
             return;
         }
-        const N* n = counts.key(c.key);
+        const N* n = counts.tally(c.tally);
         const Unsigned min = range.min, span = range.span;
         for (std::int32_t x = 0; x < width; ++x)
             holds[x] &= static_cast<std::uint32_t>(CountRange<N>::within(n[x], min, span));
@@ -141,7 +141,7 @@ bool aim(RowRule<N>& r, const plan::StepPlan& plan, const plan::PlannedRule& rul
             const plan::PlannedCondition& c = plan.conditions[rule.first_condition + k];
             const CountRange<N> range(c);
             if (range.empty) return false;
-            r.bounds[k] = {counts.key(c.key), range.min, range.span};
+            r.bounds[k] = {counts.tally(c.tally), range.min, range.span};
         }
     } else {
         rule_holds<N>(plan, rule, r.v, row, counts, scratch.holds.data());
@@ -195,7 +195,7 @@ std::optional<FusedCertainPass<N>> FusedCertainPass<N>::make(const plan::StepPla
                 const plan::PlannedCondition& c = plan.conditions[rule.first_condition];
                 const CountRange<N> range(c);
                 if (range.empty) continue;  // holds nowhere: no cell draws
-                if (counts) r.n = counts->key(c.key);
+                if (counts) r.n = counts->tally(c.tally);
                 r.min = range.min;
                 r.span = range.span;
             }
@@ -432,7 +432,7 @@ bool conditions_hold(const plan::StepPlan& plan, const CountRows<N>& counts, con
                      std::int32_t x) {
     for (std::uint32_t i = 0; i < rule.condition_count; ++i) {
         const plan::PlannedCondition& c = plan.conditions[rule.first_condition + i];
-        const std::int32_t n = counts.key(c.key)[x];
+        const std::int32_t n = counts.tally(c.tally)[x];
         if (n < c.min || n > c.max) return false;
     }
     return true;

@@ -1,5 +1,5 @@
 // The rule passes: each tries the rule set on one grid row, given that row's counts
-// (count_keys.hpp), and writes the row of the new generation; step.cpp chooses which one runs.
+// (tallies.hpp), and writes the row of the new generation; step.cpp chooses which one runs.
 // All give the cells, and draw the random numbers, that trying each cell's rules in order gives:
 // CellByCellPass does just that, the others get there faster where the rule set allows.
 //
@@ -25,18 +25,18 @@ inline constexpr std::uint32_t kMaskRules = 31;
 // The most rules FusedCertainPass tries in its one loop, which is unrolled for one to this many.
 inline constexpr int kFusedRules = 4;
 
-// The count rows of the current grid row: row k holds key k's counts, and a spare row follows.
+// The count rows of the current grid row: row k holds tally k's counts, and a spare row follows.
 template <typename N>
 struct CountRows {
     const N* data = nullptr;
     std::int32_t width = 0;
-    std::int32_t keys = 0;
+    std::int32_t tallies = 0;
 
-    const N* key(std::int32_t k) const {
+    const N* tally(std::int32_t k) const {
         return data + static_cast<std::size_t>(k) * static_cast<std::size_t>(width);
     }
     // Whatever it holds: a rule without conditions reads it and accepts any count there.
-    const N* spare() const { return key(keys); }
+    const N* spare() const { return tally(tallies); }
 };
 
 // Row buffers the passes work in, kept by the caller from one generation to the next.

@@ -1,6 +1,6 @@
 // The generation step. The previous generation is turned into rows (transpose.hpp); for each
 // grid row, the counts of every distinct thing the rules count are made from running sums
-// (count_keys.hpp), then one rule pass (rule_passes.hpp) tries the rules on the row and draws
+// (tallies.hpp), then one rule pass (rule_passes.hpp) tries the rules on the row and draws
 // the random numbers exactly where trying each cell's rules in order draws them. Which pass
 // runs, and in which count width, is chosen once a generation by choose_pass() below; the rows
 // are shared out among Automaton::threads threads as Generation says.
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
-#include "automaton/count_keys.hpp"
+#include "automaton/tallies.hpp"
 #include "automaton/parallel.hpp"
 #include "automaton/random.hpp"
 #include "automaton/rule_passes.hpp"
@@ -54,10 +54,10 @@ namespace {
 
 // Buffers as large as the grid or one of its rows, kept from one generation to the next: a step
 // makes them anew only when the grid or the rule set grows. What a step still allocates every
-// time is sized by the rule set: the plan, the passes' tables by rule, and each count key's
+// time is sized by the rule set: the plan, the passes' tables by rule, and each tally's
 // running sums (a few rows of the grid's width, or for the diamond up to 2r + 4 of them).
 struct Band {
-    std::vector<std::int32_t> counts;         // one row per count key, and a spare
+    std::vector<std::int32_t> counts;         // one row per tally, and a spare
     std::vector<std::int16_t> narrow_counts;  // the same where every count fits 16 bits
     passes::Scratch scratch;
 
@@ -120,7 +120,7 @@ struct StepWorkspace::Parts {
     ThreadTiming timing;
     std::vector<Cell> previous;  // the previous generation's used part, row by row
     std::vector<Cell> next;      // the new generation, row by row
-    keys::KeyBuffers keys;
+    tallies::TallyBuffers tallies;
     std::vector<Band> bands;     // one per thread, whichever band of rows it takes
     // Which rules hold at every cell of the grid, where the rows are found on several threads and
     // the numbers then drawn on one.
@@ -172,7 +172,7 @@ RulePass choose_pass(const plan::StepPlan& plan, bool narrow, RandomMode mode) {
 }
 
 // A generation in phases over bands of rows, taken by the threads in turn, joined between phases:
-// 1. the previous generation turned into rows, and the count keys' images of those rows;
+// 1. the previous generation turned into rows, and the count tallies' images of those rows;
 // 2. each band's counts and rule pass, and its rows of the new generation turned back;
 // where the numbers come from the C library's sequence and some cells draw, 2 finds only which
 // rules hold at each cell, and then
@@ -216,8 +216,8 @@ private:
         if (choose_pass(plan_, false, a_.random_mode) == RulePass::CellByCell) workers_ = 1;
         ws_.previous.resize(cells);
         ws_.next.resize(cells);
-        keys::CountKeys keys(a_, plan_, ws_.previous, width_, height_, ws_.keys, workers_);
-        workers_ = keys.readers();
+        tallies::Tallies tallies(a_, plan_, ws_.previous, width_, height_, ws_.tallies, workers_);
+        workers_ = tallies.readers();
         // A few bands a thread, so that a thread kept waiting for a processor leaves its share to
         // the others; not many, since each band starts its running sums anew.
         bands_ = workers_ == 1 ? 1 : std::min(height_, workers_ * kBandsPerThread);
@@ -229,14 +229,14 @@ private:
             copy_cell_rows(a_.cells, a_.previous_cells, width_, r.first, r.last);
             to_row_order(a_.previous_cells, width_, r.first, r.last, ws_.previous.data());
             // Rows of the images below the grid's read no cell: the last band makes them.
-            keys.make_images(r.first, band == bands_ - 1 ? keys.image_rows() : r.last);
+            tallies.make_images(r.first, band == bands_ - 1 ? tallies.image_rows() : r.last);
         });
-        keys.make_exact_counters(a_);
+        tallies.make_exact_counters(a_);
         writing_ = true;
-        const bool narrow = keys.narrow();
+        const bool narrow = tallies.narrow();
         const RulePass pass = choose_pass(plan_, narrow, a_.random_mode);
-        if (narrow) visit_rows<std::int16_t>(pass, keys);
-        else visit_rows<std::int32_t>(pass, keys);
+        if (narrow) visit_rows<std::int16_t>(pass, tallies);
+        else visit_rows<std::int32_t>(pass, tallies);
     }
 
     RowRange rows_of(std::int32_t band) const { return band_rows(height_, bands_, band); }
@@ -248,34 +248,34 @@ private:
     }
 
     template <typename N>
-    passes::CountRows<N> count_rows(Band& band, const keys::CountKeys& keys) const {
+    passes::CountRows<N> count_rows(Band& band, const tallies::Tallies& tallies) const {
         std::vector<N>& buffer = band.count_buffer<N>();
-        buffer.resize(static_cast<std::size_t>(keys.size() + 1) * static_cast<std::size_t>(width_));
-        return {buffer.data(), width_, keys.size()};
+        buffer.resize(static_cast<std::size_t>(tallies.size() + 1) * static_cast<std::size_t>(width_));
+        return {buffer.data(), width_, tallies.size()};
     }
 
     template <typename N>
-    void visit_rows(RulePass pass, keys::CountKeys& keys) {
+    void visit_rows(RulePass pass, tallies::Tallies& tallies) {
         switch (pass) {
             case RulePass::FusedCertain:
-                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band&) {
+                return each_band<N>(tallies, [this](const passes::CountRows<N>& counts, Band&) {
                     return *passes::FusedCertainPass<N>::of(plan_, counts);
                 });
             case RulePass::CertainRows:
-                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
+                return each_band<N>(tallies, [this](const passes::CountRows<N>& counts, Band& band) {
                     return passes::CertainRowsPass<N>(plan_, counts, band.scratch);
                 });
             case RulePass::Masks:
-                if (workers_ > 1) return masks_then_draws<N>(keys);
-                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
+                if (workers_ > 1) return masks_then_draws<N>(tallies);
+                return each_band<N>(tallies, [this](const passes::CountRows<N>& counts, Band& band) {
                     return passes::MaskPass<N>(plan_, counts, band.scratch, a_.random_state);
                 });
             case RulePass::CellByCell:
-                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band&) {
+                return each_band<N>(tallies, [this](const passes::CountRows<N>& counts, Band&) {
                     return passes::CellByCellPass<N>(plan_, counts, a_.random_state);
                 });
             case RulePass::PerCell:
-                return each_band<N>(keys, [this](const passes::CountRows<N>& counts, Band& band) {
+                return each_band<N>(tallies, [this](const passes::CountRows<N>& counts, Band& band) {
                     return passes::PerCellPass<N>(plan_, counts, band.scratch, {a_.random_seed, a_.generation});
                 });
         }
@@ -284,17 +284,17 @@ private:
     // Every band runs the pass made by make_pass over its rows, from its counts to its rows of the
     // new generation in the grid.
     template <typename N, typename MakePass>
-    void each_band(keys::CountKeys& keys, const MakePass& make_pass) {
+    void each_band(tallies::Tallies& tallies, const MakePass& make_pass) {
         std::vector<std::uint64_t> drawn(static_cast<std::size_t>(bands_), 0);
         ws_.workers.in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
             Band& band = ws_.bands[static_cast<std::size_t>(worker)];
             const RowRange r = rows_of(b);
-            const passes::CountRows<N> counts = count_rows<N>(band, keys);
+            const passes::CountRows<N> counts = count_rows<N>(band, tallies);
             auto pass = make_pass(counts, band);
             // Rows of the new generation start as copies of the old, and the pass writes the
             // cells that change; unless it writes every cell.
             if constexpr (!decltype(pass)::kWritesEveryCell) copy_rows(r);
-            keys::CountKeys::Reader reader = keys.reader(worker, r.first, r.last);
+            tallies::Tallies::Reader reader = tallies.reader(worker, r.first, r.last);
             std::uint64_t sum = 0;
             for (std::int32_t y = r.first; y < r.last; ++y) {
                 reader.fill(y, band.count_buffer<N>().data());
@@ -317,23 +317,23 @@ private:
     // The C library's sequence with cells that draw, on several threads: which rules hold is found
     // in bands, then the numbers are drawn in visiting order on this thread alone.
     template <typename N>
-    void masks_then_draws(keys::CountKeys& keys) {
+    void masks_then_draws(tallies::Tallies& tallies) {
         const auto row_length = static_cast<std::size_t>(width_);
         ws_.masks.resize(row_length * static_cast<std::size_t>(height_));
         ws_.workers.in_pieces(workers_, bands_, [&](std::int32_t worker, std::int32_t b) {
             Band& band = ws_.bands[static_cast<std::size_t>(worker)];
             const RowRange r = rows_of(b);
-            const passes::CountRows<N> counts = count_rows<N>(band, keys);
+            const passes::CountRows<N> counts = count_rows<N>(band, tallies);
             passes::MaskPass<N> pass(plan_, counts, band.scratch, a_.random_state);
             copy_rows(r);
-            keys::CountKeys::Reader reader = keys.reader(worker, r.first, r.last);
+            tallies::Tallies::Reader reader = tallies.reader(worker, r.first, r.last);
             for (std::int32_t y = r.first; y < r.last; ++y) {
                 reader.fill(y, band.count_buffer<N>().data());
                 pass.holding(row(y), ws_.masks.data() + static_cast<std::size_t>(y) * row_length);
             }
         });
         // The draws read only the masks and the tables by rule, not the counts.
-        passes::MaskPass<N> pass(plan_, count_rows<N>(ws_.bands[0], keys), ws_.bands[0].scratch, a_.random_state);
+        passes::MaskPass<N> pass(plan_, count_rows<N>(ws_.bands[0], tallies), ws_.bands[0].scratch, a_.random_state);
         for (std::int32_t y = 0; y < height_; ++y)
             pass.draw(row(y), ws_.masks.data() + static_cast<std::size_t>(y) * row_length);
         ws_.workers.in_pieces(workers_, bands_, [&](std::int32_t, std::int32_t b) {

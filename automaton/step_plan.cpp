@@ -102,8 +102,8 @@ private:
             most == 0 ? 0 : (positions > INT32_MAX / most ? INT32_MAX : std::min<std::int64_t>(positions * most, INT32_MAX));
         if (c.min <= 0 && highest <= c.max) return {Verdict::Always, {}};
         if (c.max < 0 || highest < c.min) return {Verdict::Never, {}};
-        const CountKey key{list_index(std::move(list)), c.pattern, c.radius};
-        return {Verdict::Counts, PlannedCondition{key_index(key), c.min, c.max}};
+        const Tally tally{list_index(std::move(list)), c.pattern, c.radius};
+        return {Verdict::Counts, PlannedCondition{tally_index(tally), c.min, c.max}};
     }
 
     std::int32_t list_index(TypeList&& list) {
@@ -113,27 +113,27 @@ private:
         return static_cast<std::int32_t>(plan_.lists.size() - 1);
     }
 
-    std::int32_t key_index(const CountKey& key) {
-        const auto it = std::find(plan_.keys.begin(), plan_.keys.end(), key);
-        if (it != plan_.keys.end()) return static_cast<std::int32_t>(it - plan_.keys.begin());
-        plan_.keys.push_back(key);
-        return static_cast<std::int32_t>(plan_.keys.size() - 1);
+    std::int32_t tally_index(const Tally& tally) {
+        const auto it = std::find(plan_.tallies.begin(), plan_.tallies.end(), tally);
+        if (it != plan_.tallies.end()) return static_cast<std::int32_t>(it - plan_.tallies.begin());
+        plan_.tallies.push_back(tally);
+        return static_cast<std::int32_t>(plan_.tallies.size() - 1);
     }
 
     const Automaton& a_;
     StepPlan plan_;
 };
 
-// Which count keys each type's rules use (the types below types_held(), each key once).
-std::vector<std::vector<std::int32_t>> keys_by_type(const StepPlan& plan) {
+// Which count tallies each type's rules use (the types below types_held(), each tally once).
+std::vector<std::vector<std::int32_t>> tallies_by_type(const StepPlan& plan) {
     std::vector<std::vector<std::int32_t>> used(plan.types_held());
-    std::vector<std::int32_t> last_user(plan.keys.size(), -1);
+    std::vector<std::int32_t> last_user(plan.tallies.size(), -1);
     for (std::size_t t = 0; t < used.size(); ++t) {
         const PlannedType& type = plan.types[t];
         for (std::uint32_t r = type.first_rule; r < type.first_rule + type.rule_count; ++r) {
             const PlannedRule& rule = plan.rules[r];
             for (std::uint32_t c = rule.first_condition; c < rule.first_condition + rule.condition_count; ++c) {
-                const std::int32_t k = plan.conditions[c].key;
+                const std::int32_t k = plan.conditions[c].tally;
                 if (last_user[static_cast<std::size_t>(k)] == static_cast<std::int32_t>(t)) continue;
                 last_user[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(t);
                 used[t].push_back(k);
@@ -144,12 +144,12 @@ std::vector<std::vector<std::int32_t>> keys_by_type(const StepPlan& plan) {
 }
 
 // Which types (below types_held()) a cell of the used part holds, as far as it takes to find
-// that every count key is read by the rules of a type held: the look stops there, and the types
-// not yet seen count as held. Empty when every key is read.
+// that every tally is read by the rules of a type held: the look stops there, and the types
+// not yet seen count as held. Empty when every tally is read.
 std::vector<bool> types_held_by_cells(const Automaton& a, const StepPlan& plan,
-                                      const std::vector<std::vector<std::int32_t>>& keys_of_type) {
-    std::vector<bool> read(plan.keys.size(), false);
-    std::size_t unread = plan.keys.size();
+                                      const std::vector<std::vector<std::int32_t>>& tallies_of_type) {
+    std::vector<bool> read(plan.tallies.size(), false);
+    std::size_t unread = plan.tallies.size();
     std::vector<bool> held(plan.types.size(), false);
     std::array<bool, 256> seen{};
     const std::int32_t columns = std::min(a.width, a.cells.columns());
@@ -157,10 +157,10 @@ std::vector<bool> types_held_by_cells(const Automaton& a, const StepPlan& plan,
     for (std::int32_t x = 0; x < columns && unread > 0; ++x) {
         const Cell* column = a.cells.column(x);
         for (std::int32_t y = 0; y < rows; ++y) seen[static_cast<std::uint8_t>(column[y])] = true;
-        for (std::size_t t = 0; t < keys_of_type.size(); ++t) {
+        for (std::size_t t = 0; t < tallies_of_type.size(); ++t) {
             if (held[t] || !seen[t]) continue;
             held[t] = true;
-            for (const std::int32_t k : keys_of_type[t]) {
+            for (const std::int32_t k : tallies_of_type[t]) {
                 if (read[static_cast<std::size_t>(k)]) continue;
                 read[static_cast<std::size_t>(k)] = true;
                 --unread;
@@ -168,17 +168,17 @@ std::vector<bool> types_held_by_cells(const Automaton& a, const StepPlan& plan,
         }
     }
     if (unread == 0) return {};
-    for (std::size_t t = keys_of_type.size(); t < held.size(); ++t) held[t] = true;  // never tried
+    for (std::size_t t = tallies_of_type.size(); t < held.size(); ++t) held[t] = true;  // never tried
     return held;
 }
 
 // No cell tries the rules of a type no cell holds: they draw nothing and need no counts. The
-// plan without the rules of the types `held` says no cell holds, and without the keys and
+// plan without the rules of the types `held` says no cell holds, and without the tallies and
 // lists only those rules used; the rest keep their order, so it is the plan a build that left
 // those types out from the start would make.
 StepPlan without_types(StepPlan&& full, const std::vector<bool>& held) {
     StepPlan plan;
-    std::vector<std::int32_t> new_key(full.keys.size(), -1), new_list(full.lists.size(), -1);
+    std::vector<std::int32_t> new_key(full.tallies.size(), -1), new_list(full.lists.size(), -1);
     for (std::size_t t = 0; t < full.types.size(); ++t) {
         const PlannedType& type = full.types[t];
         PlannedType kept{static_cast<std::uint32_t>(plan.rules.size()), 0};
@@ -189,19 +189,19 @@ StepPlan without_types(StepPlan&& full, const std::vector<bool>& held) {
                 rule.first_condition = static_cast<std::uint32_t>(plan.conditions.size());
                 for (std::uint32_t c = first; c < first + rule.condition_count; ++c) {
                     PlannedCondition condition = full.conditions[c];
-                    std::int32_t& key = new_key[static_cast<std::size_t>(condition.key)];
-                    if (key < 0) {
-                        CountKey moved = full.keys[static_cast<std::size_t>(condition.key)];
+                    std::int32_t& tally = new_key[static_cast<std::size_t>(condition.tally)];
+                    if (tally < 0) {
+                        Tally moved = full.tallies[static_cast<std::size_t>(condition.tally)];
                         std::int32_t& list = new_list[static_cast<std::size_t>(moved.list)];
                         if (list < 0) {
                             list = static_cast<std::int32_t>(plan.lists.size());
                             plan.lists.push_back(std::move(full.lists[static_cast<std::size_t>(moved.list)]));
                         }
                         moved.list = list;
-                        key = static_cast<std::int32_t>(plan.keys.size());
-                        plan.keys.push_back(moved);
+                        tally = static_cast<std::int32_t>(plan.tallies.size());
+                        plan.tallies.push_back(moved);
                     }
-                    condition.key = key;
+                    condition.tally = tally;
                     plan.conditions.push_back(condition);
                 }
                 plan.rules.push_back(rule);
@@ -221,7 +221,7 @@ StepPlan StepPlan::of(const Automaton& a) {
     // costs a look at the cells that stops once every count is known to be read: on a grid
     // that holds the types with counts (or Life's dead cells, whose rule reads the one count
     // Life has), a column or a few.
-    const std::vector<bool> held = types_held_by_cells(a, plan, keys_by_type(plan));
+    const std::vector<bool> held = types_held_by_cells(a, plan, tallies_by_type(plan));
     if (held.empty()) return plan;
     return without_types(std::move(plan), held);
 }

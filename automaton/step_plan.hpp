@@ -1,5 +1,5 @@
 // A rule set resolved for one generation: names turned into indices once, conditions that count
-// the same thing merged into one count key, and conditions whose count cannot vary folded away.
+// the same thing merged into one tally, and conditions whose count cannot vary folded away.
 #pragma once
 
 #include <algorithm>
@@ -24,19 +24,20 @@ struct TypeList {
     }
 };
 
-// What one count row holds: the matches of a type list in a shape of a radius, per cell.
-struct CountKey {
+// A tally: what one count row holds, the matches of a type list in a shape of a radius, per
+// cell. ("Key" is kept for the keyboard and the per-cell generator's Philox key.)
+struct Tally {
     std::int32_t list = 0;
     NeighbourhoodPattern pattern = PatternSquare;
     std::int32_t radius = 0;
 
-    bool operator==(const CountKey&) const = default;
+    bool operator==(const Tally&) const = default;
 };
 
 // Holds where min <= count <= max (never empty: a rule with an empty range is left out, which
 // lets the row loops test count - min <= max - min, taken unsigned, in one comparison).
 struct PlannedCondition {
-    std::int32_t key = 0;
+    std::int32_t tally = 0;
     std::int32_t min = 0;
     std::int32_t max = 0;
 };
@@ -62,7 +63,7 @@ struct PlannedType {
 
 struct StepPlan {
     std::vector<TypeList> lists;
-    std::vector<CountKey> keys;
+    std::vector<Tally> tallies;
     std::vector<PlannedCondition> conditions;
     std::vector<PlannedRule> rules;
     std::vector<PlannedType> types;  // one per cell type, by index

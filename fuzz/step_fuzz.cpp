@@ -8,7 +8,7 @@
 #include <string>
 
 #include "automaton/automaton.hpp"
-#include "automaton/count_keys.hpp"
+#include "automaton/tallies.hpp"
 #include "automaton/random.hpp"
 #include "tests/support/reference_step.hpp"
 

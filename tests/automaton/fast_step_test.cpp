@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
-#include "automaton/count_keys.hpp"
+#include "automaton/tallies.hpp"
 #include "automaton/count_rows.hpp"
 #include "automaton/random.hpp"
 #include "automaton/rule_passes.hpp"
@@ -189,8 +189,8 @@ TEST(FastStep, MatchesTheReferenceWhereTheUsedPartOutgrowsTheAllocation) {
     }
 }
 
-// Under a memory budget too small for every key at once, the grid is counted in bands of rows
-// and the keys in groups: from one row and one key at a time up to bands of a few rows.
+// Under a memory budget too small for every tally at once, the grid is counted in bands of rows
+// and the tallies in groups: from one row and one tally at a time up to bands of a few rows.
 Automaton with_budget(Automaton world, std::int64_t bytes) {
     world.counting_budget = bytes;
     return world;
@@ -493,7 +493,7 @@ TEST(StepPlan, CountsOnlyForTypesACellHolds) {
         std::size_t i = 0;
         for (std::int32_t x = 0; x < 8; ++x)
             for (std::int32_t y = 0; y < 8; ++y) a.cells.set_cell(x, y, *(values.begin() + (i++ % values.size())));
-        return plan::StepPlan::of(a).keys.size();
+        return plan::StepPlan::of(a).tallies.size();
     };
     EXPECT_EQ(keys_for({0, 2}), 1u) << "a and c share their one count";
     EXPECT_EQ(keys_for({0, 1}), 2u);

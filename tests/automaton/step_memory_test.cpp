@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
-#include "automaton/count_keys.hpp"
+#include "automaton/tallies.hpp"
 #include "tests/support/rule_builder.hpp"
 
 namespace {
@@ -49,7 +49,7 @@ namespace cellsim {
 namespace {
 
 // Type 1 in random soup, and `conditions` rules of type 0 each counting it in a circle of its
-// own radius from `radius` up: a distinct count key per rule.
+// own radius from `radius` up: a distinct tally per rule.
 Automaton many_circles(std::int32_t width, std::int32_t height, std::int32_t conditions, std::int32_t radius) {
     Automaton a = testing::whole_window(width, height);
     a.type_by_name = {{"empty", 0}, {"full", 1}};
@@ -75,7 +75,7 @@ std::int64_t step_peak(Automaton& a, std::int64_t budget) {
 TEST(StepMemory, StaysWithinTheBudgetWhateverTheConditions) {
     // 100 circles of radius 100 to 199 on 320x240: a few hundred kilobytes of sums each.
     const Automaton start = many_circles(320, 240, 100, 100);
-    // Beyond the budget: the step's own rows (two grids in row order, a row of counts per key for
+    // Beyond the budget: the step's own rows (two grids in row order, a row of counts per tally for
     // each thread) and what the plan and the tables by rule take.
     auto slack = [](std::int32_t threads) {
         return 2 * 320 * 240 + std::int64_t{threads} * 101 * 320 * 4 + (std::int64_t{1} << 20);
@@ -97,7 +97,7 @@ TEST(StepMemory, StaysWithinTheBudgetWhateverTheConditions) {
     Automaton at_once = start;
     at_once.threads = 1;
     const std::int64_t unbounded = step_peak(at_once, std::int64_t{1} << 40);
-    std::printf("peak beyond the grids with every key at once: %lld bytes\n", static_cast<long long>(unbounded));
+    std::printf("peak beyond the grids with every tally at once: %lld bytes\n", static_cast<long long>(unbounded));
     EXPECT_GT(unbounded, 2 * ((std::int64_t{4} << 20) + slack(3))) << "the case must need more than the budget";
     for (const Automaton& a : bounded)
         for (std::int32_t x = 0; x < 320; ++x)

@@ -1,14 +1,14 @@
-#include "automaton/count_keys.hpp"
+#include "automaton/tallies.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
 
-#include "automaton/count_keys_shared.hpp"
+#include "automaton/tallies_shared.hpp"
 #include "automaton/vector_clones.hpp"
 
-namespace cellsim::keys {
+namespace cellsim::tallies {
 namespace {
 
 using i64 = std::int64_t;
@@ -20,15 +20,15 @@ i64 largest_value(const plan::TypeList& list) {
     return most;
 }
 
-KeyTraits traits_of(const plan::TypeList& list, const plan::CountKey& key, bool fast, i64 cells) {
-    KeyTraits t;
+TallyTraits traits_of(const plan::TypeList& list, const plan::Tally& tally, bool fast, i64 cells) {
+    TallyTraits t;
     if (!fast) return t;
     t.fast = true;
     const i64 largest = largest_value(list);
     t.largest = static_cast<std::int32_t>(largest);
-    const i64 positions = shape_positions(key.pattern, key.radius);
+    const i64 positions = shape_positions(tally.pattern, tally.radius);
     const i64 outside_part = i64{list.outside} * positions;
-    // The sums lie within +-cells * largest_value(list) < 2^31 (checked by CountKeys).
+    // The sums lie within +-cells * largest_value(list) < 2^31 (checked by Tallies).
     if (outside_part - cells * list.outside > INT32_MAX) {
         t.saturated = true;
         return t;
@@ -37,7 +37,7 @@ KeyTraits traits_of(const plan::TypeList& list, const plan::CountKey& key, bool 
     // A position counts at most the most any value (or the outside cell) is listed.
     i64 most = list.outside;
     for (auto [value, weight] : list.weights) most = std::max<i64>(most, weight);
-    t.narrow = rows::narrow_sums(key.pattern, key.radius, largest) && positions * most <= INT16_MAX;
+    t.narrow = rows::narrow_sums(tally.pattern, tally.radius, largest) && positions * most <= INT16_MAX;
     return t;
 }
 
@@ -115,24 +115,24 @@ void build_image(const plan::TypeList& list, const std::vector<Cell>& previous, 
     }
 }
 
-KeyRow::KeyRow(const KeyTraits& traits, const plan::CountKey& key, const ExactCounter* exact,
+TallyRow::TallyRow(const TallyTraits& traits, const plan::Tally& tally, const ExactCounter* exact,
                const rows::ListImage* image, rows::SumStorage& storage, std::int32_t start,
                std::int32_t row_offset)
-    : traits_(traits), key_(key), exact_(exact), row_offset_(row_offset) {
+    : traits_(traits), tally_(tally), exact_(exact), row_offset_(row_offset) {
     if (!traits.fast || traits.saturated) return;
-    sums_ = rows::make_shape_sums(*image, key.pattern, key.radius, traits.largest, storage, start + row_offset);
+    sums_ = rows::make_shape_sums(*image, tally.pattern, tally.radius, traits.largest, storage, start + row_offset);
 }
 
-void KeyRow::fill(std::int32_t y, std::int32_t width, std::int16_t* out) {
+void TallyRow::fill(std::int32_t y, std::int32_t width, std::int16_t* out) {
     sums_->fill(y + row_offset_, out);
     if (traits_.outside_part == 0) return;
     const auto outside = static_cast<std::int16_t>(traits_.outside_part);
     for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<std::int16_t>(out[x] + outside);
 }
 
-void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
+void TallyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
     if (!traits_.fast) {
-        for (std::int32_t x = 0; x < width; ++x) out[x] = exact_->count(x, y, key_.pattern, key_.radius);
+        for (std::int32_t x = 0; x < width; ++x) out[x] = exact_->count(x, y, tally_.pattern, tally_.radius);
         return;
     }
     if (traits_.saturated) {
@@ -145,12 +145,12 @@ void KeyRow::fill(std::int32_t y, std::int32_t width, std::int32_t* out) {
         out[x] = static_cast<std::int32_t>(std::min<i64>(traits_.outside_part + out[x], INT32_MAX));
 }
 
-CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
-                     std::int32_t width, std::int32_t height, KeyBuffers& buffers, std::int32_t readers)
+Tallies::Tallies(const Automaton& a, const plan::StepPlan& plan, const std::vector<Cell>& previous,
+                     std::int32_t width, std::int32_t height, TallyBuffers& buffers, std::int32_t readers)
     : plan_(plan), lists_(plan.lists), previous_(previous), width_(width), height_(height), readers_(std::max(readers, 1)),
       budget_(a.counting_budget), buffers_(buffers) {
     i64 reach = 0;
-    for (const plan::CountKey& key : plan.keys) reach = std::max<i64>(reach, key.radius);
+    for (const plan::Tally& tally : plan.tallies) reach = std::max<i64>(reach, tally.radius);
     // Where the used part is larger than the allocation, the images take in what of it the
     // shapes reach from a stored cell (positions that read 0) along a fixed axis, and a wrapping
     // axis is padded by the reach on both sides; running sums serve where that is no more than
@@ -175,24 +175,24 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
     zeros_.assign(static_cast<std::size_t>(shape_.width), 0);
     const i64 cells = i64{shape_.width} * shape_.height;
     std::vector<bool> fast(plan.lists.size(), false);
-    for (const plan::CountKey& key : plan.keys) {
-        const auto l = static_cast<std::size_t>(key.list);
+    for (const plan::Tally& tally : plan.tallies) {
+        const auto l = static_cast<std::size_t>(tally.list);
         const i64 most = largest_value(plan.lists[l]);
         fast[l] = stored && most <= INT16_MAX && cells * most < INT32_MAX;
     }
     exact_.resize(plan.lists.size());
     exact_wanted_.assign(plan.lists.size(), false);
-    i64 needed = 0;  // for every key at once: the images once, the sums once a reader
+    i64 needed = 0;  // for every tally at once: the images once, the sums once a reader
     imaged_.assign(plan.lists.size(), false);
-    for (const plan::CountKey& key : plan.keys) {
-        const auto l = static_cast<std::size_t>(key.list);
-        traits_.push_back(traits_of(plan.lists[l], key, fast[l], cells));
+    for (const plan::Tally& tally : plan.tallies) {
+        const auto l = static_cast<std::size_t>(tally.list);
+        traits_.push_back(traits_of(plan.lists[l], tally, fast[l], cells));
         if (!fast[l]) {
             exact_wanted_[l] = true;
             continue;
         }
         if (traits_.back().saturated) continue;
-        needed += readers_ * rows::sums_bytes(key.pattern, key.radius, shape_.width, shape_.height);
+        needed += readers_ * rows::sums_bytes(tally.pattern, tally.radius, shape_.width, shape_.height);
         if (!imaged_[l]) needed += cells * 2;
         imaged_[l] = true;
     }
@@ -209,7 +209,7 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         return;
     }
     buffers.bands = {};
-    // Packing drops the images of lists only packed keys count, and adds one a pack: where a list
+    // Packing drops the images of lists only packed tallies count, and adds one a pack: where a list
     // is also counted on its own, that could pass the budget, and then nothing is packed.
     const std::vector<bool> unpacked_images = imaged_;
     plan_packs(cells);
@@ -218,7 +218,7 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
     };
     if (needed - images_of(unpacked_images) + images_of(imaged_) > budget_) {
         packs_.clear();
-        pack_of_.assign(plan_.keys.size(), -1);
+        pack_of_.assign(plan_.tallies.size(), -1);
         lists_.resize(plan_.lists.size());
         imaged_ = unpacked_images;
     }
@@ -230,32 +230,32 @@ CountKeys::CountKeys(const Automaton& a, const plan::StepPlan& plan, const std::
         images_[l] = rows::ListImage{buffers.images[l].data(), shape_.width, shape_.height, 0, shape_.height,
                                      zeros_.data()};
     }
-    const std::size_t sums = plan.keys.size() * static_cast<std::size_t>(readers_);
+    const std::size_t sums = plan.tallies.size() * static_cast<std::size_t>(readers_);
     if (buffers.sums.size() < sums) buffers.sums.resize(sums);
 }
 
-void CountKeys::plan_packs(i64 cells) {
-    pack_of_.assign(plan_.keys.size(), -1);
-    // A key packs where its counts come from 16-bit sums of an image without negative values
+void Tallies::plan_packs(i64 cells) {
+    pack_of_.assign(plan_.tallies.size(), -1);
+    // A tally packs where its counts come from 16-bit sums of an image without negative values
     // (no outside cell listed): bits is the width of its largest count.
     auto bits_of = [&](std::size_t k) -> std::int32_t {
-        const plan::CountKey& key = plan_.keys[k];
-        const plan::TypeList& list = plan_.lists[static_cast<std::size_t>(key.list)];
+        const plan::Tally& tally = plan_.tallies[k];
+        const plan::TypeList& list = plan_.lists[static_cast<std::size_t>(tally.list)];
         if (!traits_[k].fast || traits_[k].saturated || !traits_[k].narrow || list.outside != 0) return 0;
         i64 most = 0;
         for (auto [value, weight] : list.weights) most = std::max<i64>(most, weight);
-        const i64 largest = shape_positions(key.pattern, key.radius) * most;
+        const i64 largest = shape_positions(tally.pattern, tally.radius) * most;
         return largest > 0 ? static_cast<std::int32_t>(std::bit_width(static_cast<std::uint64_t>(largest))) : 0;
     };
-    std::vector<bool> taken(plan_.keys.size(), false);
-    for (std::size_t k = 0; k < plan_.keys.size(); ++k) {
+    std::vector<bool> taken(plan_.tallies.size(), false);
+    for (std::size_t k = 0; k < plan_.tallies.size(); ++k) {
         if (taken[k] || bits_of(k) == 0) continue;
         Pack pack;
-        pack.key = plan_.keys[k];
+        pack.tally = plan_.tallies[k];
         std::int32_t used = 0;
-        for (std::size_t j = k; j < plan_.keys.size(); ++j) {
-            const plan::CountKey& other = plan_.keys[j];
-            const std::int32_t bits = taken[j] || other.pattern != pack.key.pattern || other.radius != pack.key.radius
+        for (std::size_t j = k; j < plan_.tallies.size(); ++j) {
+            const plan::Tally& other = plan_.tallies[j];
+            const std::int32_t bits = taken[j] || other.pattern != pack.tally.pattern || other.radius != pack.tally.radius
                                           ? 0 : bits_of(j);
             if (bits == 0 || used + bits > kPackedBits) continue;
             pack.members.emplace_back(j, used);
@@ -266,7 +266,7 @@ void CountKeys::plan_packs(i64 cells) {
         plan::TypeList packed;
         for (auto [j, shift] : pack.members) {
             taken[j] = true;
-            for (auto [value, weight] : plan_.lists[static_cast<std::size_t>(plan_.keys[j].list)].weights) {
+            for (auto [value, weight] : plan_.lists[static_cast<std::size_t>(plan_.tallies[j].list)].weights) {
                 auto at = std::find_if(packed.weights.begin(), packed.weights.end(),
                                        [v = value](const auto& w) { return w.first == v; });
                 if (at == packed.weights.end()) at = packed.weights.insert(packed.weights.end(), {value, 0});
@@ -275,25 +275,25 @@ void CountKeys::plan_packs(i64 cells) {
         }
         pack.list = lists_.size();
         lists_.push_back(std::move(packed));
-        pack.key.list = static_cast<std::int32_t>(pack.list);
-        pack.traits = traits_of(lists_.back(), pack.key, true, cells);
+        pack.tally.list = static_cast<std::int32_t>(pack.list);
+        pack.traits = traits_of(lists_.back(), pack.tally, true, cells);
         for (auto [j, shift] : pack.members) pack_of_[j] = static_cast<std::int32_t>(packs_.size());
         packs_.push_back(std::move(pack));
     }
-    // Images only for the lists a key still sums on its own, and the packs'.
+    // Images only for the lists a tally still sums on its own, and the packs'.
     imaged_.assign(lists_.size(), false);
-    for (std::size_t k = 0; k < plan_.keys.size(); ++k)
+    for (std::size_t k = 0; k < plan_.tallies.size(); ++k)
         if (pack_of_[k] < 0 && traits_[k].fast && !traits_[k].saturated)
-            imaged_[static_cast<std::size_t>(plan_.keys[k].list)] = true;
+            imaged_[static_cast<std::size_t>(plan_.tallies[k].list)] = true;
     for (const Pack& pack : packs_) imaged_[pack.list] = true;
 }
 
-void CountKeys::make_exact_counters(const Automaton& a) {
+void Tallies::make_exact_counters(const Automaton& a) {
     for (std::size_t l = 0; l < exact_.size(); ++l)
         if (exact_wanted_[l] && !exact_[l]) exact_[l] = std::make_unique<ExactCounter>(a, plan_.lists[l].types, true);
 }
 
-void CountKeys::make_images(std::int32_t first, std::int32_t last) {
+void Tallies::make_images(std::int32_t first, std::int32_t last) {
     if (banded_) return;
     const auto make = [&](std::int32_t from, std::int32_t to) {
         for (std::size_t l = 0; l < lists_.size(); ++l) {
@@ -325,63 +325,63 @@ void CountKeys::make_images(std::int32_t first, std::int32_t last) {
     }
 }
 
-CountKeys::Reader CountKeys::reader(std::int32_t index, std::int32_t first, std::int32_t last) {
+Tallies::Reader Tallies::reader(std::int32_t index, std::int32_t first, std::int32_t last) {
     return Reader(*this, index, first, last);
 }
 
-CountKeys::Reader::Reader(CountKeys& keys, std::int32_t index, std::int32_t first, std::int32_t last)
-    : keys_(&keys), last_(last) {
-    if (keys.banded_) {
-        band_buffers_ = &keys.buffers_.bands[static_cast<std::size_t>(index)];
+Tallies::Reader::Reader(Tallies& tallies, std::int32_t index, std::int32_t first, std::int32_t last)
+    : tallies_(&tallies), last_(last) {
+    if (tallies.banded_) {
+        band_buffers_ = &tallies.buffers_.bands[static_cast<std::size_t>(index)];
         return;
     }
-    const plan::StepPlan& plan = keys.plan_;
+    const plan::StepPlan& plan = tallies.plan_;
     // The sums see the images from the first row their shapes reach on: some shapes' sums
     // (the diamond's) otherwise start from the top whatever row they are first asked for.
     std::int32_t reach = 0;
-    for (const plan::CountKey& key : plan.keys) reach = std::max(reach, reach_of(key, keys.shape_.height));
-    const std::int32_t from = std::max(0, first + keys.shape_.y_offset - reach);
-    windows_ = keys.images_;
+    for (const plan::Tally& tally : plan.tallies) reach = std::max(reach, reach_of(tally, tallies.shape_.height));
+    const std::int32_t from = std::max(0, first + tallies.shape_.y_offset - reach);
+    windows_ = tallies.images_;
     for (rows::ListImage& window : windows_) {
         if (!window.u) continue;
         window.u += static_cast<std::size_t>(from - window.first) * static_cast<std::size_t>(window.width);
         window.first = from;
     }
-    rows_.reserve(plan.keys.size());
+    rows_.reserve(plan.tallies.size());
     auto storage = [&](std::size_t k) -> rows::SumStorage& {
-        return keys.buffers_.sums[static_cast<std::size_t>(index) * plan.keys.size() + k];
+        return tallies.buffers_.sums[static_cast<std::size_t>(index) * plan.tallies.size() + k];
     };
-    for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-        const auto l = static_cast<std::size_t>(plan.keys[k].list);
-        if (keys.pack_of_[k] >= 0) {
-            rows_.emplace_back(KeyTraits{}, plan.keys[k], nullptr, nullptr, storage(k), first, keys.shape_.y_offset);
+    for (std::size_t k = 0; k < plan.tallies.size(); ++k) {
+        const auto l = static_cast<std::size_t>(plan.tallies[k].list);
+        if (tallies.pack_of_[k] >= 0) {
+            rows_.emplace_back(TallyTraits{}, plan.tallies[k], nullptr, nullptr, storage(k), first, tallies.shape_.y_offset);
             continue;
         }
-        rows_.emplace_back(keys.traits_[k], plan.keys[k], keys.exact_[l].get(),
-                           keys.imaged_[l] ? &windows_[l] : nullptr, storage(k), first, keys.shape_.y_offset);
+        rows_.emplace_back(tallies.traits_[k], plan.tallies[k], tallies.exact_[l].get(),
+                           tallies.imaged_[l] ? &windows_[l] : nullptr, storage(k), first, tallies.shape_.y_offset);
     }
-    // A pack's sums live in its first member's storage, which that key does not use.
-    pack_rows_.reserve(keys.packs_.size());
-    for (const Pack& pack : keys.packs_)
-        pack_rows_.emplace_back(pack.traits, pack.key, nullptr, &windows_[pack.list], storage(pack.members[0].first),
-                                first, keys.shape_.y_offset);
+    // A pack's sums live in its first member's storage, which that tally does not use.
+    pack_rows_.reserve(tallies.packs_.size());
+    for (const Pack& pack : tallies.packs_)
+        pack_rows_.emplace_back(pack.traits, pack.tally, nullptr, &windows_[pack.list], storage(pack.members[0].first),
+                                first, tallies.shape_.y_offset);
 }
 
 template <typename N>
-void CountKeys::Reader::fill_row(std::int32_t y, N* out) {
-    const auto row_length = static_cast<std::size_t>(keys_->width_);
-    if (!keys_->banded_) {
+void Tallies::Reader::fill_row(std::int32_t y, N* out) {
+    const auto row_length = static_cast<std::size_t>(tallies_->width_);
+    if (!tallies_->banded_) {
         for (std::size_t k = 0; k < rows_.size(); ++k)
-            if (keys_->pack_of_[k] < 0) fill_key(rows_[k], y, out + k * row_length);
+            if (tallies_->pack_of_[k] < 0) fill_tally(rows_[k], y, out + k * row_length);
         for (std::size_t p = 0; p < pack_rows_.size(); ++p) {
-            const auto& members = keys_->packs_[p].members;
+            const auto& members = tallies_->packs_[p].members;
             // The packed sums go to the first member's row, which is taken apart last.
             N* packed = out + members[0].first * row_length;
-            fill_key(pack_rows_[p], y, packed);
+            fill_tally(pack_rows_[p], y, packed);
             for (std::size_t m = members.size(); m-- > 0;) {
                 const auto [k, shift] = members[m];
                 const std::int32_t bits = (m + 1 < members.size() ? members[m + 1].second : kPackedBits) - shift;
-                unpack(packed, out + k * row_length, keys_->width_, shift, (1 << bits) - 1);
+                unpack(packed, out + k * row_length, tallies_->width_, shift, (1 << bits) - 1);
             }
         }
         return;
@@ -389,11 +389,11 @@ void CountKeys::Reader::fill_row(std::int32_t y, N* out) {
     fill_from_band(y, out);
 }
 
-template void CountKeys::Reader::fill_row(std::int32_t, std::int16_t*);
-template void CountKeys::Reader::fill_row(std::int32_t, std::int32_t*);
+template void Tallies::Reader::fill_row(std::int32_t, std::int16_t*);
+template void Tallies::Reader::fill_row(std::int32_t, std::int32_t*);
 
-bool CountKeys::narrow() const {
-    return std::all_of(traits_.begin(), traits_.end(), [](const KeyTraits& t) { return t.narrow; });
+bool Tallies::narrow() const {
+    return std::all_of(traits_.begin(), traits_.end(), [](const TallyTraits& t) { return t.narrow; });
 }
 
-}  // namespace cellsim::keys
+}  // namespace cellsim::tallies
