@@ -12,9 +12,7 @@ start_with_rules life_hd.xml       # one pixel a cell; the screen shows the top-
 
 tap 5                              # a soup of half the cells keeps the step busy
 tap Return
-for _ in 1 2 3 4 5 6 7 8 9; do      # 30/s, 60/s, 100/s ... 10,000/s, then as fast as it goes
-    tap equal
-done
+for _ in $(seq 14); do tap equal; done   # up the whole ladder to as fast as it goes
 sleep 1
 title | grep -q "(speed max)" || fail "not running as fast as it goes: '$(title)'"
 g0=$(generation)
