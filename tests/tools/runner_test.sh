@@ -662,9 +662,14 @@ CASES
   progress)
     # Into a file (no terminal), a line every so often with the rate and the time left.
     sed 's/<width>40</<width>640</; s/<height>30</<height>480</' "$fixtures/life.xml" >"$work/wide.xml"
-    "$run" --seed 1 --window 640x480 --fill live=0.3 --steps 2000 --threads 1 --progress 0.1 "$work/wide.xml" 2>"$work/err"
-    grep -Eq '^generation [0-9]+ of 2000, [0-9.]+ generations/s, about [0-9]+ (s|min [0-9]+ s) left$' "$work/err" ||
-      fail "no progress line in the log: $(cat "$work/err")"
+    # Stopped once a line shows: a sanitizer build takes minutes for the whole run.
+    line='^generation [0-9]+ of 2000, [0-9.]+ generations/s, about [0-9]+ (s|min [0-9]+ s|h [0-9]+ min) left$'
+    "$run" --seed 1 --window 640x480 --fill live=0.3 --steps 2000 --threads 1 --progress 0.1 "$work/wide.xml" 2>"$work/err" &
+    pid=$!
+    for _ in $(seq 300); do grep -Eq "$line" "$work/err" && break; sleep 0.2; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    grep -Eq "$line" "$work/err" || fail "no progress line in the log: $(cat "$work/err")"
     expect 2 "--progress and --quiet cannot be given together" -- --progress 1 --quiet "$fixtures/life.xml"
     expect 2 "bad value for --progress: 0" -- --progress 0 "$fixtures/life.xml"
     ;;
