@@ -29,23 +29,19 @@ void join(std::vector<std::int32_t>& parent, std::int32_t a, std::int32_t b) {
     else if (b < a) parent[static_cast<std::size_t>(a)] = b;
 }
 
-// Turns around the used part, counted across the seams.
-struct Turns {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    Turns operator+(Turns o) const { return {x + o.x, y + o.y}; }
-    Turns operator-(Turns o) const { return {x - o.x, y - o.y}; }
-    bool operator==(const Turns&) const = default;
-};
+}  // namespace
 
 // The clusters of the plain pass joined across the seams. Each keeps how many turns it lies from
 // its parent's copy of the used part; a seam edge between two cells of one cluster that disagrees
 // with their turns closes a loop around the torus, which is what spanning means there.
-class SeamJoiner {
+class ClusterCounter::SeamJoiner {
 public:
-    explicit SeamJoiner(std::size_t clusters)
-        : parent_(clusters), turns_(clusters), winds_(clusters, 0) {
+    SeamJoiner(ClusterCounter& counter, std::size_t clusters)
+        : parent_(counter.seam_parent_), turns_(counter.seam_turns_), winds_(counter.seam_winds_) {
+        parent_.resize(clusters);
         for (std::size_t i = 0; i < clusters; ++i) parent_[i] = static_cast<std::int32_t>(i);
+        turns_.assign(clusters, Turns{});
+        winds_.assign(clusters, 0);
     }
 
     // The cluster of b lies `step` turns from that of a across this edge.
@@ -85,15 +81,13 @@ public:
     std::uint8_t winds(std::int32_t root) const { return winds_[static_cast<std::size_t>(root)]; }
 
 private:
-    std::vector<std::int32_t> parent_;
-    std::vector<Turns> turns_;
-    std::vector<std::uint8_t> winds_;  // Left: around x; Top: around y
+    std::vector<std::int32_t>& parent_;
+    std::vector<Turns>& turns_;
+    std::vector<std::uint8_t>& winds_;  // Left: around x; Top: around y
 };
 
-}  // namespace
-
 ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, std::int32_t height,
-                                   Cell type, Connectivity connectivity, Wrap wrap) {
+                                   Cell type, Connectivity connectivity, Boundary boundary) {
     const std::int32_t w = std::clamp(width, 0, cells.columns());
     const std::int32_t h = std::clamp(height, 0, cells.rows());
     if (w == 0 || h == 0) return {};
@@ -157,11 +151,13 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
         if (run.x == w - 1) edges_[id] |= Right;
     }
 
-    SeamJoiner seams(static_cast<std::size_t>(clusters));
+    SeamJoiner seams(*this, static_cast<std::size_t>(clusters));
+    const bool wrap_x = wraps_x(boundary);
+    const bool wrap_y = wraps_y(boundary);
     const auto column_runs = [&](std::int32_t x) {
         return std::pair(first_run_[static_cast<std::size_t>(x)], first_run_[static_cast<std::size_t>(x) + 1]);
     };
-    if (wrap.x) {
+    if (wrap_x) {
         // The last column touches the first as any two neighbouring columns do, one turn right.
         const auto [last_begin, last_end] = column_runs(w - 1);
         const auto [first_begin, first_end] = column_runs(0);
@@ -169,7 +165,7 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
             seams.join(label_[static_cast<std::size_t>(a)], label_[static_cast<std::size_t>(b)], {1, 0});
         });
     }
-    if (wrap.y) {
+    if (wrap_y) {
         // A run down to the bottom touches the runs from the top row in its own column and,
         // with corners, the columns beside it, one turn down (and one across a side seam).
         for (std::int32_t x = 0; x < w; ++x) {
@@ -180,7 +176,7 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
                 std::int32_t nx = x + dx;
                 Turns turns{0, 1};
                 if (nx < 0 || nx >= w) {
-                    if (!wrap.x) continue;
+                    if (!wrap_x) continue;
                     turns.x = nx < 0 ? -1 : 1;
                     nx = nx < 0 ? w - 1 : 0;
                 }
@@ -192,23 +188,23 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     }
 
     // The joined clusters: sizes and edges gathered at their roots.
-    std::vector<std::int64_t> joined_size(static_cast<std::size_t>(clusters), 0);
-    std::vector<std::uint8_t> joined_edges(static_cast<std::size_t>(clusters), 0);
+    joined_size_.assign(static_cast<std::size_t>(clusters), 0);
+    joined_edges_.assign(static_cast<std::size_t>(clusters), 0);
     ClusterStats stats;
     for (std::int32_t c = 0; c < clusters; ++c) {
         const auto root = static_cast<std::size_t>(seams.find(c).first);
         if (root == static_cast<std::size_t>(c)) ++stats.clusters;
-        joined_size[root] += size_[static_cast<std::size_t>(c)];
-        joined_edges[root] |= edges_[static_cast<std::size_t>(c)];
+        joined_size_[root] += size_[static_cast<std::size_t>(c)];
+        joined_edges_[root] |= edges_[static_cast<std::size_t>(c)];
     }
     for (std::int32_t c = 0; c < clusters; ++c) {
         const auto root = static_cast<std::size_t>(c);
         if (seams.find(c).first != c) continue;
-        stats.largest = std::max(stats.largest, joined_size[root]);
-        const std::uint8_t e = joined_edges[root];
+        stats.largest = std::max(stats.largest, joined_size_[root]);
+        const std::uint8_t e = joined_edges_[root];
         const std::uint8_t winds = seams.winds(c);
-        if (wrap.y ? (winds & Top) != 0 : (e & (Top | Bottom)) == (Top | Bottom)) stats.spans_top_bottom = true;
-        if (wrap.x ? (winds & Left) != 0 : (e & (Left | Right)) == (Left | Right)) stats.spans_left_right = true;
+        if (wrap_y ? (winds & Top) != 0 : (e & (Top | Bottom)) == (Top | Bottom)) stats.spans_top_bottom = true;
+        if (wrap_x ? (winds & Left) != 0 : (e & (Left | Right)) == (Left | Right)) stats.spans_left_right = true;
     }
     return stats;
 }

@@ -14,12 +14,6 @@ enum class Connectivity {
     Eight,  // corners too: two cells touching at a corner are one cluster
 };
 
-// Which edges of the used part meet the opposite edge (a torus when both, a cylinder when one).
-struct Wrap {
-    bool x = false;  // the left and right edges
-    bool y = false;  // the top and bottom edges
-};
-
 struct ClusterStats {
     std::int64_t clusters = 0;
     std::int64_t largest = 0;  // cells in the largest cluster; 0 when there is none
@@ -35,8 +29,9 @@ struct ClusterStats {
 // Keeps its labels between calls, so that sampling every generation allocates once.
 class ClusterCounter {
 public:
+    // A wrapping boundary makes the edges it wraps meet (a torus when both, a cylinder when one).
     ClusterStats count(const CellGrid& cells, std::int32_t width, std::int32_t height, Cell type,
-                       Connectivity connectivity, Wrap wrap = {});
+                       Connectivity connectivity, Boundary boundary = Boundary::Fixed);
 
 private:
     struct Run {
@@ -58,13 +53,21 @@ private:
     std::vector<std::int32_t> label_;      // per run: its plain cluster's number
     std::vector<std::int64_t> size_;       // per plain cluster
     std::vector<std::uint8_t> edges_;      // per plain cluster: which edges of the used part it touches
-};
 
-// The used part as far as the grid holds it.
-inline ClusterStats count_clusters(const Automaton& automaton, Cell type, Connectivity connectivity,
-                                   Wrap wrap = {}) {
-    ClusterCounter counter;
-    return counter.count(automaton.cells, automaton.width, automaton.height, type, connectivity, wrap);
-}
+    // Turns around the used part, counted across the seams.
+    struct Turns {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        Turns operator+(Turns o) const { return {x + o.x, y + o.y}; }
+        Turns operator-(Turns o) const { return {x - o.x, y - o.y}; }
+        bool operator==(const Turns&) const = default;
+    };
+    class SeamJoiner;  // clusters.cpp; it works in the vectors below
+    std::vector<std::int32_t> seam_parent_;   // per plain cluster
+    std::vector<Turns> seam_turns_;           // per plain cluster
+    std::vector<std::uint8_t> seam_winds_;    // per plain cluster
+    std::vector<std::int64_t> joined_size_;   // per joined cluster, at its root
+    std::vector<std::uint8_t> joined_edges_;  // per joined cluster, at its root
+};
 
 }  // namespace cellsim

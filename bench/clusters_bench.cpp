@@ -47,10 +47,10 @@ void BM_ForestStep(benchmark::State& state) {
 void BM_Clusters(benchmark::State& state) {
     const Automaton a = forest();
     const auto connectivity = state.range(0) == 8 ? Connectivity::Eight : Connectivity::Four;
-    const Wrap wrap{state.range(1) != 0, state.range(1) != 0};
+    const Boundary boundary = state.range(1) != 0 ? Boundary::Periodic : Boundary::Fixed;
     ClusterCounter counter;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(counter.count(a.cells, a.width, a.height, 1, connectivity, wrap));
+        benchmark::DoNotOptimize(counter.count(a.cells, a.width, a.height, 1, connectivity, boundary));
     }
 }
 

@@ -40,16 +40,16 @@ Picture picture(const std::vector<std::string>& rows) {
     return p;
 }
 
-constexpr Wrap kFixed{};
-constexpr Wrap kTorus{true, true};
-constexpr Wrap kAroundX{true, false};
+constexpr Boundary kFixed = Boundary::Fixed;
+constexpr Boundary kTorus = Boundary::Periodic;
+constexpr Boundary kAroundX = Boundary::PeriodicX;
 
 TEST(Clusters, Pictures) {
     struct Case {
         const char* what;
         std::vector<std::string> rows;
         Connectivity connectivity;
-        Wrap wrap;
+        Boundary boundary;
         ClusterStats expected;
     };
     const auto Four = Connectivity::Four;
@@ -94,13 +94,13 @@ TEST(Clusters, Pictures) {
     ClusterCounter counter;
     for (const Case& c : cases) {
         const Picture p = picture(c.rows);
-        EXPECT_EQ(counter.count(p.grid, p.width, p.height, 1, c.connectivity, c.wrap), c.expected) << c.what;
+        EXPECT_EQ(counter.count(p.grid, p.width, p.height, 1, c.connectivity, c.boundary), c.expected) << c.what;
     }
 }
 
 // Cluster sizes by breadth-first search over the explicit neighbours, the seams included.
 std::vector<std::int64_t> sizes_by_search(const CellGrid& grid, std::int32_t w, std::int32_t h,
-                                          Connectivity connectivity, Wrap wrap) {
+                                          Connectivity connectivity, Boundary boundary) {
     std::vector<char> seen(static_cast<std::size_t>(w * h), 0);
     std::vector<std::int64_t> sizes;
     for (std::int32_t sx = 0; sx < w; ++sx) {
@@ -117,8 +117,8 @@ std::vector<std::int64_t> sizes_by_search(const CellGrid& grid, std::int32_t w, 
                     for (std::int32_t dy = -1; dy <= 1; ++dy) {
                         if ((dx == 0 && dy == 0) || (connectivity == Connectivity::Four && dx != 0 && dy != 0)) continue;
                         std::int32_t nx = x + dx, ny = y + dy;
-                        if (wrap.x) nx = (nx + w) % w;
-                        if (wrap.y) ny = (ny + h) % h;
+                        if (wraps_x(boundary)) nx = (nx + w) % w;
+                        if (wraps_y(boundary)) ny = (ny + h) % h;
                         if (nx < 0 || nx >= w || ny < 0 || ny >= h) continue;
                         const auto k = static_cast<std::size_t>(nx * h + ny);
                         if (grid.get_cell(nx, ny) != 1 || seen[k]) continue;
@@ -146,11 +146,11 @@ TEST(Clusters, CountAndLargestMatchASearchOnRandomGrids) {
             for (std::int32_t y = 0; y < h + 1; ++y)
                 grid.set_cell(x, y, x < w && y < h ? (filled(engine) ? 1 : 2) : 1);
         for (const Connectivity connectivity : {Connectivity::Four, Connectivity::Eight}) {
-            for (const Wrap wrap : {kFixed, kAroundX, Wrap{false, true}, kTorus}) {
-                const auto sizes = sizes_by_search(grid, w, h, connectivity, wrap);
-                const ClusterStats got = counter.count(grid, w, h, 1, connectivity, wrap);
+            for (const Boundary boundary : {kFixed, kAroundX, Boundary::PeriodicY, kTorus}) {
+                const auto sizes = sizes_by_search(grid, w, h, connectivity, boundary);
+                const ClusterStats got = counter.count(grid, w, h, 1, connectivity, boundary);
                 EXPECT_EQ(got.clusters, static_cast<std::int64_t>(sizes.size()))
-                    << w << "x" << h << " round " << round << " wrap " << wrap.x << wrap.y;
+                    << w << "x" << h << " round " << round << " boundary " << static_cast<int>(boundary);
                 EXPECT_EQ(got.largest, sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end()))
                     << w << "x" << h << " round " << round;
             }

@@ -258,7 +258,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
                 if (start.clusters && samples.takes_columns()) {
                     const ClusterStats c = clusters.count(a.cells, a.width, a.height, *start.clusters,
                                                           options.clusters_eight ? Connectivity::Eight : Connectivity::Four,
-                                                          Wrap{wraps_x(a.boundary), wraps_y(a.boundary)});
+                                                          a.boundary);
                     found = {c.clusters, c.largest, c.spans_top_bottom, c.spans_left_right};
                 }
                 samples.add(generation, population_at(generation),
