@@ -65,6 +65,9 @@ enum class Boundary : std::uint8_t { Fixed, Periodic, PeriodicX, PeriodicY };
 
 constexpr bool wraps_x(Boundary b) { return b == Boundary::Periodic || b == Boundary::PeriodicX; }
 constexpr bool wraps_y(Boundary b) { return b == Boundary::Periodic || b == Boundary::PeriodicY; }
+// Position v on a wrapping axis of n positions: v modulo n, taken into [0, n) also for v < 0,
+// where C++'s % keeps the sign of v.
+constexpr std::int64_t wrap_coordinate(std::int64_t v, std::int64_t n) { return ((v % n) + n) % n; }
 // Whether any position still reads outside_cell.
 constexpr bool reads_outside(Boundary b) { return b != Boundary::Periodic; }
 
@@ -159,7 +162,7 @@ public:
     std::uint64_t random_seed = 0;
     RandomState random_state;
     std::uint32_t generation = 0;
-    // The row of the whole grid that row 0 here stands for, so that per-cell draws are tallied
+    // The row of the whole grid that row 0 here stands for, so that per-cell draws are keyed
     // by the cell's place in the whole grid: 0, except in cellsim-run-mpi, where each process
     // holds one band of rows of a grid split between processes.
     std::int32_t first_row = 0;
@@ -186,7 +189,7 @@ public:
     void fill(Cell v);
 
     // Both sources of the step's numbers start from `seed`: the sequence as after srand(seed),
-    // and the per-cell draws tallied by it.
+    // and the per-cell draws keyed by it.
     void seed(unsigned seed) {
         random_seed = seed;
         random_state.seed_with(seed);

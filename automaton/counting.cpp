@@ -94,7 +94,7 @@ i128 sum_min(i64 a, i64 b, i64 c) {
     return total;
 }
 
-struct Tally {
+struct Reads {
     i128 stored = 0;   // weighted matches among stored cells
     i128 zeros = 0;    // positions of the used part beyond the allocation (read 0)
     i128 outside = 0;  // positions that read outside_cell
@@ -132,8 +132,8 @@ public:
         for (i64 dy = std::max(-r, first_stored); dy < std::min(r + 1, end_stored); ++dy)
             if (dy != 0) visit_row(dy);
         if (saturated_) return INT32_MAX;
-        const i128 total = tally_.stored + tally_.zeros * zero_weight_ +
-                           tally_.outside * outside_weight_;
+        const i128 total = reads_.stored + reads_.zeros * zero_weight_ +
+                           reads_.outside * outside_weight_;
         return total >= kSaturated ? INT32_MAX : static_cast<std::int32_t>(total);
     }
 
@@ -149,19 +149,19 @@ private:
             const i64 lo = i64{x_} + spans[i].lo, hi = i64{x_} + spans[i].hi;
             const i64 length = hi - lo + 1;
             if (!used_row) {
-                tally_.outside += length;
+                reads_.outside += length;
                 continue;
             }
             const i64 in_used = overlap(lo, hi, 1, i64{a_.width} - 1);
-            tally_.outside += length - in_used;
+            reads_.outside += length - in_used;
             if (!stored_row) {
-                tally_.zeros += in_used;
+                reads_.zeros += in_used;
                 continue;
             }
             const i64 s_lo = std::max<i64>(lo, 1), s_hi = std::min<i64>(hi, used_cols_ - 1);
             const i64 stored = s_hi >= s_lo ? s_hi - s_lo + 1 : 0;
-            tally_.zeros += in_used - stored;
-            if (stored > 0) tally_.stored += list_.stored_matches(yy, s_lo, s_hi);
+            reads_.zeros += in_used - stored;
+            if (stored > 0) reads_.stored += list_.stored_matches(yy, s_lo, s_hi);
         }
     }
 
@@ -196,24 +196,24 @@ private:
                 const i64 wa = r_ - d2, wb = r_ - d1;
                 const i128 total = 2 * sum_min(wa, wb, INT64_MAX / 4) + rows;
                 const i128 in_used = zero_band ? sum_min(wa, wb, U_) + sum_min(wa, wb, -L_) + rows : 0;
-                tally_.zeros += in_used;
-                tally_.outside += total - in_used;
+                reads_.zeros += in_used;
+                reads_.outside += total - in_used;
                 return;
             }
             case PatternCircle: walk_band(d1, d2, zero_band); return;
             case PatternCross:
             case PatternVertical: {
                 const i128 in_used = zero_band && L_ <= 0 && U_ >= 0 ? rows : 0;
-                tally_.zeros += in_used;
-                tally_.outside += rows - in_used;
+                reads_.zeros += in_used;
+                reads_.outside += rows - in_used;
                 return;
             }
             case PatternX: {
                 // Row d holds dx = -d and dx = +d; each is used while it lies within [L, U].
                 const i128 in_used =
                     zero_band ? overlap(d1, d2, -U_, -L_) + overlap(d1, d2, L_, U_) : 0;
-                tally_.zeros += in_used;
-                tally_.outside += 2 * i128(rows) - in_used;
+                reads_.zeros += in_used;
+                reads_.outside += 2 * i128(rows) - in_used;
                 return;
             }
             case PatternHorizontal: return;  // nothing off the centre row
@@ -225,11 +225,11 @@ private:
 
     void add_rows(i64 rows, i64 w, bool zero_band) {
         const i128 in_used = zero_band ? i128(used_in_row(w)) * rows : 0;
-        tally_.zeros += in_used;
-        tally_.outside += i128(2 * w + 1) * rows - in_used;
+        reads_.zeros += in_used;
+        reads_.outside += i128(2 * w + 1) * rows - in_used;
     }
 
-    i128 weighted(const Tally& t) const {
+    i128 weighted(const Reads& t) const {
         return t.stored + t.zeros * zero_weight_ + t.outside * outside_weight_;
     }
 
@@ -262,7 +262,7 @@ private:
                 add_rows(1, w, zero_band);
                 ++d;
             }
-            if (weighted(tally_) >= kSaturated) {
+            if (weighted(reads_) >= kSaturated) {
                 saturated_ = true;
                 return;
             }
@@ -277,7 +277,7 @@ private:
     i64 zero_weight_, outside_weight_;
     i64 used_cols_, used_rows_;
     i64 L_, U_;
-    Tally tally_;
+    Reads reads_;
     bool saturated_ = false;
 };
 
@@ -291,9 +291,9 @@ std::int32_t ExactCounter::count_wrapping(std::int32_t x, std::int32_t y, Neighb
     const bool wrap_x = wraps_x(a_.boundary), wrap_y = wraps_y(a_.boundary);
     const i64 columns = used_cols_, rows = used_rows_;
     if ((wrap_x && columns == 0) || (wrap_y && rows == 0)) return 0;
-    Tally tally;
+    Reads reads;
     const auto cyclic = [&](i64 row, i64 lo, i64 length) -> i128 {
-        const i64 start = ((lo % columns) + columns) % columns;
+        const i64 start = wrap_coordinate(lo, columns);
         const i64 turns = length / columns, rest = length % columns;
         i128 sum = turns > 0 ? i128(turns) * stored_matches(row, 0, columns - 1) : 0;
         if (start + rest <= columns) return sum + stored_matches(row, start, start + rest - 1);
@@ -305,9 +305,9 @@ std::int32_t ExactCounter::count_wrapping(std::int32_t x, std::int32_t y, Neighb
         i64 row = i64{y} + dy;
         bool stored = true;  // else a row of the used part beyond the allocation: it reads 0
         if (wrap_y) {
-            row = ((row % rows) + rows) % rows;
+            row = wrap_coordinate(row, rows);
         } else if (row < 1 || row >= a_.height) {
-            for (int i = 0; i < n; ++i) tally.outside += spans[i].hi - spans[i].lo + 1;
+            for (int i = 0; i < n; ++i) reads.outside += spans[i].hi - spans[i].lo + 1;
             continue;
         } else {
             stored = row < rows;
@@ -315,27 +315,27 @@ std::int32_t ExactCounter::count_wrapping(std::int32_t x, std::int32_t y, Neighb
         for (int i = 0; i < n; ++i) {
             const i64 lo = i64{x} + spans[i].lo, hi = i64{x} + spans[i].hi, length = hi - lo + 1;
             if (wrap_x) {
-                if (stored) tally.stored += cyclic(row, lo, length);
-                else tally.zeros += length;
+                if (stored) reads.stored += cyclic(row, lo, length);
+                else reads.zeros += length;
                 continue;
             }
             const i64 in_used = overlap(lo, hi, 1, i64{a_.width} - 1);
-            tally.outside += length - in_used;
+            reads.outside += length - in_used;
             const i64 s_lo = std::max<i64>(lo, 1), s_hi = std::min<i64>(hi, columns - 1);
             const i64 in_stored = stored && s_hi >= s_lo ? s_hi - s_lo + 1 : 0;
-            tally.zeros += in_used - in_stored;
-            if (in_stored > 0) tally.stored += stored_matches(row, s_lo, s_hi);
+            reads.zeros += in_used - in_stored;
+            if (in_stored > 0) reads.stored += stored_matches(row, s_lo, s_hi);
         }
     }
-    const i128 total = tally.stored + tally.zeros * weight_[0] + tally.outside * outside_weight_;
+    const i128 total = reads.stored + reads.zeros * weight_[0] + reads.outside * outside_weight_;
     return total >= kSaturated ? INT32_MAX : static_cast<std::int32_t>(total);
 }
 
 ExactCounter::ExactCounter(const Automaton& a, const std::vector<std::int32_t>& types,
                            bool prepare_row_sums)
     : a_(a),
-      used_cols_(std::max<i64>(0, std::min<i64>(a.width, a.cells.columns()))),
-      used_rows_(std::max<i64>(0, std::min<i64>(a.height, a.cells.rows()))) {
+      used_cols_(a.visited_columns()),
+      used_rows_(a.visited_rows()) {
     for (std::int32_t t : types) {
         if (t >= INT8_MIN && t <= INT8_MAX) ++weight_[static_cast<std::uint8_t>(t)];
         if (t == a.outside_cell) ++outside_weight_;
@@ -374,8 +374,8 @@ std::int32_t ExactCounter::count(std::int32_t x, std::int32_t y, NeighbourhoodPa
 
 std::int32_t Automaton::previous_cell(std::int32_t x, std::int32_t y) const {
     const std::int64_t columns = visited_columns(), rows = visited_rows();
-    if (wraps_x(boundary) && columns > 0) x = static_cast<std::int32_t>(((x % columns) + columns) % columns);
-    if (wraps_y(boundary) && rows > 0) y = static_cast<std::int32_t>(((y % rows) + rows) % rows);
+    if (wraps_x(boundary) && columns > 0) x = static_cast<std::int32_t>(wrap_coordinate(x, columns));
+    if (wraps_y(boundary) && rows > 0) y = static_cast<std::int32_t>(wrap_coordinate(y, rows));
     const bool inside_x = wraps_x(boundary) ? x >= 0 : x >= 1;
     const bool inside_y = wraps_y(boundary) ? y >= 0 : y >= 1;
     if (!inside_x || !inside_y || x >= width || y >= height) return outside_cell;

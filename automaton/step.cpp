@@ -35,7 +35,7 @@ void copy_cell_rows(const CellGrid& from, CellGrid& to, std::int32_t columns, st
 }  // namespace
 
 void Automaton::snapshot() {
-    copy_cell_rows(cells, previous_cells, std::min(width, cells.columns()), 0, std::min(height, cells.rows()));
+    copy_cell_rows(cells, previous_cells, visited_columns(), 0, visited_rows());
 }
 
 // The plain way, one condition at one cell: what every pass below must agree with.
@@ -186,8 +186,8 @@ public:
     // began from is in a.previous_cells.
     Generation(Automaton& a, Workspace& ws, bool& writing)
         : a_(a), ws_(ws), writing_(writing), plan_(plan::StepPlan::of(a)),
-          width_(std::min(a.width, a.cells.columns())),
-          height_(std::min(a.height, a.cells.rows())) {}
+          width_(a.visited_columns()),
+          height_(a.visited_rows()) {}
 
     void run() {
         if (width_ <= 0 || height_ <= 0 || plan_.rules.empty()) return a_.snapshot();
@@ -366,7 +366,7 @@ void Automaton::step() {
     } catch (const std::bad_alloc&) {
         // Out of memory part way: the cells go back to the generation's start, whole.
         if (writing)
-            copy_cell_rows(previous_cells, cells, std::min(width, cells.columns()), 0, std::min(height, cells.rows()));
+            copy_cell_rows(previous_cells, cells, visited_columns(), 0, visited_rows());
         throw;
     }
     ++generation;

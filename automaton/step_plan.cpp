@@ -152,8 +152,8 @@ std::vector<bool> types_held_by_cells(const Automaton& a, const StepPlan& plan,
     std::size_t unread = plan.tallies.size();
     std::vector<bool> held(plan.types.size(), false);
     std::array<bool, 256> seen{};
-    const std::int32_t columns = std::min(a.width, a.cells.columns());
-    const std::int32_t rows = std::min(a.height, a.cells.rows());
+    const std::int32_t columns = a.visited_columns();
+    const std::int32_t rows = a.visited_rows();
     for (std::int32_t x = 0; x < columns && unread > 0; ++x) {
         const Cell* column = a.cells.column(x);
         for (std::int32_t y = 0; y < rows; ++y) seen[static_cast<std::uint8_t>(column[y])] = true;
@@ -178,7 +178,7 @@ std::vector<bool> types_held_by_cells(const Automaton& a, const StepPlan& plan,
 // those types out from the start would make.
 StepPlan without_types(StepPlan&& full, const std::vector<bool>& held) {
     StepPlan plan;
-    std::vector<std::int32_t> new_key(full.tallies.size(), -1), new_list(full.lists.size(), -1);
+    std::vector<std::int32_t> new_tally(full.tallies.size(), -1), new_list(full.lists.size(), -1);
     for (std::size_t t = 0; t < full.types.size(); ++t) {
         const PlannedType& type = full.types[t];
         PlannedType kept{static_cast<std::uint32_t>(plan.rules.size()), 0};
@@ -189,7 +189,7 @@ StepPlan without_types(StepPlan&& full, const std::vector<bool>& held) {
                 rule.first_condition = static_cast<std::uint32_t>(plan.conditions.size());
                 for (std::uint32_t c = first; c < first + rule.condition_count; ++c) {
                     PlannedCondition condition = full.conditions[c];
-                    std::int32_t& tally = new_key[static_cast<std::size_t>(condition.tally)];
+                    std::int32_t& tally = new_tally[static_cast<std::size_t>(condition.tally)];
                     if (tally < 0) {
                         Tally moved = full.tallies[static_cast<std::size_t>(condition.tally)];
                         std::int32_t& list = new_list[static_cast<std::size_t>(moved.list)];

@@ -67,10 +67,6 @@ CELLSIM_VECTOR_CLONES void image_values(const plan::TypeList& list, const std::a
     for (std::int32_t x = 0; x < n; ++x) to[x] = table[static_cast<std::uint8_t>(from[x])];
 }
 
-std::int32_t wrapped(std::int64_t i, std::int32_t size) {
-    return static_cast<std::int32_t>(((i % size) + size) % size);
-}
-
 }  // namespace
 
 void build_image(const plan::TypeList& list, const std::vector<Cell>& previous, const ImageShape& shape,
@@ -88,7 +84,7 @@ void build_image(const plan::TypeList& list, const std::vector<Cell>& previous, 
             std::fill(to, to + width, std::int16_t{0});
             continue;
         }
-        const std::int32_t source = shape.wrap_y ? wrapped(i64{y} - shape.y_offset, shape.visited_rows) : y;
+        const std::int32_t source = shape.wrap_y ? static_cast<std::int32_t>(wrap_coordinate(i64{y} - shape.y_offset, shape.visited_rows)) : y;
         if (source >= shape.visited_rows) {
             std::fill(to, to + width, table[0]);
             if (!shape.wrap_x) to[0] = 0;
