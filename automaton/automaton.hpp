@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "automaton/parallel.hpp"
@@ -62,6 +63,19 @@ private:
 // (a torus); PeriodicX and PeriodicY wrap one axis only (a cylinder) and keep the fixed edge on
 // the other. The torus is the visited part: the used part as far as the grid holds it.
 enum class Boundary : std::uint8_t { Fixed, Periodic, PeriodicX, PeriodicY };
+
+inline constexpr Boundary kBoundaries[] = {Boundary::Fixed, Boundary::Periodic, Boundary::PeriodicX,
+                                           Boundary::PeriodicY};
+// As rule files spell it.
+constexpr std::string_view boundary_name(Boundary b) {
+    switch (b) {
+        case Boundary::Fixed: return "fixed";
+        case Boundary::Periodic: return "periodic";
+        case Boundary::PeriodicX: return "periodic-x";
+        case Boundary::PeriodicY: return "periodic-y";
+    }
+    return {};
+}
 
 constexpr bool wraps_x(Boundary b) { return b == Boundary::Periodic || b == Boundary::PeriodicX; }
 constexpr bool wraps_y(Boundary b) { return b == Boundary::Periodic || b == Boundary::PeriodicY; }

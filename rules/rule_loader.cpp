@@ -123,15 +123,6 @@ void resolve_special_cells(RuleSet& set, const std::string& default_name,
 
 static_assert(kMaxWrappingRadius == 1000, "the text of RadiusTooLargeToWrap names the limit");
 
-struct BoundaryName {
-    std::string_view name;
-    Boundary boundary;
-};
-constexpr BoundaryName kBoundaryNames[] = {{"fixed", Boundary::Fixed},
-                                           {"periodic", Boundary::Periodic},
-                                           {"periodic-x", Boundary::PeriodicX},
-                                           {"periodic-y", Boundary::PeriodicY}};
-
 // Unlike the other elements, whose odd values the checks only warn about, a boundary that is
 // none of the kinds, or a radius too large to wrap, stops the load: either would leave the
 // step doing something no one asked for (or work without bound).
@@ -139,10 +130,10 @@ std::optional<XmlResult> read_boundary(XmlElement root, RuleSet& set) {
     const XmlElement element = child(root, "boundary");
     if (element.empty()) return std::nullopt;
     const std::string text = name_of(element);
-    const auto* found = std::find_if(std::begin(kBoundaryNames), std::end(kBoundaryNames),
-                                     [&](const BoundaryName& b) { return same_name(b.name, text); });
-    if (found == std::end(kBoundaryNames)) return element.fault(XmlStatus::UnknownBoundary);
-    set.boundary = found->boundary;
+    const auto* found = std::find_if(std::begin(kBoundaries), std::end(kBoundaries),
+                                     [&](Boundary b) { return same_name(boundary_name(b), text); });
+    if (found == std::end(kBoundaries)) return element.fault(XmlStatus::UnknownBoundary);
+    set.boundary = *found;
     if (set.boundary == Boundary::Fixed) return std::nullopt;
     for (XmlElement type : children(root, "cell_type"))
         for (XmlElement rule : children(type, "rule"))
@@ -223,19 +214,17 @@ ParsedRules parse_rules(std::string_view bytes, SpecialCells before, RuleFilePla
         }
         XmlDocument document;
         parsed.fault = parse_xml_root(document, substituted.text(), root_name);
-        if (!parsed.fault && parsed.fault.line > 0)
-            parsed.fault.column = substituted.original_column(parsed.fault.line, parsed.fault.column);
         if (parsed.fault) {
             RuleSet set = read_rule_set(before, document.root(), places);
             if (std::optional<XmlResult> fault = read_boundary(document.root(), set)) {
                 parsed.fault = *fault;
-                if (parsed.fault.line > 0)
-                    parsed.fault.column = substituted.original_column(parsed.fault.line, parsed.fault.column);
                 if (places) *places = RuleFilePlaces{};
             } else {
                 parsed.rules = std::move(set);
             }
         }
+        if (!parsed.fault && parsed.fault.line > 0)
+            parsed.fault.column = substituted.original_column(parsed.fault.line, parsed.fault.column);
     } catch (const std::bad_alloc&) {
         parsed.rules.reset();
         parsed.out_of_memory = true;

@@ -60,12 +60,7 @@ std::string rule_report_text(const Automaton& automaton) {
     ReportText out;
     out << "Size: " << automaton.width << "x" << automaton.height << "\n";
     // A line only where the boundary wraps, so that a report of any other file stays as it was.
-    switch (automaton.boundary) {
-        case Boundary::Fixed: break;
-        case Boundary::Periodic: out << "Boundary: periodic\n"; break;
-        case Boundary::PeriodicX: out << "Boundary: periodic-x\n"; break;
-        case Boundary::PeriodicY: out << "Boundary: periodic-y\n"; break;
-    }
+    if (automaton.boundary != Boundary::Fixed) out << "Boundary: " << boundary_name(automaton.boundary) << "\n";
     for (std::size_t i = 0; i < automaton.cell_types.size(); ++i)
         write_cell_type(out, i, automaton.cell_types[i]);
     return out.text();

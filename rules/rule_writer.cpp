@@ -128,11 +128,10 @@ std::string to_xml(const RuleSet& rules, const XmlNotes& notes) {
     append_number(out, "height", rules.height);
     out += "\n";
     // Written only where it wraps: a fixed boundary's file stays as it always was.
-    switch (rules.boundary) {
-        case Boundary::Fixed: break;
-        case Boundary::Periodic: out += "  <boundary>periodic</boundary>\n"; break;
-        case Boundary::PeriodicX: out += "  <boundary>periodic-x</boundary>\n"; break;
-        case Boundary::PeriodicY: out += "  <boundary>periodic-y</boundary>\n"; break;
+    if (rules.boundary != Boundary::Fixed) {
+        out += "  <boundary>";
+        out += boundary_name(rules.boundary);
+        out += "</boundary>\n";
     }
     append_special_cell(out, "default_cell", rules.default_cell, names);
     append_special_cell(out, "outside_cell", rules.outside_cell, names);
