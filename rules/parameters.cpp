@@ -76,16 +76,18 @@ Substitution::Substitution(std::string_view text, const Parameters& parameters) 
     std::int32_t line = 1, column = 1;        // in the original
     std::int32_t out_column = 1;              // in the substituted text
     std::size_t i = 0;
+    const auto copy_character = [&] {
+        text_ += text[i];
+        if (text[i] == '\n') line += 1, column = 1, out_column = 1;
+        else if (starts_character(text[i])) ++column, ++out_column;
+        ++i;
+    };
     while (i < text.size()) {
         // A comment is passed over whole: it may say "${name}" without meaning a placeholder.
         if (text.substr(i).starts_with("<!--")) {
             const std::size_t end = text.find("-->", i + 4);
             const std::size_t stop = end == std::string_view::npos ? text.size() : end + 3;
-            for (; i < stop; ++i) {
-                text_ += text[i];
-                if (text[i] == '\n') line += 1, column = 1, out_column = 1;
-                else if (starts_character(text[i])) ++column, ++out_column;
-            }
+            while (i < stop) copy_character();
             continue;
         }
         if (const std::size_t length = undefined_ ? 0 : placeholder_at(text.substr(i)); length > 0) {
@@ -103,10 +105,7 @@ Substitution::Substitution(std::string_view text, const Parameters& parameters) 
                 continue;
             }
         }
-        text_ += text[i];
-        if (text[i] == '\n') line += 1, column = 1, out_column = 1;
-        else if (starts_character(text[i])) ++column, ++out_column;
-        ++i;
+        copy_character();
     }
 }
 
@@ -121,22 +120,9 @@ std::int32_t Substitution::original_column(std::int32_t line, std::int32_t colum
 }
 
 TextSubstitution substitute_parameters(std::string_view text, const Parameters& parameters) {
-    TextSubstitution result;
-    for (std::size_t i = 0; i < text.size();) {
-        if (const std::size_t length = placeholder_at(text.substr(i)); length > 0) {
-            const std::string_view name = text.substr(i + 2, length - 3);
-            const auto value = parameters.find(name);
-            if (value == parameters.end()) {
-                result.undefined = std::string(name);
-                return result;
-            }
-            result.text += value->second;
-            i += length;
-            continue;
-        }
-        result.text += text[i++];
-    }
-    return result;
+    const Substitution substituted(text, parameters);
+    if (const std::optional<Placeholder>& missing = substituted.undefined()) return {{}, missing->name};
+    return {substituted.text(), std::nullopt};
 }
 
 }  // namespace cellsim

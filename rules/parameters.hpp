@@ -41,7 +41,6 @@ public:
     Substitution(std::string_view text, const Parameters& parameters);
 
     const std::string& text() const { return text_; }
-    bool changed() const { return !shifts_.empty(); }
     const std::optional<Placeholder>& undefined() const { return undefined_; }
     // The column in the original text of a place in the substituted one (lines are the same: no
     // value holds a line break). A place inside a value is its placeholder's first column.
