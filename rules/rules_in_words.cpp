@@ -1,6 +1,7 @@
 #include "rules/rules_in_words.hpp"
 
 #include "automaton/shapes.hpp"
+#include "rules/rule_writer.hpp"
 
 namespace cellsim {
 
@@ -33,7 +34,9 @@ std::string condition_in_words(const Condition& c) {
 
 std::string rule_in_words(const Rule& rule) {
     std::string words = "becomes " + rule.change_to;
-    if (rule.chance != 100) words += " with chance " + std::to_string(rule.chance) + "%";
+    // Where a probability is set it decides, and the chance is never read.
+    if (rule.probability) words += " with probability " + probability_text(*rule.probability);
+    else if (rule.chance != 100) words += " with chance " + std::to_string(rule.chance) + "%";
     if (rule.conditions.empty()) return words + " always";
     for (std::size_t i = 0; i < rule.conditions.size(); ++i)
         words += (i == 0 ? " when " : " and ") + condition_in_words(rule.conditions[i]);
@@ -47,7 +50,9 @@ std::vector<TypeInWords> rules_in_words(const Automaton& a) {
         const CellType& type = a.cell_types[t];
         TypeInWords w{names[t], type.r, type.g, type.b, {}};
         if (static_cast<std::int32_t>(t) == a.default_cell) w.name += " (default cell)";
-        if (static_cast<std::int32_t>(t) == a.outside_cell) w.name += " (outside the grid)";
+        // On a torus no position reads beyond the grid, so no type stands for it there.
+        if (static_cast<std::int32_t>(t) == a.outside_cell && reads_outside(a.boundary))
+            w.name += " (outside the grid)";
         for (const Rule& rule : type.rules) w.rules.push_back(rule_in_words(rule));
         words.push_back(std::move(w));
     }

@@ -17,12 +17,20 @@ TEST(RuleInWords, OneSentenceARule) {
         Rule rule;
         std::string words;
     };
+    const auto with_probability = [](Rule r, double p) {
+        r.probability = p;
+        return r;
+    };
     const std::vector<Case> cases = {
         {rule("live", {condition({"live"}, 3, 3, 1)}), "becomes live when 3 of [live] within radius 1 (square)"},
         {rule("fire", {condition({"fire"}, 1, 8, 1)}, 50),
          "becomes fire with chance 50% when 1..8 of [fire] within radius 1 (square)"},
         {rule("tree", {}, 1), "becomes tree with chance 1% always"},
         {rule("dead"), "becomes dead always"},
+        {with_probability(rule("tree"), 0.001), "becomes tree with probability 0.001 always"},
+        // The probability decides in place of the chance, so the chance is not said.
+        {with_probability(rule("fire", {condition({"fire"}, 1, 8, 1)}, 50), 1e-4),
+         "becomes fire with probability 0.0001 when 1..8 of [fire] within radius 1 (square)"},
         {rule("wire", {condition({"head", "head"}, 1, 2, 2, PatternDiamond),
                        condition({"tail"}, 0, 0, 5, PatternVertical)}),
          "becomes wire when 1..2 of [head, head] within radius 2 (diamond) and 0 of [tail] "
@@ -53,6 +61,27 @@ TEST(RulesInWords, EachTypeWithItsColourNameAndRulesInOrder) {
     EXPECT_EQ(words[2].name, "type 2 (outside the grid)");
     EXPECT_EQ(words[2].g, 2);
     EXPECT_TRUE(words[2].rules.empty());
+}
+
+TEST(RulesInWords, TheOutsideTypeIsNamedSoOnlyWhereSomePositionReadsIt) {
+    const struct {
+        Boundary boundary;
+        const char* name;
+    } cases[] = {
+        {Boundary::Fixed, "edge (outside the grid)"},
+        {Boundary::PeriodicX, "edge (outside the grid)"},
+        {Boundary::PeriodicY, "edge (outside the grid)"},
+        {Boundary::Periodic, "edge"},
+    };
+    for (const auto& c : cases) {
+        Automaton a = testing::whole_window(4, 4);
+        testing::add_type(a, "dead", {});
+        testing::add_type(a, "edge", {});
+        a.default_cell = 0;
+        a.outside_cell = 1;
+        a.boundary = c.boundary;
+        EXPECT_EQ(rules_in_words(a)[1].name, c.name) << boundary_name(c.boundary);
+    }
 }
 
 }  // namespace
