@@ -179,13 +179,6 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     return std::move(start);
 }
 
-Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
-                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress) {
-    return run_loop({.steps = steps, .every = every, .step = whole_grid_step(automaton), .sample = sample,
-                     .stop = {}, .progress = progress})
-        .outcome;
-}
-
 std::string frame_path(const std::string& folder, std::uint64_t generation, std::uint64_t last) {
     const std::size_t digits = std::max<std::size_t>(6, std::to_string(last).size());
     std::string name = std::to_string(generation);
