@@ -31,9 +31,13 @@ bool same_rule(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+bool is_rle_grid(const std::string& path) {
+    const FileFormat* format = format_for(path, Offer::RunnerGrid);
+    return format != nullptr && format->extension == ".rle";
+}
+
 Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string) {
-    // As the table of formats chooses: by the extension in lower case.
-    if (!path.ends_with(".rle")) return load_grid_file(automaton, path, Offer::RunnerGrid);
+    if (!is_rle_grid(path)) return load_grid_file(automaton, path, Offer::RunnerGrid);
     std::string header_rule;
     Outcome loaded = load_rle_grid(automaton, path, header_rule);
     if (!loaded) return loaded;

@@ -25,6 +25,9 @@ namespace cellsim::runner {
 // with a warning (Outcome::warning, one line each).
 Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string = {});
 
+// Whether --grid names a pattern in RLE, which loads with the rule checks above.
+bool is_rle_grid(const std::string& path);
+
 // --save-image, every cell K x K pixels, in the format the table gives the name.
 Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale, FileNotes notes = {});
 // Each --frames picture, likewise.
