@@ -152,7 +152,6 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
                                       options.random == RandomMode::PerCell ? "per-cell" : "sequential",
                                       options.parameters, options.command_line};
     }
-    start.provenance.parameters = options.parameters;
     if (rle && rule_file.fault) start.rule_string = rule_string_note(rule_file.bytes);
     if (options.clusters) {
         start.clusters = find_cell_type(a, *options.clusters);
