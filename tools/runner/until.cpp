@@ -100,31 +100,38 @@ struct StopConditions::History {
     bool copies = false;
     std::deque<std::uint64_t> hashes;
     std::deque<std::vector<Cell>> grids;
+    // The grid of this generation, read into the memory of the one that left the history last:
+    // a generation allocates no whole grid once the history is full.
+    std::vector<Cell> now;
 
-    static std::vector<Cell> cells_of(const Automaton& a) {
-        std::vector<Cell> out;
+    static void copy_cells(const Automaton& a, std::vector<Cell>& out) {
+        out.clear();
         out.reserve(used_columns(a) * used_rows(a));
         for (std::size_t x = 0; x < used_columns(a); ++x) {
             const Cell* column = a.cells.column(static_cast<std::int32_t>(x));
             out.insert(out.end(), column, column + used_rows(a));
         }
-        return out;
     }
 
     // How many generations back the grid stood as it stands now (1 to within), or 0; then it
     // remembers the grid.
     std::uint64_t repeat(const Automaton& a) {
         const std::uint64_t hash = grid_hash(a);
-        std::vector<Cell> grid = copies ? cells_of(a) : std::vector<Cell>{};
+        if (copies) copy_cells(a, now);
         std::uint64_t back = 0;
         for (std::size_t k = 0; k < hashes.size() && back == 0; ++k) {
-            if (hashes[k] == hash && (!copies || grids[k] == grid)) back = k + 1;
+            if (hashes[k] == hash && (!copies || grids[k] == now)) back = k + 1;
         }
         hashes.push_front(hash);
-        if (copies) grids.push_front(std::move(grid));
-        if (hashes.size() > within) {
-            hashes.pop_back();
-            if (copies) grids.pop_back();
+        if (hashes.size() > within) hashes.pop_back();
+        if (copies) {
+            std::vector<Cell> oldest;
+            if (!grids.empty() && grids.size() >= within) {
+                oldest = std::move(grids.back());
+                grids.pop_back();
+            }
+            grids.push_front(std::move(now));
+            now = std::move(oldest);
         }
         return back;
     }
