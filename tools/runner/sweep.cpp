@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "tools/runner/ensemble.hpp"
 #include "tools/runner/options.hpp"
 #include "tools/runner/outputs.hpp"
+#include "tools/runner/numbers.hpp"
 #include "tools/runner/progress.hpp"
 #include "tools/runner/run.hpp"
 #include "tools/runner/wording.hpp"
@@ -28,9 +28,8 @@ constexpr std::size_t kMostValues = 100000;
 std::optional<double> number_of(std::string_view text) {
     if (parameter_value_fault(text)) return std::nullopt;
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    const std::optional<double> value = parse_number<double>(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

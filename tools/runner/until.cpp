@@ -1,11 +1,11 @@
 #include "tools/runner/until.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <deque>
 
 #include "tools/runner/fill.hpp"
+#include "tools/runner/numbers.hpp"
 
 namespace cellsim::runner {
 
@@ -14,15 +14,6 @@ namespace {
 // Kept for cycles as long as the copies of K grids take no more; past it the hashes alone decide.
 constexpr std::size_t kCopiesBudget = std::size_t{64} << 20;
 constexpr std::uint32_t kMaxCycle = 1000000;
-
-template <typename Number>
-std::optional<Number> whole(std::string_view text) {
-    Number value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
-    return value;
-}
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
     h ^= word * 0x9E3779B97F4A7C15u;
@@ -51,7 +42,7 @@ std::variant<StopCondition, std::string> parse_stop_condition(std::string_view t
     }
     if (text.starts_with("cycle:")) {
         c.kind = StopCondition::Kind::Cycle;
-        const auto within = whole<std::uint32_t>(text.substr(6));
+        const auto within = parse_number<std::uint32_t>(text.substr(6));
         if (!within || *within < 1 || *within > kMaxCycle) {
             return "cycle:K needs K from 1 to " + std::to_string(kMaxCycle);
         }
@@ -65,7 +56,7 @@ std::variant<StopCondition, std::string> parse_stop_condition(std::string_view t
         c.kind = kind;
         c.type = std::string(text.substr(0, at));
         if (c.type.empty()) return std::string("a cell type's name or index before ") + std::string(mark);
-        const auto bound = whole<std::int64_t>(text.substr(at + 2));
+        const auto bound = parse_number<std::int64_t>(text.substr(at + 2));
         if (!bound || *bound < 0) return std::string("a whole number of cells from 0 after ") + std::string(mark);
         c.bound = *bound;
         return c;
