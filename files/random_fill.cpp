@@ -1,6 +1,7 @@
 #include "files/random_fill.hpp"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -23,30 +24,49 @@ std::optional<double> fraction_from(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The first share out of range or listed twice, in the order given; empty when none is.
+std::string share_problem(const std::vector<FillShare>& shares) {
+    std::set<std::string, std::less<>> seen;
+    for (const FillShare& share : shares) {
+        if (!(share.fraction >= 0.0 && share.fraction <= 1.0)) {
+            return "the share of " + share.type + " is no number from 0 to 1";
+        }
+        if (!seen.emplace(share.type).second) return share.type + " is listed twice";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string check_fill(const std::vector<FillShare>& shares) {
+    if (std::string problem = share_problem(shares); !problem.empty()) return problem;
+    double sum = 0.0;
+    for (const FillShare& share : shares) sum += share.fraction;
+    if (sum > 1.0 + kSumSlack) return "the shares add up to more than 1";
+    return {};
+}
+
 std::variant<std::vector<FillShare>, std::string> parse_fill(std::string_view text) {
     std::vector<FillShare> shares;
-    std::set<std::string, std::less<>> seen;
-    double sum = 0.0;
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
         // The last '=' splits, so that a type's name may hold one.
         const std::size_t eq = item.rfind('=');
         if (eq == std::string_view::npos || eq == 0) {
+            // A fault in a share before this one is told first, as it stands first.
+            if (std::string problem = share_problem(shares); !problem.empty()) return problem;
             return "'" + std::string(item) + "' is no TYPE=FRACTION";
         }
-        const std::string_view type = item.substr(0, eq);
-        const auto fraction = fraction_from(item.substr(eq + 1));
-        if (!fraction || !(*fraction >= 0.0 && *fraction <= 1.0)) {
-            return "the share of " + std::string(type) + " is no number from 0 to 1";
-        }
-        if (!seen.emplace(type).second) return std::string(type) + " is listed twice";
-        shares.push_back({std::string(type), *fraction});
-        sum += *fraction;
+        // A fraction that is no number is out of range.
+        shares.push_back({std::string(item.substr(0, eq)),
+                          fraction_from(item.substr(eq + 1)).value_or(std::numeric_limits<double>::quiet_NaN())});
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
-    if (sum > 1.0 + kSumSlack) return "the shares add up to more than 1";
+    if (std::string problem = check_fill(shares); !problem.empty()) return problem;
     return shares;
 }
 

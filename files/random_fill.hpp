@@ -34,6 +34,10 @@ struct TypeShare {
 // "tree=0.6,fire=0.01": the shares, or what is wrong. Fractions lie in [0, 1] and sum to at most 1;
 // a type may be listed once.
 std::variant<std::vector<FillShare>, std::string> parse_fill(std::string_view text);
+// What is wrong with shares given apart from a text (as pairs): the first fraction beyond 0 to
+// 1 or type listed twice, in the order given, then a sum above 1; empty when nothing is. The
+// texts are parse_fill's.
+std::string check_fill(const std::vector<FillShare>& shares);
 
 // A cell type by its name, else its index (a name made of digits names its type, not the
 // index); nullopt for neither, or for a type beyond the 8 bits a cell holds.

@@ -1,5 +1,6 @@
 // Any bytes as a rule string: reading never crashes; a rule it reads spells itself back the same
 // way, and its rule file loads, with nothing in it the rule checks would warn of.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const cellsim::RuleFileText file = cellsim::rule_file_for(*parsed.rule, 8, 8);
     if (!cellsim::load_rules_from_bytes(automaton, file.xml, "fuzz.xml", places)) std::abort();
     // A torus narrower than a neighbourhood is legal and rightly warned of ("counted once for
-    // each position of the shape that lands on it").
-    if (!parsed.rule->on_torus() && !cellsim::check_rules(automaton, places).empty()) std::abort();
+    // each position of the shape that lands on it"); any other torus has nothing to warn of.
+    const cellsim::RuleString& rule = *parsed.rule;
+    const bool narrow = rule.on_torus() && 2 * std::int64_t{rule.radius} + 1 > std::min(rule.torus_width, rule.torus_height);
+    if (!narrow && !cellsim::check_rules(automaton, places).empty()) std::abort();
     return 0;
 }

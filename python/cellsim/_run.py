@@ -4,7 +4,6 @@ from __future__ import annotations
 
 import multiprocessing
 import os
-import warnings
 from dataclasses import dataclass, field
 from typing import Any, Mapping, Optional, Sequence, Union
 
@@ -87,15 +86,12 @@ def _one_run(seed: int) -> tuple[np.ndarray, list[str]]:
         done = g
         rows[s] = a.population_array()
     failures = []
-    for key, writer in (("save_image", "picture"), ("save_text", "text"), ("save_rle", "rle")):
+    for key, scale in (("save_image", plan["scale"]), ("save_text", 1), ("save_rle", 1)):
         name = plan[key]
         if name is None:
             continue
         try:
-            if key == "save_image":
-                a.save(name.replace(_SEED_MARK, str(seed)), scale=plan["scale"])
-            else:
-                a.save(name.replace(_SEED_MARK, str(seed)))
+            a.save(name.replace(_SEED_MARK, str(seed)), scale=scale)
         except _cellsim.SaveError as e:
             failures.append(str(e))
     return rows, failures
@@ -201,7 +197,7 @@ def run(rules: Union[PathLike, "_cellsim.Rules"], *, steps: int = 0, every: int 
             # Forked, so that the workers share the start without pickling it; each run
             # copies it before changing it.
             context = multiprocessing.get_context("fork")
-            with warnings.catch_warnings(), context.Pool(jobs_at_once) as pool:
+            with context.Pool(jobs_at_once) as pool:
                 results = pool.map(_one_run, seed_list, chunksize=1)
     finally:
         _start = None

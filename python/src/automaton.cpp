@@ -8,18 +8,17 @@
 #include <map>
 #include <new>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "automaton/generation.hpp"
 #include "automaton/population.hpp"
 #include "binding.hpp"
 #include "files/formats.hpp"
+#include "files/random_fill.hpp"
 #include "rules/rule_checks.hpp"
 #include "rules/rule_loader.hpp"
 #include "rules/rule_report.hpp"
 #include "rules/rule_string_set.hpp"
-#include "tools/runner/fill.hpp"
 #include "view/headless.hpp"
 
 namespace cellsim::python {
@@ -68,10 +67,12 @@ std::unique_ptr<Engine> engine_for(RuleSet rules, const RuleFilePlaces* places, 
     return engine;
 }
 
-ParsedRules parsed_or_raise(std::string_view bytes, const std::string& name, RuleFilePlaces& places,
+}  // namespace
+
+ParsedRules parsed_or_raise(std::string_view bytes, const std::string& name, RuleFilePlaces* places,
                             const std::map<std::string, std::string>& define) {
     const Parameters parameters(define.begin(), define.end());
-    ParsedRules parsed = parse_rules(bytes, {}, &places, parameters);
+    ParsedRules parsed = parse_rules(bytes, {}, places, parameters);
     if (!parsed) {
         if (parsed.out_of_memory) raise_with(PyExc_MemoryError, parsed.message(name));
         raise_with(errors().rule_file, parsed.message(name),
@@ -80,6 +81,8 @@ ParsedRules parsed_or_raise(std::string_view bytes, const std::string& name, Rul
     }
     return parsed;
 }
+
+namespace {
 
 std::unique_ptr<Engine> load(const py::object& given, std::optional<Window> window,
                              const std::map<std::string, std::string>& define) {
@@ -95,14 +98,14 @@ std::unique_ptr<Engine> load(const py::object& given, std::optional<Window> wind
                    py::dict(py::arg("path") = path, py::arg("line") = 0, py::arg("column") = 0));
     }
     RuleFilePlaces places;
-    ParsedRules parsed = parsed_or_raise(file.bytes, path, places, define);
+    ParsedRules parsed = parsed_or_raise(file.bytes, path, &places, define);
     return engine_for(std::move(*parsed.rules), &places, window, path);
 }
 
 std::unique_ptr<Engine> from_xml(const std::string& text, std::optional<Window> window, const std::string& name,
                                  const std::map<std::string, std::string>& define) {
     RuleFilePlaces places;
-    ParsedRules parsed = parsed_or_raise(text, name, places, define);
+    ParsedRules parsed = parsed_or_raise(text, name, &places, define);
     return engine_for(std::move(*parsed.rules), &places, window, name);
 }
 
@@ -221,22 +224,12 @@ void save(const Engine& e, const py::object& given, std::int32_t scale) {
 // The checks and texts of cellsim-run's --fill, for shares given as pairs.
 void fill(Engine& e, const std::vector<std::pair<std::string, double>>& given, std::uint64_t seed) {
     Exclusive exclusive(e);
-    std::vector<runner::FillShare> shares;
-    std::set<std::string> seen;
-    double sum = 0.0;
-    for (const auto& [type, fraction] : given) {
-        if (!(fraction >= 0.0 && fraction <= 1.0)) {
-            throw py::value_error("the share of " + type + " is no number from 0 to 1");
-        }
-        if (!seen.insert(type).second) throw py::value_error(type + " is listed twice");
-        shares.push_back({type, fraction});
-        sum += fraction;
-    }
-    // As the runner allows: fractions that add up to one in decimal may come to a hair above it.
-    if (sum > 1.0 + 1e-9) throw py::value_error("the shares add up to more than 1");
-    auto resolved = runner::resolve_fill(e.automaton, shares);
+    std::vector<FillShare> shares;
+    for (const auto& [type, fraction] : given) shares.push_back({type, fraction});
+    if (const std::string problem = check_fill(shares); !problem.empty()) throw py::value_error(problem);
+    auto resolved = resolve_fill(e.automaton, shares);
     if (const auto* problem = std::get_if<std::string>(&resolved)) throw py::value_error(*problem);
-    runner::random_fill(e.automaton, std::get<std::vector<runner::TypeShare>>(resolved), seed);
+    random_fill(e.automaton, std::get<std::vector<TypeShare>>(resolved), seed);
 }
 
 RandomMode mode_from(const std::string& text) {

@@ -9,12 +9,15 @@
 #include <pybind11/stl_bind.h>
 
 #include <atomic>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
 #include "automaton/rule_set.hpp"
+#include "rules/rule_loader.hpp"
 
 // Bound as lists that hand out their items by reference, so that
 // rules.cell_types[1].rules[0].chance = 5 changes the set it was read from.
@@ -58,6 +61,11 @@ void define_errors(py::module_& m);
 [[noreturn]] void raise_outcome(const Outcome& outcome, PyObject* type, const py::dict& attributes = {});
 // Python's warnings machinery; raises when a filter turned the warning into an error.
 void warn(PyObject* category, const std::string& text);
+
+// A rule file's text read with the --define values (RuleFileError where it cannot be read, naming
+// `name`; MemoryError when memory ran out); `places`, when given, is filled for a set that was read.
+ParsedRules parsed_or_raise(std::string_view bytes, const std::string& name, RuleFilePlaces* places = nullptr,
+                            const std::map<std::string, std::string>& define = {});
 
 // A rule file's text as a rule set (RuleFileError where it cannot be read, naming `name`), and
 // back (ValueError for a set that would not read back as itself).

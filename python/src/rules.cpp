@@ -54,13 +54,7 @@ std::string color_text(const CellType& t) {
 }  // namespace
 
 RuleSet rules_from_xml(const std::string& text, const std::string& name) {
-    ParsedRules parsed = parse_rules(text);
-    if (!parsed) {
-        if (parsed.out_of_memory) raise_with(PyExc_MemoryError, parsed.message(name));
-        raise_with(errors().rule_file, parsed.message(name),
-                   py::dict(py::arg("path") = name, py::arg("line") = parsed.fault.line,
-                            py::arg("column") = parsed.fault.column));
-    }
+    ParsedRules parsed = parsed_or_raise(text, name);
     return std::move(*parsed.rules);
 }
 

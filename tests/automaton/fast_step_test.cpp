@@ -15,6 +15,7 @@
 #include "automaton/count_rows.hpp"
 #include "automaton/random.hpp"
 #include "automaton/rule_passes.hpp"
+#include "automaton/shapes.hpp"
 #include "automaton/step_plan.hpp"
 #include "tests/support/reference_step.hpp"
 #include "tests/support/rule_builder.hpp"
@@ -161,8 +162,8 @@ TEST(FastStep, MatchesTheReferenceWhereTheUsedPartOutgrowsTheAllocation) {
     const Case cases[] = {{1, 0}, {0, 1}, {1, 1}, {7, 3}, {40, 0}, {0, 2'000'000'000}};
     std::uint32_t seed = 6000;
     for (const Case& c : cases) {
-        for (const NeighbourhoodPattern pattern : {PatternSquare, PatternDiamond, PatternCircle, PatternCross,
-                                                   PatternX, PatternHorizontal, PatternVertical}) {
+        for (const ShapeInfo& row : kShapes) {
+            const NeighbourhoodPattern pattern = row.pattern;
             for (const std::int32_t radius : {1, 3, 20, 20'000}) {
                 Dice d(++seed);
                 Automaton world = testing::whole_window(d.between(8, 30), d.between(5, 20));
@@ -726,8 +727,8 @@ TEST(FastStepWrapping, MatchesTheReferenceOnRandomWorlds) {
 TEST(FastStepWrapping, MatchesTheReferenceOnEveryShapeAndRadius) {
     std::uint32_t seed = 9000;
     for (const Boundary boundary : kWrapping) {
-        for (const NeighbourhoodPattern pattern : {PatternSquare, PatternDiamond, PatternCircle, PatternCross,
-                                                   PatternX, PatternHorizontal, PatternVertical}) {
+        for (const ShapeInfo& row : kShapes) {
+            const NeighbourhoodPattern pattern = row.pattern;
             // Within the torus, half of it, more than half (a cell counted twice), several turns.
             for (const std::int32_t radius : {1, 2, 5, 9, 10, 23}) {
                 Dice d(++seed);
@@ -761,8 +762,8 @@ TEST(FastStepWrapping, MatchesTheReferenceOnEveryShapeAndRadius) {
 // counter, which wraps too.
 TEST(FastStepWrapping, MatchesTheReferenceOnTheExactCounter) {
     for (const Boundary boundary : kWrapping) {
-        for (const NeighbourhoodPattern pattern : {PatternSquare, PatternDiamond, PatternCircle, PatternCross,
-                                                   PatternX, PatternHorizontal, PatternVertical}) {
+        for (const ShapeInfo& row : kShapes) {
+            const NeighbourhoodPattern pattern = row.pattern;
             Automaton world = testing::whole_window(3, 2);
             world.boundary = boundary;
             world.type_by_name = {{"a", 0}, {"b", 1}};

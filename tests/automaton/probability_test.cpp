@@ -7,17 +7,11 @@
 #include <string>
 
 #include "automaton/automaton.hpp"
+#include "automaton/population.hpp"
 #include "tests/support/rule_builder.hpp"
 
 namespace cellsim {
 namespace {
-
-std::int64_t cells_of(const Automaton& a, Cell v) {
-    std::int64_t n = 0;
-    for (std::int32_t x = 0; x < a.width; ++x)
-        for (std::int32_t y = 0; y < a.height; ++y) n += a.cells.get_cell(x, y) == v;
-    return n;
-}
 
 // One generation of "a" cells that each turn "b" with probability p; the cells that turned.
 std::int64_t turned(double p, RandomMode mode, std::int32_t width, std::int32_t height, unsigned seed) {
@@ -29,7 +23,7 @@ std::int64_t turned(double p, RandomMode mode, std::int32_t width, std::int32_t 
     a.random_mode = mode;
     a.seed(seed);
     a.step();
-    return cells_of(a, 1);
+    return count_population(a).of_type[1];
 }
 
 TEST(Probability, FiresAtItsRateInBothModes) {

@@ -116,6 +116,7 @@ case $case in
     printf 'x = 3, y = 1, rule = 23/3\n3o!\n' >"$work/life.rle"
     printf 'x = 3, y = 1, rule = b2/s/c3\nABA!\n' >"$work/same.rle"
     printf 'x = 3, y = 1, rule = B2/S/C3\nABC!\n' >"$work/states.rle"
+    cp "$work/life.rle" "$work/LIFE.RLE"  # an extension matches in any letter case
     while IFS='|' read -r grid said; do
       "$runner" --seed 1 --steps 2 --grid "$work/$grid" --save-rle "$work/out_$grid" "$work/gen.xml" 2>"$work/err" ||
         fail "cellsim-run --grid $grid exited $?: $(cat "$work/err")"
@@ -128,6 +129,7 @@ case $case in
 life.rle|life.rle is a pattern of rule 23/3; the rule file is B2/S/C3
 same.rle|
 states.rle|states.rle has 1 cell of a state beyond the rule set's 3 cell types
+LIFE.RLE|LIFE.RLE is a pattern of rule 23/3; the rule file is B2/S/C3
 CASES
     head -1 "$work/out_same.rle" | grep -q ', rule = B2/S/C3$' || fail "--save-rle header: $(head -1 "$work/out_same.rle")"
     "$runner" --seed 1 --grid "$work/out_same.rle" "$work/gen.xml" 2>"$work/err" || fail "the saved pattern did not load"

@@ -1,10 +1,11 @@
-// Samples over a run: which generations are sampled, what a sample counts, and how a series
-// travels between processes.
+// Samples over a run: which generations are sampled, what a sample counts, and the rows a run
+// sends back.
 #include "tools/runner/series.hpp"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/rule_builder.hpp"
+#include "tools/runner/loop.hpp"
 #include "tools/runner/run.hpp"
 
 namespace cellsim::runner {
@@ -31,26 +32,6 @@ TEST(CountPopulation, CountsTheUsedPartByType) {
     EXPECT_EQ(count_population(a), (Population{{1, 2, 3}, 2}));
 }
 
-TEST(Series, TravelsAsBytes) {
-    Series series(2);
-    series.add(0, {{5, 1}, 0});
-    series.add(10, {{4, 1}, 1});
-    const std::vector<char> bytes = series.to_bytes();
-    EXPECT_EQ(Series::from_bytes(bytes), series);
-    EXPECT_EQ(Series::from_bytes(Series(3).to_bytes()), Series(3));
-    // Every shorter piece, and one byte more, is no whole series.
-    for (std::size_t n = 0; n < bytes.size(); ++n) {
-        EXPECT_FALSE(Series::from_bytes(std::span(bytes.data(), n))) << n;
-    }
-    std::vector<char> longer = bytes;
-    longer.push_back(0);
-    EXPECT_FALSE(Series::from_bytes(longer));
-    // A header that claims more rows than there are bytes.
-    std::vector<char> claims = bytes;
-    claims[8] = 100;
-    EXPECT_FALSE(Series::from_bytes(claims));
-}
-
 TEST(TypeNames, InTypeOrder) {
     Automaton a(1, 1);
     for (const char* name : {"zeta", "alpha", "mu"}) add_type(a, name);
@@ -67,7 +48,7 @@ Automaton blinker() {
     return a;
 }
 
-TEST(RunGenerations, SamplesTheStartEveryNthAndTheLast) {
+TEST(RunLoop, SamplesTheStartEveryNthAndTheLast) {
     const std::vector<std::tuple<std::uint64_t, std::uint64_t, std::vector<std::uint64_t>>> cases = {
         {10, 3, {0, 3, 6, 9, 10}},
         {9, 3, {0, 3, 6, 9}},
@@ -82,33 +63,40 @@ TEST(RunGenerations, SamplesTheStartEveryNthAndTheLast) {
         std::uint64_t stepped = 0;
         std::vector<std::uint64_t> sampled;
         std::uint64_t last_progress = 0;
-        const Outcome ran = run_generations(
-            a, steps, every,
-            [&](std::uint64_t generation) {
-                // The sample sees the cells of its generation.
-                for (; stepped < generation; ++stepped) alongside.step();
-                EXPECT_EQ(a.cells.column(2)[1], alongside.cells.column(2)[1]);
-                EXPECT_EQ(count_population(a), (Population{{22, 3}, 0}));
-                sampled.push_back(generation);
-                return Outcome::success();
-            },
-            [&](std::uint64_t done) { last_progress = done; });
+        const SampleHook sample = [&](std::uint64_t generation) {
+            // The sample sees the cells of its generation.
+            for (; stepped < generation; ++stepped) alongside.step();
+            EXPECT_EQ(a.cells.column(2)[1], alongside.cells.column(2)[1]);
+            EXPECT_EQ(count_population(a), (Population{{22, 3}, 0}));
+            sampled.push_back(generation);
+            return Outcome::success();
+        };
+        const Outcome ran = run_loop({.steps = steps,
+                                      .every = every,
+                                      .step = whole_grid_step(a),
+                                      .sample = sample,
+                                      .stop = {},
+                                      .progress = [&](std::uint64_t done) { last_progress = done; }})
+                                .outcome;
         EXPECT_TRUE(ran);
         EXPECT_EQ(sampled, expected);
         EXPECT_EQ(last_progress, steps);
     }
 }
 
-TEST(RunGenerations, StopsAtAFailedSample) {
+TEST(RunLoop, StopsAtAFailedSample) {
     Automaton a = blinker();
     std::uint64_t calls = 0;
-    const Outcome ran = run_generations(
-        a, 100, 2,
-        [&](std::uint64_t generation) {
-            ++calls;
-            return generation == 4 ? Outcome::failure("frame 4") : Outcome::success();
-        },
-        {});
+    const Outcome ran = run_loop({.steps = 100,
+                                  .every = 2,
+                                  .step = whole_grid_step(a),
+                                  .sample = [&](std::uint64_t generation) {
+                                      ++calls;
+                                      return generation == 4 ? Outcome::failure("frame 4") : Outcome::success();
+                                  },
+                                  .stop = {},
+                                  .progress = {}})
+                            .outcome;
     EXPECT_EQ(ran.message, "frame 4");
     EXPECT_EQ(calls, 3u);
     // Four generations of a blinker: back in its first shape.
@@ -133,13 +121,13 @@ TEST(RunSeed, SendsBackTheSamplesOfItsFill) {
     options.fill = std::vector<FillShare>{{"still", 0.5}};
     options.steps = 5;
     options.every = 2;
-    Series series(2);
+    std::vector<std::vector<std::int64_t>> rows;
     const RowSender keep = [&](std::span<const std::int64_t> row) {
-        series.add(static_cast<std::uint64_t>(row[0]), Population{{row[1], row[2]}, row[3]});
+        rows.emplace_back(row.begin(), row.end());
         return row.size() == 4;
     };
     EXPECT_TRUE(run_seed(start, options, 3, &keep, {}).ok());
-    ASSERT_EQ(series.size(), 4u);
+    ASSERT_EQ(rows.size(), 4u);
     Automaton filled = a;
     random_fill(filled, start.fill, 3);
     // The run leaves its grid at the last generation: here, the fill itself.
@@ -147,10 +135,9 @@ TEST(RunSeed, SendsBackTheSamplesOfItsFill) {
     const Population population = count_population(filled);
     EXPECT_GT(population.of_type[1], 0);
     const std::uint64_t generations[] = {0, 2, 4, 5};
-    for (std::size_t row = 0; row < series.size(); ++row) {
-        EXPECT_EQ(series.generation(row), generations[row]);
-        EXPECT_EQ(std::vector<std::int64_t>(series.of_type(row).begin(), series.of_type(row).end()),
-                  population.of_type);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        EXPECT_EQ(static_cast<std::uint64_t>(rows[row][0]), generations[row]);
+        EXPECT_EQ(std::vector<std::int64_t>(rows[row].begin() + 1, rows[row].begin() + 3), population.of_type);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <new>
@@ -66,29 +65,26 @@ Finish write_combined(const Start& start, const Options& options, SampleRows* ro
     return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
 }
 
-// --combined-stats keeps the runs' samples in a scratch file beside it, not in memory.
-std::optional<SampleRows> combined_store(const Start& start, const Options& options) {
-    if (!options.combined_stats) return std::nullopt;
-    const std::string folder = std::filesystem::path(*options.combined_stats).parent_path().string();
-    return std::optional<SampleRows>(std::in_place, start.automaton.cell_types.size() + 2,
-                                     folder.empty() ? "." : folder);
+// --until's conditions as given, for the records that name them.
+std::vector<std::string> until_texts(const Options& options) {
+    std::vector<std::string> texts;
+    for (const StopCondition& c : options.until) texts.push_back(c.text);
+    return texts;
 }
 
 Finish write_summary(const Start& start, const Options& options, std::span<const RunSummary> runs) {
     if (!options.summary) return {};
-    std::vector<std::string> conditions;
-    for (const StopCondition& c : options.until) conditions.push_back(c.text);
     const std::string lead = options.provenance ? provenance_lines(start.provenance, std::nullopt, "# ") : "";
     const Outcome written = write_whole_file(
-        *options.summary, lead + summary_csv(type_names(start.automaton), start.provenance.parameters, conditions, runs));
+        *options.summary,
+        lead + summary_csv(type_names(start.automaton), options.parameters, until_texts(options), runs));
     return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
 }
 
 Finish write_manifest(const Start& start, const Options& options, std::span<const RunSummary> runs) {
     if (!options.manifest) return {};
-    std::vector<std::string> conditions;
-    for (const StopCondition& c : options.until) conditions.push_back(c.text);
-    const Outcome written = write_whole_file(*options.manifest, manifest_json(start.provenance, conditions, runs));
+    const Outcome written =
+        write_whole_file(*options.manifest, manifest_json(start.provenance, until_texts(options), runs));
     return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
 }
 
@@ -96,7 +92,7 @@ Finish write_manifest(const Start& start, const Options& options, std::span<cons
 bool keeps_records(const Options& options) { return options.summary || options.manifest; }
 
 int run_once(Start& start, const Options& options, unsigned seed) {
-    std::optional<SampleRows> rows = combined_store(start, options);
+    std::optional<SampleRows> rows = combined_store(options.combined_stats, start.automaton.cell_types.size());
     const RowSender keep = [&rows](std::span<const std::int64_t> row) { return rows->add(row); };
     RunSummary record;
     const int code = tell(run_seed(start, options, seed, rows ? &keep : nullptr,
@@ -115,12 +111,9 @@ int run_once(Start& start, const Options& options, unsigned seed) {
 
 int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     const std::uint32_t jobs = std::min(options.runs, options.jobs.value_or(usable_processors()));
-    // The processors shared among the runs at once, unless --threads says; one run at a time
-    // leaves the step to choose, as a run alone does.
     Options per_run = options;
-    if (!per_run.threads && jobs > 1)
-        per_run.threads = static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / std::max<std::uint32_t>(jobs, 1)));
-    std::optional<SampleRows> rows = combined_store(start, options);
+    per_run.threads = threads_per_run(options.threads, jobs);
+    std::optional<SampleRows> rows = combined_store(options.combined_stats, start.automaton.cell_types.size());
     std::optional<SharedSummaries> summaries;
     if (keeps_records(options)) {
         summaries.emplace(options.runs, start.automaton.cell_types.size());
@@ -162,14 +155,10 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
 
-    int code = exit_ok;
-    for (const RunEnd& end : ends) {
-        if (end.exit_code == exit_ok) continue;
-        std::fprintf(stderr, "cellsim-run: the run with seed %u failed (exit code %d%s%s)\n", end.seed,
-                     end.exit_code, end.problem.empty() ? "" : ", ", end.problem.c_str());
-        if (code == exit_ok) code = end.exit_code;
+    if (const int code = tell_failed_runs(ends, [](unsigned seed) { return "seed " + std::to_string(seed); });
+        code != exit_ok) {
+        return code;
     }
-    if (code != exit_ok) return code;
 
     std::vector<RunRows> runs;
     for (RunEnd& end : ends) runs.push_back({end.seed, std::move(end.rows)});

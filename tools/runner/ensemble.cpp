@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "automaton/parallel.hpp"
+#include "tools/runner/options.hpp"
 
 namespace cellsim::runner {
 
@@ -313,5 +315,27 @@ std::vector<RunEnd> run_in_children(unsigned first_seed, std::uint32_t runs, std
 }
 
 std::uint32_t usable_processors() { return static_cast<std::uint32_t>(all_cores()); }
+
+std::optional<std::int32_t> threads_per_run(std::optional<std::int32_t> threads, std::uint32_t jobs) {
+    if (threads || jobs <= 1) return threads;
+    return static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / jobs));
+}
+
+std::optional<SampleRows> combined_store(const std::optional<std::string>& path, std::size_t types) {
+    if (!path) return std::nullopt;
+    const std::string folder = std::filesystem::path(*path).parent_path().string();
+    return std::optional<SampleRows>(std::in_place, types + 2, folder.empty() ? "." : folder);
+}
+
+int tell_failed_runs(std::span<const RunEnd> ends, const std::function<std::string(unsigned seed)>& described) {
+    int code = exit_ok;
+    for (const RunEnd& end : ends) {
+        if (end.exit_code == exit_ok) continue;
+        std::fprintf(stderr, "cellsim-run: the run with %s failed (exit code %d%s%s)\n", described(end.seed).c_str(),
+                     end.exit_code, end.problem.empty() ? "" : ", ", end.problem.c_str());
+        if (code == exit_ok) code = end.exit_code;
+    }
+    return code;
+}
 
 }  // namespace cellsim::runner

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,5 +41,17 @@ std::vector<RunEnd> run_in_children(unsigned first_seed, std::uint32_t runs, std
 
 // The processors this process may run on (its affinity mask), at least 1.
 std::uint32_t usable_processors();
+
+// The threads each of `jobs` runs at once steps with: `threads` when given, else the usable
+// processors shared among them; nullopt (the step chooses) for one run at a time, as a run alone.
+std::optional<std::int32_t> threads_per_run(std::optional<std::int32_t> threads, std::uint32_t jobs);
+
+// The store of the runs' rows for a --combined-stats table at `path` (none when not asked for):
+// a scratch file beside the table, not memory. A row is the generation, `types` counts, no type.
+std::optional<SampleRows> combined_store(const std::optional<std::string>& path, std::size_t types);
+
+// Tells on stderr of every run that failed, `described(seed)` naming it ("seed 4"); the first
+// failed run's exit code, or exit_ok when none failed.
+int tell_failed_runs(std::span<const RunEnd> ends, const std::function<std::string(unsigned seed)>& described);
 
 }  // namespace cellsim::runner

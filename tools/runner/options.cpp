@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <filesystem>
 #include <limits>
 #include <set>
+
+#include "tools/runner/numbers.hpp"
 
 #ifndef CELLSIM_VERSION
 #error "the build names the version (CELLSIM_VERSION)"
@@ -22,20 +23,11 @@ constexpr std::int32_t kMaxScale = 64;
 constexpr std::int32_t kMaxGifDelayMs = 655350;  // GIF's 16 bits of hundredths of a second
 constexpr std::size_t kHelpWidth = 80;
 
-template <typename Number>
-std::optional<Number> whole_number(std::string_view text) {
-    Number value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
-    return value;
-}
-
 // Reads a whole number from lo to hi into `out`; what is wrong, or empty.
 template <typename Number>
 std::string number_into(Number& out, std::string_view text, Number lo,
                         Number hi = std::numeric_limits<Number>::max()) {
-    const auto value = whole_number<Number>(text);
+    const auto value = parse_number<Number>(text);
     if (value && *value >= lo && *value <= hi) {
         out = *value;
         return {};
@@ -57,9 +49,9 @@ std::string optional_number_into(std::optional<Number>& out, std::string_view te
 std::string take_window(Options& o, std::string_view text) {
     // Each side a window side the program accepts (1 to 32767).
     const std::size_t x = text.find('x');
-    const auto width = whole_number<std::int16_t>(text.substr(0, x));
+    const auto width = parse_number<std::int16_t>(text.substr(0, x));
     const auto height =
-        x == std::string_view::npos ? std::nullopt : whole_number<std::int16_t>(text.substr(x + 1));
+        x == std::string_view::npos ? std::nullopt : parse_number<std::int16_t>(text.substr(x + 1));
     if (!width || !height || *width < 1 || *height < 1) return "WxH, each from 1 to 32767";
     o.window = WindowSize{*width, *height};
     return {};
@@ -124,13 +116,9 @@ std::string take_clusters(Options& o, std::string_view text) {
 }
 
 std::string take_progress(Options& o, std::string_view text) {
-    double seconds = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, seconds);
-    if (text.empty() || ec != std::errc{} || ptr != end || !(seconds >= 0.1) || seconds > 86400) {
-        return "seconds from 0.1 to 86400";
-    }
-    o.progress_every = seconds;
+    const std::optional<double> seconds = parse_number<double>(text);
+    if (!seconds || !(*seconds >= 0.1) || *seconds > 86400) return "seconds from 0.1 to 86400";
+    o.progress_every = *seconds;
     return {};
 }
 
@@ -661,10 +649,8 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
             if (name == sweep.name) return sweep.name + " is given by both --define and --sweep";
     // With a sweep, --fill is read at every point; its first shows what is wrong with them all.
     Options probe = options;
-    for (const SweepPoint& point : sweep_points(options.sweeps)) {
-        for (const auto& value : point) probe.parameters.push_back(value);
-        break;
-    }
+    for (const Sweep& sweep : options.sweeps)
+        if (!sweep.values.empty()) probe.parameters.emplace_back(sweep.name, sweep.values.front());
     if (std::string problem = resolve_fill_parameters(probe); !problem.empty()) return problem;
     options.fill = probe.fill;
     return options;

@@ -18,16 +18,6 @@ namespace cellsim::runner {
 
 namespace {
 
-PopulationSeries population_series(const Automaton& automaton, const Series& series) {
-    PopulationSeries out(automaton);
-    for (std::size_t row = 0; row < series.size(); ++row) {
-        const auto counts = series.of_type(row);
-        out.add(static_cast<std::int64_t>(series.generation(row)),
-                Population{{counts.begin(), counts.end()}, series.no_type(row)});
-    }
-    return out;
-}
-
 // Whether two spellings name one rule: by what they mean where both read as rule strings
 // (b3/s23 and B3/S23, 23/3), else letter for letter in any case.
 bool same_rule(std::string_view a, std::string_view b) {
@@ -41,9 +31,13 @@ bool same_rule(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+bool is_rle_grid(const std::string& path) {
+    const FileFormat* format = format_for(path, Offer::RunnerGrid);
+    return format != nullptr && format->extension == ".rle";
+}
+
 Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string) {
-    // As the table of formats chooses: by the extension in lower case.
-    if (!path.ends_with(".rle")) return load_grid_file(automaton, path, Offer::RunnerGrid);
+    if (!is_rle_grid(path)) return load_grid_file(automaton, path, Offer::RunnerGrid);
     std::string header_rule;
     Outcome loaded = load_rle_grid(automaton, path, header_rule);
     if (!loaded) return loaded;
@@ -122,14 +116,6 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
     });
     if (!written) return Outcome::success();
     return not_saved(path, rows.error() ? rows.error() : written);
-}
-
-Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path) {
-    return save_stats_csv(population_series(automaton, series), path);
-}
-
-Outcome write_plot_svg(const Automaton& automaton, const Series& series, const std::string& path) {
-    return save_stats_svg(population_series(automaton, series), path);
 }
 
 Outcome write_plot_svg(const ChartSamples& samples, const std::string& path, FileNotes notes) {

@@ -25,6 +25,9 @@ namespace cellsim::runner {
 // with a warning (Outcome::warning, one line each).
 Outcome load_start_grid(Automaton& automaton, const std::string& path, const std::string& rule_string = {});
 
+// Whether --grid names a pattern in RLE, which loads with the rule checks above.
+bool is_rle_grid(const std::string& path);
+
 // --save-image, every cell K x K pixels, in the format the table gives the name.
 Outcome save_picture(const Automaton& automaton, const std::string& path, std::int32_t scale, FileNotes notes = {});
 // Each --frames picture, likewise.
@@ -52,12 +55,8 @@ Outcome write_combined_stats_csv(const Automaton& automaton, SampleRows& rows,
                                  std::span<const RunRows> runs, const std::string& path,
                                  std::string_view parameter_header = {});
 
-// The table of a series kept whole in memory (a run on several machines keeps it on one).
-Outcome write_stats_csv(const Automaton& automaton, const Series& series, const std::string& path);
-
 // --plot: the samples as a line chart, one line per type in its colour.
 Outcome write_plot_svg(const ChartSamples& samples, const std::string& path, FileNotes notes = {});
-Outcome write_plot_svg(const Automaton& automaton, const Series& series, const std::string& path);
 
 // --gif: an animated GIF made a frame at a time, so that no run keeps its frames in memory.
 class GifRecording {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 
-#include "io/input_file.hpp"
 
 namespace cellsim::runner {
 
@@ -63,21 +62,6 @@ std::string sha256_hex(std::string_view bytes) {
     sha256_ctx context;
     sha256_init(&context);
     sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-    return digest_hex(context);
-}
-
-std::optional<std::string> file_sha256(const std::string& path) {
-    InputFile file = InputFile::open(path);
-    if (!file) return std::nullopt;
-    sha256_ctx context;
-    sha256_init(&context);
-    std::array<char, 1 << 16> buffer{};
-    while (true) {
-        const std::ptrdiff_t n = file.read(buffer);
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        sha256_update(&context, static_cast<std::size_t>(n), reinterpret_cast<const std::uint8_t*>(buffer.data()));
-    }
     return digest_hex(context);
 }
 

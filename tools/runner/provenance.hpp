@@ -14,9 +14,7 @@
 
 namespace cellsim::runner {
 
-// The SHA-256 of a file's bytes in lower-case hex; nullopt when it cannot be read.
-std::optional<std::string> file_sha256(const std::string& path);
-// The same of bytes in memory.
+// The SHA-256 of bytes in lower-case hex.
 std::string sha256_hex(std::string_view bytes);
 
 struct Provenance {

@@ -140,14 +140,19 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
             return Finish::failure(exit_file_failed, started.message);
         }
     }
-    if (options.provenance || options.manifest) {
+    const bool provenance = options.provenance || options.manifest;
+    const bool rle = (options.grid && is_rle_grid(*options.grid)) || options.save_rle;
+    // The rule file loaded a moment ago; read once more for its hash and its rule string note.
+    const RuleFileBytes rule_file = provenance || rle ? read_rule_file(options.rules) : RuleFileBytes{};
+    if (provenance) {
         std::string program = version_text();
         if (!program.empty() && program.back() == '\n') program.pop_back();
-        start.provenance = Provenance{std::move(program), options.rules, file_sha256(options.rules).value_or(""),
+        start.provenance = Provenance{std::move(program), options.rules,
+                                      rule_file.fault ? sha256_hex(rule_file.bytes) : std::string{},
                                       options.random == RandomMode::PerCell ? "per-cell" : "sequential",
                                       options.parameters, options.command_line};
     }
-    start.provenance.parameters = options.parameters;
+    if (rle && rule_file.fault) start.rule_string = rule_string_note(rule_file.bytes);
     if (options.clusters) {
         start.clusters = find_cell_type(a, *options.clusters);
         if (!start.clusters) {
@@ -157,11 +162,6 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     }
     if (const auto until = StopConditions::make(a, options.until); std::holds_alternative<std::string>(until)) {
         return Finish::failure(exit_usage, "cellsim-run: " + std::get<std::string>(until) + " in " + options.rules);
-    }
-    if ((options.grid && options.grid->ends_with(".rle")) || options.save_rle) {
-        // The rule file loaded a moment ago; too large now, it has no note worth the memory.
-        const WholeFile rules = read_whole_file(options.rules, std::uint64_t{64} << 20);
-        if (rules.error == InputError::None) start.rule_string = rule_string_note(rules.bytes);
     }
     if (options.grid) {
         const Outcome loaded = load_start_grid(a, *options.grid, start.rule_string);
@@ -177,13 +177,6 @@ std::variant<Start, Finish> prepare_start(const Options& options) {
     }
     start.fill = std::move(std::get<std::vector<TypeShare>>(shares));
     return std::move(start);
-}
-
-Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
-                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress) {
-    return run_loop({.steps = steps, .every = every, .step = whole_grid_step(automaton), .sample = sample,
-                     .stop = {}, .progress = progress})
-        .outcome;
 }
 
 std::string frame_path(const std::string& folder, std::uint64_t generation, std::uint64_t last) {

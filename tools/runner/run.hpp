@@ -50,11 +50,6 @@ std::variant<std::vector<TypeShare>, std::string> fill_shares(const Automaton& r
 // --grid and finds --fill's types.
 std::variant<Start, Finish> prepare_start(const Options& options);
 
-// Runs `steps` generations, calling `sample` (when set) at generation 0 and then at every
-// generation is_sampled picks, and `progress(done)` after every generation.
-Outcome run_generations(Automaton& automaton, std::uint64_t steps, std::uint64_t every,
-                        const SampleHook& sample, const std::function<void(std::uint64_t)>& progress);
-
 // The frame --frames writes for a generation: DIR/NNNNNN.png, with as many digits as the last
 // generation needs and at least six, so that the names sort as the generations do.
 std::string frame_path(const std::string& folder, std::uint64_t generation, std::uint64_t last);

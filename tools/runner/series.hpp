@@ -1,11 +1,9 @@
 // The population over a run: how many cells of each type stand in the used part, sampled every
-// N generations. Kept in memory for the statistics writers, and sent from an ensemble's runs to
-// the process that combines them.
+// N generations, sent row by row from an ensemble's runs to the process that combines them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,36 +21,6 @@ using cellsim::type_names;
 constexpr bool is_sampled(std::uint64_t generation, std::uint64_t every, std::uint64_t last) {
     return generation % every == 0 || generation == last;
 }
-
-// One row per sample: the generation, then a count per cell type and the cells of no type.
-class Series {
-public:
-    explicit Series(std::size_t types = 0) : types_(types) {}
-
-    // The population must have one count per type of the series.
-    void add(std::uint64_t generation, const Population& population);
-
-    std::size_t types() const { return types_; }
-    std::size_t size() const { return generations_.size(); }
-    std::uint64_t generation(std::size_t row) const { return generations_[row]; }
-    // The counts of the types, in type order.
-    std::span<const std::int64_t> of_type(std::size_t row) const {
-        return {counts_.data() + row * (types_ + 1), types_};
-    }
-    std::int64_t no_type(std::size_t row) const { return counts_[row * (types_ + 1) + types_]; }
-
-    // The series as bytes for a pipe between processes of the same program, and back; nullopt
-    // for bytes that are no whole series.
-    std::vector<char> to_bytes() const;
-    static std::optional<Series> from_bytes(std::span<const char> bytes);
-
-    bool operator==(const Series&) const = default;
-
-private:
-    std::size_t types_ = 0;
-    std::vector<std::uint64_t> generations_;
-    std::vector<std::int64_t> counts_;  // types_ + 1 per row
-};
 
 // Rows one run sent back, in the store of an ensemble's samples (files/stats_stream.hpp's
 // SampleRows): a row is the generation, the count of every type, the cells of no type.

@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 
 #include "rules/parameters.hpp"
@@ -15,6 +13,7 @@
 #include "tools/runner/ensemble.hpp"
 #include "tools/runner/options.hpp"
 #include "tools/runner/outputs.hpp"
+#include "tools/runner/numbers.hpp"
 #include "tools/runner/progress.hpp"
 #include "tools/runner/run.hpp"
 #include "tools/runner/wording.hpp"
@@ -29,9 +28,8 @@ constexpr std::size_t kMostValues = 100000;
 std::optional<double> number_of(std::string_view text) {
     if (parameter_value_fault(text)) return std::nullopt;
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    const std::optional<double> value = parse_number<double>(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
@@ -158,15 +156,9 @@ int run_sweep(const Options& options, unsigned first_seed) {
     if (total > UINT32_MAX) return tell(Finish::failure(exit_usage, "cellsim-run: a sweep of more than 4294967295 runs"));
     const auto runs = static_cast<std::uint32_t>(total);
     const std::uint32_t jobs = std::min(runs, options.jobs.value_or(usable_processors()));
-    if (!options.threads && jobs > 1)
-        for (Options& o : per_point)
-            o.threads = static_cast<std::int32_t>(std::max<std::uint32_t>(1, usable_processors() / jobs));
+    for (Options& o : per_point) o.threads = threads_per_run(options.threads, jobs);
 
-    std::optional<SampleRows> rows;
-    if (options.combined_stats) {
-        const std::string folder = std::filesystem::path(*options.combined_stats).parent_path().string();
-        rows.emplace(start.automaton.cell_types.size() + 2, folder.empty() ? "." : folder);
-    }
+    std::optional<SampleRows> rows = combined_store(options.combined_stats, start.automaton.cell_types.size());
     const auto point_of = [&](unsigned run) { return run / options.runs; };
     const auto seed_of = [&](unsigned run) { return first_seed + run % options.runs; };
     const auto began = std::chrono::steady_clock::now();
@@ -199,14 +191,7 @@ int run_sweep(const Options& options, unsigned first_seed) {
         for (const auto& [name, value] : points[point_of(run)]) text += name + "=" + value + " ";
         return text + "seed " + std::to_string(seed_of(run));
     };
-    int code = exit_ok;
-    for (const RunEnd& end : ends) {
-        if (end.exit_code == exit_ok) continue;
-        std::fprintf(stderr, "cellsim-run: the run with %s failed (exit code %d%s%s)\n", described(end.seed).c_str(),
-                     end.exit_code, end.problem.empty() ? "" : ", ", end.problem.c_str());
-        if (code == exit_ok) code = end.exit_code;
-    }
-    if (code != exit_ok) return code;
+    if (const int code = tell_failed_runs(ends, described); code != exit_ok) return code;
     if (rows) {
         std::string header;
         for (const Sweep& sweep : options.sweeps) header += sweep.name + ",";

@@ -1,11 +1,11 @@
 #include "tools/runner/until.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <deque>
 
 #include "tools/runner/fill.hpp"
+#include "tools/runner/numbers.hpp"
 
 namespace cellsim::runner {
 
@@ -14,15 +14,6 @@ namespace {
 // Kept for cycles as long as the copies of K grids take no more; past it the hashes alone decide.
 constexpr std::size_t kCopiesBudget = std::size_t{64} << 20;
 constexpr std::uint32_t kMaxCycle = 1000000;
-
-template <typename Number>
-std::optional<Number> whole(std::string_view text) {
-    Number value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
-    return value;
-}
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
     h ^= word * 0x9E3779B97F4A7C15u;
@@ -51,7 +42,7 @@ std::variant<StopCondition, std::string> parse_stop_condition(std::string_view t
     }
     if (text.starts_with("cycle:")) {
         c.kind = StopCondition::Kind::Cycle;
-        const auto within = whole<std::uint32_t>(text.substr(6));
+        const auto within = parse_number<std::uint32_t>(text.substr(6));
         if (!within || *within < 1 || *within > kMaxCycle) {
             return "cycle:K needs K from 1 to " + std::to_string(kMaxCycle);
         }
@@ -65,7 +56,7 @@ std::variant<StopCondition, std::string> parse_stop_condition(std::string_view t
         c.kind = kind;
         c.type = std::string(text.substr(0, at));
         if (c.type.empty()) return std::string("a cell type's name or index before ") + std::string(mark);
-        const auto bound = whole<std::int64_t>(text.substr(at + 2));
+        const auto bound = parse_number<std::int64_t>(text.substr(at + 2));
         if (!bound || *bound < 0) return std::string("a whole number of cells from 0 after ") + std::string(mark);
         c.bound = *bound;
         return c;
@@ -100,31 +91,38 @@ struct StopConditions::History {
     bool copies = false;
     std::deque<std::uint64_t> hashes;
     std::deque<std::vector<Cell>> grids;
+    // The grid of this generation, read into the memory of the one that left the history last:
+    // a generation allocates no whole grid once the history is full.
+    std::vector<Cell> now;
 
-    static std::vector<Cell> cells_of(const Automaton& a) {
-        std::vector<Cell> out;
+    static void copy_cells(const Automaton& a, std::vector<Cell>& out) {
+        out.clear();
         out.reserve(used_columns(a) * used_rows(a));
         for (std::size_t x = 0; x < used_columns(a); ++x) {
             const Cell* column = a.cells.column(static_cast<std::int32_t>(x));
             out.insert(out.end(), column, column + used_rows(a));
         }
-        return out;
     }
 
     // How many generations back the grid stood as it stands now (1 to within), or 0; then it
     // remembers the grid.
     std::uint64_t repeat(const Automaton& a) {
         const std::uint64_t hash = grid_hash(a);
-        std::vector<Cell> grid = copies ? cells_of(a) : std::vector<Cell>{};
+        if (copies) copy_cells(a, now);
         std::uint64_t back = 0;
         for (std::size_t k = 0; k < hashes.size() && back == 0; ++k) {
-            if (hashes[k] == hash && (!copies || grids[k] == grid)) back = k + 1;
+            if (hashes[k] == hash && (!copies || grids[k] == now)) back = k + 1;
         }
         hashes.push_front(hash);
-        if (copies) grids.push_front(std::move(grid));
-        if (hashes.size() > within) {
-            hashes.pop_back();
-            if (copies) grids.pop_back();
+        if (hashes.size() > within) hashes.pop_back();
+        if (copies) {
+            std::vector<Cell> oldest;
+            if (!grids.empty() && grids.size() >= within) {
+                oldest = std::move(grids.back());
+                grids.pop_back();
+            }
+            grids.push_front(std::move(now));
+            now = std::move(oldest);
         }
         return back;
     }
