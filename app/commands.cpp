@@ -86,6 +86,12 @@ bool may_write(const std::string& path) {
 
 }  // namespace
 
+bool say_if_out_of_memory(const Outcome& made) {
+    if (made) return false;
+    show_error_box(kNoMemoryTitle, made.message + "\n");
+    return true;
+}
+
 std::string selector_filter(Offer where) {
     std::string out;
     for (std::string_view extension : extensions_offered(where)) {

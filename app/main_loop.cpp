@@ -118,6 +118,10 @@ bool opens_window(Command command) {
         case Command::RulesInWords:
         case Command::FillChoices:
         case Command::Recent:
+        case Command::PasteFile:
+        case Command::SetStepMany:
+        case Command::GoToGeneration:
+        case Command::Screenshot:
             return true;
         case Command::None:
         case Command::Step:
@@ -145,11 +149,6 @@ bool opens_window(Command command) {
         case Command::Record:
         case Command::GridLines:
             return false;
-        case Command::PasteFile:
-        case Command::SetStepMany:
-        case Command::GoToGeneration:
-        case Command::Screenshot:
-            return true;
     }
     return false;
 }
@@ -159,13 +158,6 @@ void open_entry(Session& session, EntryFor purpose, const char* prompt, const st
     clear_keybuf();
     session.entry_for = purpose;
     session.entry.open(prompt, text);
-}
-
-// A generation that ran out of memory: the box, and the program goes on. True when it was shown.
-bool say_if_out_of_memory(const Outcome& made) {
-    if (made) return false;
-    show_error_box(kNoMemoryTitle, made.message + "\n");
-    return true;
 }
 
 // Shares whose types the rule set lacks (it changed since Ctrl+F): a box says so. True when

@@ -45,17 +45,6 @@ void Session::pause() {
 
 namespace {
 
-// Runs f, a change of the history that makes generations; running out of memory is an outcome.
-template <typename F>
-Outcome generations(F&& f) {
-    try {
-        f();
-        return Outcome::success();
-    } catch (const std::bad_alloc&) {
-        return Outcome::no_memory(kGenerationNoMemory);
-    }
-}
-
 // The cells as one string of bytes: a 64-bit hash tells the saved grid from another, and costs
 // no copy of a grid that may take hundreds of megabytes.
 std::size_t cells_hash(const CellGrid& cells) {
@@ -88,14 +77,14 @@ void Session::mark_run_start(const Automaton& automaton) {
 Outcome Session::step(Automaton& automaton) {
     pause();
     mark_run_start(automaton);
-    const Outcome made = generations([&] { history.step(automaton); });
+    const Outcome made = making_generations([&] { history.step(automaton); });
     sync_generation();
     return made;
 }
 
 Outcome Session::run_paced(Automaton& automaton) {
     mark_run_start(automaton);
-    const Outcome made = generations([&] {
+    const Outcome made = making_generations([&] {
         for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
             history.step(automaton);
             ++totals.generations;
@@ -108,7 +97,7 @@ Outcome Session::run_paced(Automaton& automaton) {
 
 Outcome Session::undo(Automaton& automaton) {
     pause();
-    const Outcome made = generations([&] {
+    const Outcome made = making_generations([&] {
         if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
             changed_by_hand();
     });
@@ -119,7 +108,7 @@ Outcome Session::undo(Automaton& automaton) {
 
 Outcome Session::redo(Automaton& automaton) {
     pause();
-    const Outcome made = generations([&] {
+    const Outcome made = making_generations([&] {
         if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
             changed_by_hand();
     });
