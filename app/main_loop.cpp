@@ -169,6 +169,14 @@ bool say_if_not_filled(const Outcome& filled) {
     return true;
 }
 
+// The random fill, one density step sparser (-1) or denser (+1) first or none (0): over the
+// selection if there is one, else over the used part. True when a box was shown.
+bool fill_command(Session& session, Automaton& automaton, int density) {
+    if (const auto filled = fill_selection(session, automaton, density))
+        return say_if_not_filled(*filled);
+    return say_if_not_filled(session.random_fill(automaton, density));
+}
+
 // True when a box was shown, which took the keys pressed while it was open.
 bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) {
     note_edit(desk, command);
@@ -210,14 +218,11 @@ bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) 
             if (!clear_selection(session, automaton)) session.clear(automaton);
             break;
         case Command::RandomFill:
-            if (const auto filled = fill_selection(session, automaton)) return say_if_not_filled(*filled);
-            return say_if_not_filled(session.random_fill(automaton));
+            return fill_command(session, automaton, 0);
         case Command::SparserFill:
-            if (const auto filled = fill_selection(session, automaton, -1)) return say_if_not_filled(*filled);
-            return say_if_not_filled(session.random_fill(automaton, -1));
+            return fill_command(session, automaton, -1);
         case Command::DenserFill:
-            if (const auto filled = fill_selection(session, automaton, +1)) return say_if_not_filled(*filled);
-            return say_if_not_filled(session.random_fill(automaton, +1));
+            return fill_command(session, automaton, +1);
         case Command::SaveAs:
             save_as_command(automaton, session);
             break;

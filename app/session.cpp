@@ -130,10 +130,7 @@ Outcome Session::random_fill(Automaton& automaton, int density, const CellBox* b
     if (density < 0) fill.sparser();
     std::vector<TypeShare> shares;
     if (!fill.shares().empty()) {
-        auto parsed = parse_fill(fill.shares());
-        if (auto* message = std::get_if<std::string>(&parsed))
-            return Outcome::failure("Random fill " + fill.shares() + ": " + *message);
-        auto resolved = resolve_fill(automaton, std::get<std::vector<FillShare>>(parsed));
+        auto resolved = fill_shares_in(automaton, fill.shares());
         if (auto* message = std::get_if<std::string>(&resolved))
             return Outcome::failure("Random fill " + fill.shares() + ": " + *message);
         shares = std::move(std::get<std::vector<TypeShare>>(resolved));
@@ -143,12 +140,7 @@ Outcome Session::random_fill(Automaton& automaton, int density, const CellBox* b
         if (box != nullptr && fill.shares().empty()) {
             random_fill_box(automaton, seed, fill.percent(), box->x, box->y, box->width, box->height);
         } else if (box != nullptr) {
-            // Row by row from the box's top-left cell, as the whole grid is drawn from its own.
-            FillDraws draws(shares, to_cell(automaton.default_cell), seed);
-            const std::int32_t right = std::min({box->x + box->width, automaton.width, automaton.cells.columns()});
-            const std::int32_t bottom = std::min({box->y + box->height, automaton.height, automaton.cells.rows()});
-            for (std::int32_t y = std::max(box->y, 0); y < bottom; ++y)
-                for (std::int32_t x = std::max(box->x, 0); x < right; ++x) automaton.cells.set_cell(x, y, draws.next());
+            shares_fill_box(automaton, shares, seed, *box);
         } else if (fill.shares().empty()) {
             cellsim::random_fill(automaton, seed, fill.percent());
         } else {
