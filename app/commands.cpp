@@ -84,7 +84,24 @@ bool may_write(const std::string& path) {
     return ask(line.c_str(), "Replace it?", "&Replace", "&Cancel", nullptr, 'r', 'c', 0) == 1;
 }
 
+// A rule file or rule string the user chose became the rule set: the session follows it, the
+// title notes a grid cut to fit, and the choice goes first in the recent list.
+void rules_chosen(const Automaton& automaton, Session& session, const RecentItem& used) {
+    if (used.kind == RecentItem::Kind::RuleString)
+        session.rule_typed(used.value);
+    else
+        session.rules_loaded(used.value);
+    session.cut_note = cut_note(automaton);
+    session.remember(used);
+}
+
 }  // namespace
+
+bool say_if_out_of_memory(const Outcome& made) {
+    if (made) return false;
+    show_error_box(kNoMemoryTitle, made.message + "\n");
+    return true;
+}
 
 std::string selector_filter(Offer where) {
     std::string out;
@@ -127,11 +144,8 @@ Outcome load_rules_with_report(Automaton& automaton, const std::string& path,
 
 void rule_command(Automaton& automaton, Session& session) {
     const auto path = choose_file(kRulesDialogTitle, kRulesFilter);
-    if (path && load_rules_with_report(automaton, *path)) {
-        session.rules_loaded(*path);
-        session.cut_note = cut_note(automaton);
-        session.remember({RecentItem::Kind::Rules, *path});
-    }
+    if (path && load_rules_with_report(automaton, *path))
+        rules_chosen(automaton, session, {RecentItem::Kind::Rules, *path});
 }
 
 void reload_rules_command(Automaton& automaton, Session& session, RuleErrors errors) {
@@ -166,9 +180,7 @@ std::optional<RuleStringProblem> apply_rule_string(Automaton& automaton, Session
         return RuleStringProblem{
             loaded.out_of_memory ? "not enough memory for this rule" : loaded.message, {}};
     write_rule_report(automaton, kReportPath);
-    session.rule_typed(canonical);
-    session.cut_note = cut_note(automaton);
-    session.remember({RecentItem::Kind::RuleString, canonical});
+    rules_chosen(automaton, session, {RecentItem::Kind::RuleString, canonical});
     return std::nullopt;
 }
 
@@ -183,12 +195,7 @@ void fill_shares_command(const Automaton& automaton, Session& session) {
         session.fill.choose_shares({});
         return;
     }
-    auto parsed = parse_fill(text);
-    if (auto* message = std::get_if<std::string>(&parsed)) {
-        session.entry.refuse(*message);
-        return;
-    }
-    const auto resolved = resolve_fill(automaton, std::get<std::vector<FillShare>>(parsed));
+    const auto resolved = fill_shares_in(automaton, text);
     if (const auto* message = std::get_if<std::string>(&resolved)) {
         session.entry.refuse(*message);
         return;
@@ -207,9 +214,7 @@ void recent_command(Automaton& automaton, Session& session, std::size_t index) {
     switch (item.kind) {
         case RecentItem::Kind::Rules: {
             if (!load_rules_with_report(automaton, item.value)) return;
-            session.rules_loaded(item.value);
-            session.cut_note = cut_note(automaton);
-            session.remember(item);
+            rules_chosen(automaton, session, item);
             const auto grid = example_grid_for(item.value);
             if (!grid || !session.grid_offered.insert(item.value).second) return;
             const std::string line =

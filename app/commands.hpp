@@ -17,6 +17,10 @@ inline constexpr const char* kRulesFilter = "XML;/-d";
 inline constexpr const char* kParseErrorTitle = "XML Parsing error";
 inline constexpr const char* kNoMemoryTitle = "Not enough memory";
 
+// A generation (or edit) that ran out of memory: the box, and the program goes on. True when it
+// was shown, which took the keys pressed while it was open.
+bool say_if_out_of_memory(const Outcome& made);
+
 // The file selector's filter for the formats offered there: "TXT;BMP;PNG;RLE;/-d", no folders.
 std::string selector_filter(Offer where);
 

@@ -30,8 +30,37 @@ const char* edit_name(Command command) {
         case Command::FlipLeftRight:
         case Command::FlipTopBottom: return "flip";
         case Command::Reset: return "reset";
-        default: return nullptr;
+        case Command::None:
+        case Command::Step:
+        case Command::LoadGrid:
+        case Command::LoadRules:
+        case Command::Save:
+        case Command::Quit:
+        case Command::RunPause:
+        case Command::Faster:
+        case Command::Slower:
+        case Command::Undo:
+        case Command::Redo:
+        case Command::SaveAs:
+        case Command::ReloadRules:
+        case Command::AutoReload:
+        case Command::SelectAll:
+        case Command::Deselect:
+        case Command::Copy:
+        case Command::PasteFile:
+        case Command::StepMany:
+        case Command::SetStepMany:
+        case Command::GoToGeneration:
+        case Command::Screenshot:
+        case Command::Record:
+        case Command::TypeRule:
+        case Command::RulesInWords:
+        case Command::GridLines:
+        case Command::FillChoices:
+        case Command::Recent:
+            return nullptr;
     }
+    return nullptr;
 }
 
 // A number typed into the entry, within bounds; nothing when it is none.
@@ -80,12 +109,6 @@ void paste_command(Session& session, const Automaton& automaton, Desk& desk) {
         }
     }
     start_paste(session, session.edit.clipboard);
-}
-
-bool say_if_out_of_memory(const Outcome& made) {
-    if (made) return false;
-    show_error_box(kNoMemoryTitle, made.message + "\n");
-    return true;
 }
 
 }  // namespace
@@ -222,7 +245,30 @@ bool apply_desk_command(Command command, Session& session, Automaton& automaton,
                 session.recording = desk.recording->path();
             }
             break;
-        default:
+        // The main loop's own commands: it hands none of them here.
+        case Command::None:
+        case Command::Step:
+        case Command::LoadGrid:
+        case Command::LoadRules:
+        case Command::Save:
+        case Command::Quit:
+        case Command::RunPause:
+        case Command::Faster:
+        case Command::Slower:
+        case Command::Undo:
+        case Command::Redo:
+        case Command::Clear:
+        case Command::RandomFill:
+        case Command::SparserFill:
+        case Command::DenserFill:
+        case Command::SaveAs:
+        case Command::ReloadRules:
+        case Command::AutoReload:
+        case Command::TypeRule:
+        case Command::RulesInWords:
+        case Command::GridLines:
+        case Command::FillChoices:
+        case Command::Recent:
             break;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "app/fill.hpp"
 
@@ -74,7 +75,6 @@ bool edit_with_left(Session& session, Automaton& automaton, bool left, bool shif
     EditState& state = session.edit;
     const bool pressed = left && !state.left_was_down;
     state.left_was_down = left;
-    state.pointer = cell;
     if (!left) {
         state.anchor.reset();
         state.left_taken = false;
@@ -213,14 +213,10 @@ bool reset_to_run_start(Session& session, Automaton& automaton) {
 
 namespace {
 
-Outcome generations(Session& session, const std::function<void()>& f) {
+template <typename F>
+Outcome generations(Session& session, F&& f) {
     session.pause();
-    Outcome made = Outcome::success();
-    try {
-        f();
-    } catch (const std::bad_alloc&) {
-        made = Outcome::no_memory(kGenerationNoMemory);
-    }
+    const Outcome made = making_generations(std::forward<F>(f));
     session.sync_generation();
     return made;
 }

@@ -6,8 +6,12 @@
 #include <cstdint>
 
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "app/pattern.hpp"
 #include "automaton/automaton.hpp"
+#include "files/random_fill.hpp"
 
 namespace cellsim {
 
@@ -25,6 +29,16 @@ void random_fill(Automaton& automaton, std::uint32_t seed, std::int32_t percent)
 void random_fill_box(Automaton& automaton, std::uint32_t seed, std::int32_t percent,
                      std::int32_t left, std::int32_t top, std::int32_t width,
                      std::int32_t height);
+// The cells of `box` (as far as the used part and the grid hold them) drawn from `shares`, the
+// rest the default cell, row by row from the box's top-left cell as the whole grid is drawn
+// from its own.
+void shares_fill_box(Automaton& automaton, const std::vector<TypeShare>& shares,
+                     std::uint32_t seed, const CellBox& box);
+
+// The types and shares "tree=0.6,fire=0.01" names in the automaton's rule set, or why it names
+// none.
+std::variant<std::vector<TypeShare>, std::string> fill_shares_in(const Automaton& automaton,
+                                                               const std::string& text);
 
 // The fill key's state: its density, or the types and shares chosen with Ctrl+F instead, and
 // how many fills were made, which seeds the next one.

@@ -3,7 +3,6 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <array>
 
 #include "view/render.hpp"
 
@@ -52,12 +51,7 @@ void draw_edit_overlay(const Automaton& automaton, const Session& session,
     const EditState& edit = session.edit;
     if (edit.floating && edit.pointer) {
         const Pattern& pattern = *edit.floating;
-        std::array<int, 256> colours;
-        colours.fill(makecol(150, 150, 150));  // as cells naming no type are drawn
-        for (std::size_t v = 0; v < std::min<std::size_t>(automaton.cell_types.size(), 128); ++v) {
-            const CellType& t = automaton.cell_types[v];
-            colours[v] = makecol(t.r, t.g, t.b);
-        }
+        const CellColours colours = cell_colour_indices(automaton);
         const CellBox box{edit.pointer->x, edit.pointer->y, pattern.width, pattern.height};
         for (std::int32_t y = 0; y < pattern.height; ++y) {
             const CellRect row = viewport.cell_rect(box.x, box.y + y);

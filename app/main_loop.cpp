@@ -3,7 +3,9 @@
 #include <allegro.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/background_run.hpp"
@@ -45,29 +47,55 @@ PanelInfo panel_info(const Session& session) {
             session.paint_type};
 }
 
-std::vector<OverlayLine> overlay_lines(const Automaton& automaton, const BITMAP* bitmap) {
-    return rules_overlay_lines(rules_in_words(automaton), overlay_columns(bitmap->w));
-}
+// The overlays' lines, made when they can have changed rather than every frame: the rule set in
+// words when a rule set loads or the width changes, the recent list when it changes.
+class OverlayKeeper {
+public:
+    const std::vector<OverlayLine>& rules(const Automaton& automaton, const Session& session,
+                                          int width) {
+        const std::pair<std::uint64_t, int> wanted{session.rules_loads, width};
+        if (rules_for_ != wanted) {
+            rules_ = rules_overlay_lines(rules_in_words(automaton), overlay_columns(width));
+            rules_for_ = wanted;
+        }
+        return rules_;
+    }
 
-void draw_frame(const Automaton& automaton, Session& session, Desk& desk) {
+    // Made again only when the list differs from the one the lines were made for.
+    const std::vector<OverlayLine>& recent(const Session& session) {
+        const std::vector<RecentItem>& items = session.recent.items();
+        if (recent_for_ != items || recent_.empty()) {
+            recent_.clear();
+            for (std::size_t i = 0; i < items.size(); ++i)
+                recent_.push_back({std::to_string(i + 1) + " " +
+                                   std::string(kind_word(items[i].kind)) + ": " + items[i].value});
+            if (recent_.empty()) recent_.push_back({"nothing used yet"});
+            recent_for_ = items;
+        }
+        return recent_;
+    }
+
+private:
+    std::vector<OverlayLine> rules_;
+    std::optional<std::pair<std::uint64_t, int>> rules_for_;
+    std::vector<RecentItem> recent_for_;
+    std::vector<OverlayLine> recent_;
+};
+
+void draw_frame(const Automaton& automaton, FrameCount& counted, Session& session, Desk& desk,
+                OverlayKeeper& overlays) {
     BITMAP* back_buffer = desk.back_buffer;
     const Viewport viewport = current_view(automaton, session);
     draw_frame_contents(automaton, session, viewport, back_buffer);
     draw_edit_overlay(automaton, session, viewport, back_buffer);
-    draw_view_overlays(automaton, session.view, panel_info(session), back_buffer);
+    draw_view_overlays(automaton, counted, session.view, panel_info(session), back_buffer);
     if (session.recent_picker.shown()) {
-        std::vector<OverlayLine> lines;
-        for (std::size_t i = 0; i < session.recent.items().size(); ++i) {
-            const RecentItem& item = session.recent.items()[i];
-            lines.push_back({std::to_string(i + 1) + " " + std::string(kind_word(item.kind)) +
-                             ": " + item.value});
-        }
-        if (lines.empty()) lines.push_back({"nothing used yet"});
-        draw_rules_overlay(back_buffer, lines, 0,
+        draw_rules_overlay(back_buffer, overlays.recent(session), 0,
                            "Used last: press its number (any other key closes this)");
     }
     if (session.rules_view.shown()) {
-        const std::vector<OverlayLine> lines = overlay_lines(automaton, back_buffer);
+        const std::vector<OverlayLine>& lines =
+            overlays.rules(automaton, session, back_buffer->w);
         session.rules_view.laid_out(lines.size(), overlay_rows(back_buffer->h));
         draw_rules_overlay(back_buffer, lines, session.rules_view.first());
     }
@@ -118,6 +146,10 @@ bool opens_window(Command command) {
         case Command::RulesInWords:
         case Command::FillChoices:
         case Command::Recent:
+        case Command::PasteFile:
+        case Command::SetStepMany:
+        case Command::GoToGeneration:
+        case Command::Screenshot:
             return true;
         case Command::None:
         case Command::Step:
@@ -145,11 +177,6 @@ bool opens_window(Command command) {
         case Command::Record:
         case Command::GridLines:
             return false;
-        case Command::PasteFile:
-        case Command::SetStepMany:
-        case Command::GoToGeneration:
-        case Command::Screenshot:
-            return true;
     }
     return false;
 }
@@ -161,13 +188,6 @@ void open_entry(Session& session, EntryFor purpose, const char* prompt, const st
     session.entry.open(prompt, text);
 }
 
-// A generation that ran out of memory: the box, and the program goes on. True when it was shown.
-bool say_if_out_of_memory(const Outcome& made) {
-    if (made) return false;
-    show_error_box(kNoMemoryTitle, made.message + "\n");
-    return true;
-}
-
 // Shares whose types the rule set lacks (it changed since Ctrl+F): a box says so. True when
 // it was shown.
 bool say_if_not_filled(const Outcome& filled) {
@@ -175,6 +195,14 @@ bool say_if_not_filled(const Outcome& filled) {
     if (filled.out_of_memory) return say_if_out_of_memory(filled);
     show_message(filled.message);
     return true;
+}
+
+// The random fill, one density step sparser (-1) or denser (+1) first or none (0): over the
+// selection if there is one, else over the used part. True when a box was shown.
+bool fill_command(Session& session, Automaton& automaton, int density) {
+    if (const auto filled = fill_selection(session, automaton, density))
+        return say_if_not_filled(*filled);
+    return say_if_not_filled(session.random_fill(automaton, density));
 }
 
 // True when a box was shown, which took the keys pressed while it was open.
@@ -218,14 +246,11 @@ bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) 
             if (!clear_selection(session, automaton)) session.clear(automaton);
             break;
         case Command::RandomFill:
-            if (const auto filled = fill_selection(session, automaton)) return say_if_not_filled(*filled);
-            return say_if_not_filled(session.random_fill(automaton));
+            return fill_command(session, automaton, 0);
         case Command::SparserFill:
-            if (const auto filled = fill_selection(session, automaton, -1)) return say_if_not_filled(*filled);
-            return say_if_not_filled(session.random_fill(automaton, -1));
+            return fill_command(session, automaton, -1);
         case Command::DenserFill:
-            if (const auto filled = fill_selection(session, automaton, +1)) return say_if_not_filled(*filled);
-            return say_if_not_filled(session.random_fill(automaton, +1));
+            return fill_command(session, automaton, +1);
         case Command::SaveAs:
             save_as_command(automaton, session);
             break;
@@ -410,8 +435,8 @@ void handle_pending_ticks(Automaton& automaton, Session& session, BackgroundRun&
 // that changes every frame cannot be read anyway.
 class TitleKeeper {
 public:
-    // `shown`: the model as drawn, read only when the title may change.
-    void update(const Session& session, const Automaton& shown) {
+    // `shown`: the model as drawn (`counted` counts it), read only when the title may change.
+    void update(const Session& session, const Automaton& shown, FrameCount& counted) {
         const auto now = RateMeter::Clock::now();
         if (session.running != was_running_) {
             rate_.reset();
@@ -419,7 +444,7 @@ public:
         }
         const double rate = session.running ? rate_.update(now, session.generation) : 0.0;
         if (session.running && now - set_at_ < std::chrono::milliseconds(250)) return;
-        std::string title = window_title(session, rate, non_default_cells(shown));
+        std::string title = window_title(session, rate, non_default_cells(shown, counted.population()));
         if (title == shown_) return;
         set_window_title(title.c_str());
         shown_ = std::move(title);
@@ -456,6 +481,7 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
     FrameCopy frame;
     TitleKeeper title;
     PaletteKeeper palette;
+    OverlayKeeper overlays;
     std::int64_t ticks = 0;
     std::int64_t released_at = 0;  // the generation when the background run last took over
     // Return that chose the rule file in the start-up dialog is no Enter for the program.
@@ -471,10 +497,11 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
         const bool away = background.released();
         const Automaton& shown = away ? frame.shown(background) : automaton;
         palette.update(shown, session);
-        draw_frame(shown, session, desk);
+        FrameCount counted(shown);
+        draw_frame(shown, counted, session, desk, overlays);
         if (session.running) ++session.totals.frames;
         if (away) session.generation = released_at + background.made();
-        title.update(session, shown);
+        title.update(session, shown, counted);
         wait_for_tick();
         handle_pending_ticks(automaton, session, background, ticks, desk);
         follow_out_of_memory(background, session);

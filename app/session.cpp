@@ -45,17 +45,6 @@ void Session::pause() {
 
 namespace {
 
-// Runs f, a change of the history that makes generations; running out of memory is an outcome.
-template <typename F>
-Outcome generations(F&& f) {
-    try {
-        f();
-        return Outcome::success();
-    } catch (const std::bad_alloc&) {
-        return Outcome::no_memory(kGenerationNoMemory);
-    }
-}
-
 // The cells as one string of bytes: a 64-bit hash tells the saved grid from another, and costs
 // no copy of a grid that may take hundreds of megabytes.
 std::size_t cells_hash(const CellGrid& cells) {
@@ -88,14 +77,14 @@ void Session::mark_run_start(const Automaton& automaton) {
 Outcome Session::step(Automaton& automaton) {
     pause();
     mark_run_start(automaton);
-    const Outcome made = generations([&] { history.step(automaton); });
+    const Outcome made = making_generations([&] { history.step(automaton); });
     sync_generation();
     return made;
 }
 
 Outcome Session::run_paced(Automaton& automaton) {
     mark_run_start(automaton);
-    const Outcome made = generations([&] {
+    const Outcome made = making_generations([&] {
         for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
             history.step(automaton);
             ++totals.generations;
@@ -108,7 +97,7 @@ Outcome Session::run_paced(Automaton& automaton) {
 
 Outcome Session::undo(Automaton& automaton) {
     pause();
-    const Outcome made = generations([&] {
+    const Outcome made = making_generations([&] {
         if (const auto kind = history.undo(automaton); kind && *kind != ChangeKind::Generation)
             changed_by_hand();
     });
@@ -119,7 +108,7 @@ Outcome Session::undo(Automaton& automaton) {
 
 Outcome Session::redo(Automaton& automaton) {
     pause();
-    const Outcome made = generations([&] {
+    const Outcome made = making_generations([&] {
         if (const auto kind = history.redo(automaton); kind && *kind != ChangeKind::Generation)
             changed_by_hand();
     });
@@ -141,10 +130,7 @@ Outcome Session::random_fill(Automaton& automaton, int density, const CellBox* b
     if (density < 0) fill.sparser();
     std::vector<TypeShare> shares;
     if (!fill.shares().empty()) {
-        auto parsed = parse_fill(fill.shares());
-        if (auto* message = std::get_if<std::string>(&parsed))
-            return Outcome::failure("Random fill " + fill.shares() + ": " + *message);
-        auto resolved = resolve_fill(automaton, std::get<std::vector<FillShare>>(parsed));
+        auto resolved = fill_shares_in(automaton, fill.shares());
         if (auto* message = std::get_if<std::string>(&resolved))
             return Outcome::failure("Random fill " + fill.shares() + ": " + *message);
         shares = std::move(std::get<std::vector<TypeShare>>(resolved));
@@ -154,12 +140,7 @@ Outcome Session::random_fill(Automaton& automaton, int density, const CellBox* b
         if (box != nullptr && fill.shares().empty()) {
             random_fill_box(automaton, seed, fill.percent(), box->x, box->y, box->width, box->height);
         } else if (box != nullptr) {
-            // Row by row from the box's top-left cell, as the whole grid is drawn from its own.
-            FillDraws draws(shares, to_cell(automaton.default_cell), seed);
-            const std::int32_t right = std::min({box->x + box->width, automaton.width, automaton.cells.columns()});
-            const std::int32_t bottom = std::min({box->y + box->height, automaton.height, automaton.cells.rows()});
-            for (std::int32_t y = std::max(box->y, 0); y < bottom; ++y)
-                for (std::int32_t x = std::max(box->x, 0); x < right; ++x) automaton.cells.set_cell(x, y, draws.next());
+            shares_fill_box(automaton, shares, seed, *box);
         } else if (fill.shares().empty()) {
             cellsim::random_fill(automaton, seed, fill.percent());
         } else {

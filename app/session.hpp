@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -148,6 +149,17 @@ private:
 
 // What a generation that ran out of memory says, wherever it was made.
 inline constexpr const char* kGenerationNoMemory = "Not enough memory to compute the next generation.";
+
+// Runs f, a change of the history that makes generations; running out of memory is an outcome.
+template <typename F>
+Outcome making_generations(F&& f) {
+    try {
+        f();
+        return Outcome::success();
+    } catch (const std::bad_alloc&) {
+        return Outcome::no_memory(kGenerationNoMemory);
+    }
+}
 
 // Brings the paint type back into the range of the loaded cell types. The default cell is
 // skipped by moving up one (before the wrap-around), below 0 wraps to the last type and past the

@@ -35,7 +35,10 @@ std::string window_title(const Session& session, double generations_per_second,
 }
 
 std::int64_t non_default_cells(const Automaton& automaton) {
-    const Population counted = count_population(automaton);
+    return non_default_cells(automaton, count_population(automaton));
+}
+
+std::int64_t non_default_cells(const Automaton& automaton, const Population& counted) {
     std::int64_t defaults = 0;
     if (automaton.default_cell >= 0 &&
         static_cast<std::size_t>(automaton.default_cell) < counted.of_type.size())

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/session.hpp"
+#include "automaton/population.hpp"
 
 namespace cellsim {
 
@@ -22,6 +23,8 @@ std::string window_title(const Session& session, double generations_per_second,
 
 // The cells of the used part that are not the default cell.
 std::int64_t non_default_cells(const Automaton& automaton);
+// The same from the automaton's cells as counted.
+std::int64_t non_default_cells(const Automaton& automaton, const Population& counted);
 
 // "rule file cut to 640x480" when the rule file's grid is larger than the window, "grid file cut
 // to 32x20" when the grid file just loaded was larger than the used part, else empty.

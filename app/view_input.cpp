@@ -154,11 +154,11 @@ bool panel_covers(const ViewState& state, std::int64_t x, std::int64_t y) {
     return x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
 }
 
-void draw_view_overlays(const Automaton& automaton, ViewState& state, const PanelInfo& info,
-                        BITMAP* bitmap) {
+void draw_view_overlays(const Automaton& automaton, FrameCount& counted, ViewState& state,
+                        const PanelInfo& info, BITMAP* bitmap) {
     state.panel_drawn.reset();
     if (state.panel_shown) {
-        state.history.record(info.generation, count_population(automaton).of_type);
+        state.history.record(info.generation, counted.population().of_type);
         state.panel_drawn = draw_panel(automaton, info, view_for(state, automaton),
                                        state.last.mouse_x, state.last.mouse_y, state.history,
                                        bitmap);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "automaton/automaton.hpp"
+#include "automaton/population.hpp"
 #include "view/help.hpp"
 #include "view/panel.hpp"
 #include "view/population_history.hpp"
@@ -79,8 +80,24 @@ bool view_tick(ViewState& state, const Automaton& automaton);
 // no cell is painted out of sight.
 bool panel_covers(const ViewState& state, std::int64_t x, std::int64_t y);
 
+// The shown model's cells counted at most once a frame, and only if read: the panel and the
+// title both read them, and counting a large grid takes a good part of a frame.
+class FrameCount {
+public:
+    explicit FrameCount(const Automaton& shown) : shown_(shown) {}
+    const Population& population() {
+        if (!counted_) counted_ = count_population(shown_);
+        return *counted_;
+    }
+
+private:
+    const Automaton& shown_;
+    std::optional<Population> counted_;
+};
+
 // Over a drawn frame: the information panel (recording the populations first) and the help.
-void draw_view_overlays(const Automaton& automaton, ViewState& state, const PanelInfo& info,
-                        BITMAP* bitmap);
+// `counted` counts `automaton`.
+void draw_view_overlays(const Automaton& automaton, FrameCount& counted, ViewState& state,
+                        const PanelInfo& info, BITMAP* bitmap);
 
 }  // namespace cellsim

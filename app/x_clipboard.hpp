@@ -19,7 +19,6 @@ public:
     XClipboard(const XClipboard&) = delete;
     XClipboard& operator=(const XClipboard&) = delete;
 
-    bool connected() const { return impl_ != nullptr; }
     // The clipboard holds `text` from now on, until another program takes it.
     void offer(std::string text);
     // What the clipboard holds as text (our own offer as it is); nothing when it holds no text,

@@ -12,13 +12,10 @@
 namespace cellsim {
 
 namespace {
-
 constexpr int kGrey = 150;  // cells (and the status line) whose index names no type
+}  // namespace
 
-// Palette index for each of the 256 values a cell can hold.
-using CellColours = std::array<int, 256>;
-
-CellColours cell_colours(const Automaton& a) {
+CellColours cell_colour_indices(const Automaton& a) {
     CellColours colours;
     colours.fill(makecol(kGrey, kGrey, kGrey));
     const std::size_t drawable = std::min<std::size_t>(a.cell_types.size(), INT8_MAX + 1);
@@ -28,6 +25,8 @@ CellColours cell_colours(const Automaton& a) {
     }
     return colours;
 }
+
+namespace {
 
 int colour_of(const CellColours& colours, Cell v) {
     return colours[static_cast<std::uint8_t>(v)];
@@ -100,7 +99,7 @@ void draw_cells(const Automaton& a, const Viewport& viewport, BITMAP* bitmap, Ce
         visible_bands(viewport.columns(), viewport.origin_x(), clip.left, clip.right);
     const std::vector<Band> row_bands =
         visible_bands(viewport.rows(), viewport.origin_y(), clip.top, clip.bottom);
-    const CellColours colours = cell_colours(a);
+    const CellColours colours = cell_colour_indices(a);
     if (fill == CellFill::Fastest && takes_direct_writes(bitmap))
         fill_with_direct_writes(a, bitmap, column_bands, row_bands, colours);
     else

@@ -1,6 +1,7 @@
 // Drawing the grid and the status line into a bitmap, through a viewport.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "automaton/automaton.hpp"
@@ -16,6 +17,11 @@ enum class CellFill {
     Fastest,     // direct writes into 8-bit memory bitmaps, rectangles elsewhere
     Rectangles,  // one rectangle fill per visible cell
 };
+
+// Palette index for each of the 256 values a cell can hold: a type's colour, grey for a value
+// that names no type.
+using CellColours = std::array<int, 256>;
+CellColours cell_colour_indices(const Automaton& automaton);
 
 // The grid alone, laid out by the viewport.
 void draw_cells(const Automaton& automaton, const Viewport& viewport, BITMAP* bitmap,

@@ -12,24 +12,12 @@
 #include "app/input.hpp"
 #include "app/view_input.hpp"
 #include "files/bitmap_ptr.hpp"
+#include "tests/support/shows_text.hpp"
 #include "view/headless.hpp"
 #include "view/help.hpp"
 
 namespace cellsim {
 namespace {
-
-// Whether `text` in the font stands at (x, y) in `colour`, pixel for pixel.
-bool shows_text(BITMAP* b, int x, int y, const std::string& text, int colour) {
-    const int w = text_length(font, text.c_str()), h = text_height(font);
-    const BitmapPtr mask(create_bitmap(w, h));
-    clear_to_color(mask.get(), 0);
-    textout_ex(mask.get(), font, text.c_str(), 0, 0, 1, 0);
-    for (int dy = 0; dy < h; ++dy)
-        for (int dx = 0; dx < w; ++dx)
-            if ((getpixel(mask.get(), dx, dy) == 1) != (getpixel(b, x + dx, y + dy) == colour))
-                return false;
-    return true;
-}
 
 // Every key the program reads through its key table is in the help, with the table's words:
 // the help cannot leave out a key (it once left out Shift+5 and Ctrl+5).

@@ -7,18 +7,6 @@ command -v xclip >/dev/null || fail "xclip is not installed (tools/deps.sh insta
 cp "$SRC/examples/life.xml" "$WORK/"
 start_with_rules life.xml          # dead 0, live 1; 80x60 cells of 8x8 pixels
 
-at() { echo $(($1 * 8 + 4)) $(($2 * 8 + 4)); }
-live_cells() {
-    tail -n +2 "$WORK/$1" | awk '{ for (i = 1; i <= NF; ++i) if ($i == 1) print i - 1 "," NR - 1 }' | sort
-}
-expect_cells() {
-    local want got
-    want=$(tr ' ' '\n' <<<"$2" | sort)
-    got=$(live_cells "$1")
-    [ "$got" = "$want" ] || fail "$1: live cells $(echo $got), expected $(echo $want)"
-}
-expect_title() { title | grep -q -- "$1" || fail "the title '$(title)' does not say '$1'"; }
-
 # In: a glider as other programs copy it.
 printf '#N Glider\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n' | xclip -selection clipboard -i
 xdotool mousemove $(at 10 10)
@@ -26,7 +14,7 @@ tap ctrl+v
 expect_title "pasting 3x3"
 click 1 $(at 10 10)
 save_as glider.txt
-expect_cells glider.txt "11,10 12,11 10,12 11,12 12,12"
+expect_live_cells glider.txt "11,10 12,11 10,12 11,12 12,12"
 
 # Out: the glider selected and copied is the same pattern on the clipboard.
 read -r x0 y0 <<<"$(at 10 10)"; read -r x1 y1 <<<"$(at 12 12)"
@@ -62,12 +50,12 @@ answer_dialog pair.txt
 expect_title "pasting 3x2"
 click 1 $(at 60 5)
 save_as files.txt
-expect_cells files.txt "11,10 12,11 10,12 11,12 12,12 30,20 31,20 30,21 31,21 60,5 62,6"
+expect_live_cells files.txt "11,10 12,11 10,12 11,12 12,12 30,20 31,20 30,21 31,21 60,5 62,6"
 tap ctrl+z
 save_as undone.txt
-expect_cells undone.txt "11,10 12,11 10,12 11,12 12,12 30,20 31,20 30,21 31,21"
+expect_live_cells undone.txt "11,10 12,11 10,12 11,12 12,12 30,20 31,20 30,21 31,21"
 tap ctrl+z
 tap ctrl+z
 save_as empty.txt
-expect_cells empty.txt ""
+expect_live_cells empty.txt ""
 echo PASS

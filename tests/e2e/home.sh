@@ -6,10 +6,6 @@ source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/examples/life.xml" "$WORK/"
 start_with_rules life.xml          # 80x60 cells of 8x8 pixels
 
-at() { echo $(($1 * 8 + 4)) $(($2 * 8 + 4)); }
-same() { cmp -s "$WORK/$1" "$WORK/$2" || fail "$1 and $2 differ${3:+: $3}"; }
-expect_generation() { [ "$(generation)" = "$1" ] || fail "generation $(generation), expected $1${2:+: $2}"; }
-
 # A glider and an R-pentomino: they change for a long time.
 for xy in "11 10" "12 11" "10 12" "11 12" "12 12" "41 30" "42 30" "40 31" "41 31" "41 32"; do
     click 1 $(at $xy)

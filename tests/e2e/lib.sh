@@ -231,6 +231,24 @@ start_with_rules() {
     wait_window running
 }
 
+# The middle of cell (x, y) of a grid of 8x8-pixel cells at the window's top-left (life.xml's).
+at() { echo $(($1 * 8 + 4)) $(($2 * 8 + 4)); }
+paint() { click 1 $(at "$1" "$2"); }
+# The live cells (type 1) of a saved text grid as "x,y" lines, sorted.
+live_cells() {
+    tail -n +2 "$WORK/$1" | awk '{ for (i = 1; i <= NF; ++i) if ($i == 1) print i - 1 "," NR - 1 }' | sort
+}
+expect_live_cells() {  # file, the live cells expected, "x,y" separated by spaces
+    local want got
+    want=$(tr ' ' '\n' <<<"$2" | sort)
+    got=$(live_cells "$1")
+    [ "$got" = "$want" ] || fail "$1: live cells $(echo $got), expected $(echo $want)"
+}
+expect_title() { title | grep -q -- "$1" || fail "the title '$(title)' does not say '$1'"; }
+no_title() { ! title | grep -q -- "$1" || fail "the title '$(title)' still says '$1'"; }
+same() { cmp -s "$WORK/$1" "$WORK/$2" || fail "$1 and $2 differ${3:+: $3}"; }
+expect_generation() { [ "$(generation)" = "$1" ] || fail "generation $(generation), expected $1${2:+: $2}"; }
+
 # Where a text stands in the program's font in a screenshot, in a colour ("r,g,b", white when
 # left out): one "x y" line per place; fails when it stands nowhere.
 find_text() {

@@ -5,7 +5,6 @@ source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/examples/life.xml" "$WORK/"
 start_with_rules life.xml          # 80x60 cells of 8x8 pixels
 
-at() { echo $(($1 * 8 + 4)) $(($2 * 8 + 4)); }
 # How many pixels of two pictures of the window differ by more than the palette's rounding.
 differing() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 window_png() { screenshot "$OUT/screen.rgb"; convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$OUT/screen.rgb" -crop 640x480+0+0 +repage "$1"; }

@@ -6,25 +6,10 @@ source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/examples/life.xml" "$WORK/"
 start_with_rules life.xml          # dead 0 (black), live 1 (yellow); 80x60 cells of 8x8 pixels
 
-at() { echo $(($1 * 8 + 4)) $(($2 * 8 + 4)); }         # the middle of cell (x, y)
-paint() { click 1 $(at "$1" "$2"); }
-# The live cells of a saved text grid as "x,y" lines, sorted.
-live_cells() {
-    tail -n +2 "$WORK/$1" | awk '{ for (i = 1; i <= NF; ++i) if ($i == 1) print i - 1 "," NR - 1 }' | sort
-}
-expect_cells() {  # file, the live cells expected, "x,y" separated by spaces
-    local want got
-    want=$(tr ' ' '\n' <<<"$2" | sort)
-    got=$(live_cells "$1")
-    [ "$got" = "$want" ] || fail "$1: live cells $(echo $got), expected $(echo $want)"
-}
-expect_title() { title | grep -q -- "$1" || fail "the title '$(title)' does not say '$1'"; }
-no_title() { ! title | grep -q -- "$1" || fail "the title '$(title)' still says '$1'"; }
-
 # An L of four cells: (2,2) (2,3) (2,4) (3,4).
 for xy in "2 2" "2 3" "2 4" "3 4"; do paint $xy; done
 save_as painted.txt
-expect_cells painted.txt "2,2 2,3 2,4 3,4"
+expect_live_cells painted.txt "2,2 2,3 2,4 3,4"
 
 # Shift+drag from cell (1,1) to cell (4,5): a 4x5 selection, outlined just outside its cells.
 read -r x0 y0 <<<"$(at 1 1)"; read -r x1 y1 <<<"$(at 4 5)"
@@ -59,7 +44,7 @@ click 1 $(at 40 30)
 sleep 0.2
 expect_title "selection 5x4"
 save_as pasted.txt
-expect_cells pasted.txt "2,2 2,3 2,4 3,4 41,31 42,31 43,31 43,32"
+expect_live_cells pasted.txt "2,2 2,3 2,4 3,4 41,31 42,31 43,31 43,32"
 # Placing was one change.
 tap ctrl+z
 save_as unpasted.txt
@@ -70,7 +55,7 @@ tap ctrl+y
 # then undone in one step.
 tap comma
 save_as turned.txt
-expect_cells turned.txt "2,2 2,3 2,4 3,4 41,31 41,32 41,33 42,31"
+expect_live_cells turned.txt "2,2 2,3 2,4 3,4 41,31 41,32 41,33 42,31"
 tap ctrl+z
 save_as unturned.txt
 cmp -s "$WORK/pasted.txt" "$WORK/unturned.txt" || fail "undo does not take back the turn whole"

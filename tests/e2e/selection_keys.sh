@@ -6,20 +6,6 @@ source "$(dirname "$0")/lib.sh" "$@"
 cp "$SRC/examples/life.xml" "$WORK/"
 start_with_rules life.xml          # dead 0 (black), live 1 (yellow); 80x60 cells of 8x8 pixels
 
-at() { echo $(($1 * 8 + 4)) $(($2 * 8 + 4)); }
-paint() { click 1 $(at "$1" "$2"); }
-live_cells() {
-    tail -n +2 "$WORK/$1" | awk '{ for (i = 1; i <= NF; ++i) if ($i == 1) print i - 1 "," NR - 1 }' | sort
-}
-expect_cells() {
-    local want got
-    want=$(tr ' ' '\n' <<<"$2" | sort)
-    got=$(live_cells "$1")
-    [ "$got" = "$want" ] || fail "$1: live cells $(echo $got), expected $(echo $want)"
-}
-expect_title() { title | grep -q -- "$1" || fail "the title '$(title)' does not say '$1'"; }
-no_title() { ! title | grep -q -- "$1" || fail "the title '$(title)' still says '$1'"; }
-
 for xy in "2 2" "41 31" "43 32"; do paint $xy; done
 save_as base.txt
 
@@ -37,7 +23,7 @@ expect_title "selection 10x10"
 paint 65 15
 expect_title "selection 10x10"
 save_as painted.txt
-expect_cells painted.txt "2,2 41,31 43,32 65,15"
+expect_live_cells painted.txt "2,2 41,31 43,32 65,15"
 
 # 5 fills and Delete clears only the selection's cells.
 tap 5

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/bitmap_ptr.hpp"
+#include "tests/support/shows_text.hpp"
 
 namespace cellsim {
 namespace {
@@ -44,19 +45,6 @@ class DrawEntry : public testing::Test {
         set_palette(default_palette);
     }
 };
-
-// Where a text drawn alone in `colour` would set pixels, and only there, the bitmap has it.
-bool shows_text(BITMAP* b, int x, int y, const std::string& text, int colour) {
-    const int w = text_length(font, text.c_str()), h = text_height(font);
-    const BitmapPtr mask(create_bitmap(w, h));
-    clear_to_color(mask.get(), 0);
-    textout_ex(mask.get(), font, text.c_str(), 0, 0, 1, 0);
-    for (int dy = 0; dy < h; ++dy)
-        for (int dx = 0; dx < w; ++dx)
-            if ((getpixel(mask.get(), dx, dy) == 1) != (getpixel(b, x + dx, y + dy) == colour))
-                return false;
-    return true;
-}
 
 TEST_F(DrawEntry, ShowsThePromptTheTextAndTheCaretUnderTheFault) {
     const BitmapPtr b(create_bitmap(320, 200));

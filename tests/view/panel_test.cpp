@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/bitmap_ptr.hpp"
+#include "tests/support/shows_text.hpp"
 #include "view/headless.hpp"
 #include "automaton/population.hpp"
 
@@ -48,25 +49,6 @@ protected:
     // type, with `history` plotted at `generation`.
     static Plot plot(const PopulationHistory& history, std::int64_t generation);
 };
-
-// Whether `text` in the font stands at (x, y) in `colour`: every pixel of its box is that colour
-// exactly where the font sets one.
-::testing::AssertionResult shows_text(const BitmapPtr& b, int x, int y, const std::string& text,
-                                      int colour) {
-    const int w = text_length(font, text.c_str()), h = text_height(font);
-    const BitmapPtr mask(create_bitmap(w, h));
-    clear_to_color(mask.get(), 0);
-    textout_ex(mask.get(), font, text.c_str(), 0, 0, 1, 0);
-    for (int dy = 0; dy < h; ++dy)
-        for (int dx = 0; dx < w; ++dx) {
-            const bool set = getpixel(mask.get(), dx, dy) == 1;
-            const bool shown = getpixel(b.get(), x + dx, y + dy) == colour;
-            if (set != shown)
-                return ::testing::AssertionFailure()
-                       << "'" << text << "' at " << x << "," << y << ": pixel " << dx << "," << dy;
-        }
-    return ::testing::AssertionSuccess();
-}
 
 int white() { return makecol(255, 255, 255); }
 
