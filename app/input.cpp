@@ -108,14 +108,17 @@ bool KeyTracker::matches(const KeyBinding& row, const std::bitset<kScancodes>& k
 }
 
 void KeyTracker::remember(const KeyboardState& now) {
-    const std::bitset<kScancodes> pressed = now.down & ~down_;
+    const std::bitset<kScancodes> pressed = now.down & ~down_ & ~now.struck;
     if (now.ctrl) with_ctrl_ |= pressed; else with_ctrl_ &= ~pressed;
     if (now.shift) with_shift_ |= pressed; else with_shift_ &= ~pressed;
+    // A struck key keeps the modifiers of the moment it went down.
+    with_ctrl_ = (with_ctrl_ & ~now.struck) | (now.struck_with_ctrl & now.struck);
+    with_shift_ = (with_shift_ & ~now.struck) | (now.struck_with_shift & now.struck);
     down_ = now.down;
 }
 
 std::vector<Command> KeyTracker::update(const KeyboardState& now, std::int32_t step_cooldown) {
-    const std::bitset<kScancodes> pressed = now.down & ~down_;
+    const std::bitset<kScancodes> pressed = (now.down & ~down_) | now.struck;
     remember(now);
     std::vector<Command> commands;
     for (const KeyBinding& row : kBindings)

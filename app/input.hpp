@@ -84,6 +84,9 @@ inline constexpr std::size_t kScancodes = 128;  // the library's KEY_MAX
 struct KeyboardState {
     std::bitset<kScancodes> down;
     bool ctrl = false, shift = false;
+    // Keys that went down since the last look, let go again or not, and whether Ctrl and Shift
+    // were down as each did: a tap shorter than a slow frame still counts.
+    std::bitset<kScancodes> struck, struck_with_ctrl, struck_with_shift;
 };
 
 class KeyTracker {

@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -125,9 +127,39 @@ void follow_wheel(Session& session) {
     }
 }
 
+// Keys that went down since the last look, noted by the library's input thread as they do: a
+// frame slowed by a big grid or a loaded machine can outlast a quick tap, which the key table
+// alone never shows.
+struct Strike {
+    std::atomic<bool> struck{false}, ctrl{false}, shift{false};
+    bool held = false;  // the input thread's own: a key repeating while held strikes once
+};
+std::array<Strike, kScancodes> strikes;
+
+void note_strike(int scancode) {
+    const int k = scancode & 0x7f;
+    if (k <= 0 || k >= KEY_MAX) return;
+    Strike& s = strikes[static_cast<std::size_t>(k)];
+    const bool let_go = (scancode & 0x80) != 0;
+    const bool repeat = !let_go && s.held;
+    s.held = !let_go;
+    if (let_go || repeat) return;
+    s.ctrl = (key_shifts & KB_CTRL_FLAG) != 0;
+    s.shift = (key_shifts & KB_SHIFT_FLAG) != 0;
+    s.struck.store(true, std::memory_order_release);
+}
+
 KeyboardState read_keyboard() {
     KeyboardState state;
-    for (int k = 0; k < KEY_MAX; ++k) state.down[static_cast<std::size_t>(k)] = key[k] != 0;
+    for (int k = 0; k < KEY_MAX; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        state.down[i] = key[k] != 0;
+        if (strikes[i].struck.exchange(false, std::memory_order_acquire)) {
+            state.struck[i] = true;
+            state.struck_with_ctrl[i] = strikes[i].ctrl.load();
+            state.struck_with_shift[i] = strikes[i].shift.load();
+        }
+    }
     state.ctrl = key[KEY_LCONTROL] || key[KEY_RCONTROL];
     state.shift = key[KEY_LSHIFT] || key[KEY_RSHIFT];
     return state;
@@ -484,6 +516,7 @@ void run_main_loop(Automaton& automaton, Session& session, BITMAP* back_buffer) 
     OverlayKeeper overlays;
     std::int64_t ticks = 0;
     std::int64_t released_at = 0;  // the generation when the background run last took over
+    keyboard_lowlevel_callback = note_strike;
     // Return that chose the rule file in the start-up dialog is no Enter for the program.
     session.keys.settle(read_keyboard());
     while (!session.quit) {

@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace cellsim {
@@ -128,6 +129,46 @@ TEST(CtrlChords, KeepTheirMeaningUntilTheKeyIsLetGo) {
     EXPECT_EQ(r.update(keys({}), 0), Commands{});
     EXPECT_EQ(r.update(keys({KEY_R}, true), 0), Commands{Command::ReloadRules});
     EXPECT_EQ(r.update(keys({KEY_R}), 0), Commands{});
+}
+
+// A key that went down and up between two looks, with the modifiers it went down with.
+KeyboardState struck(int k, bool ctrl = false, bool shift = false) {
+    KeyboardState state;
+    const auto i = static_cast<std::size_t>(k);
+    state.struck[i] = true;
+    state.struck_with_ctrl[i] = ctrl;
+    state.struck_with_shift[i] = shift;
+    return state;
+}
+
+TEST(Ticks, AKeyStruckBetweenTwoLooksGivesItsCommandOnce) {
+    struct Case {
+        KeyboardState strike;
+        Command want;
+    };
+    const std::vector<Case> cases = {
+        {struck(KEY_EQUALS), Command::Faster},
+        {struck(KEY_Z, true), Command::Undo},  // Ctrl let go before the look: still Ctrl+Z
+        {struck(KEY_Z, true, true), Command::Redo},
+        {struck(KEY_5, false, true), Command::SparserFill},
+        {struck(KEY_5), Command::RandomFill},
+    };
+    for (const Case& c : cases) {
+        const auto name = "case " + std::to_string(&c - cases.data());
+        KeyTracker tracker;
+        EXPECT_EQ(tracker.update(c.strike, 0), Commands{c.want}) << name;
+        EXPECT_EQ(tracker.update(keys({}), 0), Commands{}) << name << ": only once";
+    }
+    // Struck again while still held from before (let go and pressed between the looks): again.
+    KeyTracker tracker;
+    EXPECT_EQ(tracker.update(keys({KEY_EQUALS}), 0), Commands{Command::Faster});
+    KeyboardState again = struck(KEY_EQUALS);
+    again.down[KEY_EQUALS] = true;
+    EXPECT_EQ(tracker.update(again, 0), Commands{Command::Faster});
+    EXPECT_EQ(tracker.update(keys({KEY_EQUALS}), 0), Commands{});
+    // A struck key that is down at the look counts once, not as a strike and a new key.
+    KeyTracker fresh;
+    EXPECT_EQ(fresh.update(again, 0), Commands{Command::Faster});
 }
 
 TEST(Ticks, PressedKeysComeBeforeTheHeldKeysCommand) {

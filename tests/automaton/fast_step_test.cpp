@@ -694,16 +694,6 @@ Automaton wrapping_world(Dice& d, std::int32_t largest, Boundary boundary, std::
 
 constexpr Boundary kWrapping[] = {Boundary::Periodic, Boundary::PeriodicX, Boundary::PeriodicY};
 
-std::string boundary_name(Boundary b) {
-    switch (b) {
-        case Boundary::Fixed: return "fixed";
-        case Boundary::Periodic: return "torus";
-        case Boundary::PeriodicX: return "wrapping in x";
-        case Boundary::PeriodicY: return "wrapping in y";
-    }
-    return "?";
-}
-
 TEST(FastStepWrapping, MatchesTheReferenceOnRandomWorlds) {
     struct Case {
         std::uint32_t first_world, worlds;
@@ -717,7 +707,7 @@ TEST(FastStepWrapping, MatchesTheReferenceOnRandomWorlds) {
             for (std::uint32_t seed = c.first_world; seed < c.first_world + c.worlds; ++seed) {
                 Dice d(seed);
                 expect_same_generations(with_budget(wrapping_world(d, c.largest, boundary), c.budget), seed, 2,
-                                        boundary_name(boundary) + ", budget " + std::to_string(c.budget) +
+                                        std::string(boundary_name(boundary)) + ", budget " + std::to_string(c.budget) +
                                             ", world " + std::to_string(seed));
             }
         }
@@ -748,7 +738,7 @@ TEST(FastStepWrapping, MatchesTheReferenceOnEveryShapeAndRadius) {
                 for (std::int32_t x = 0; x < world.window_width(); ++x)
                     for (std::int32_t y = 0; y < world.window_height(); ++y)
                         world.cells.set_cell(x, y, to_cell(d.below(3)));
-                const std::string what = boundary_name(boundary) + ", " + std::string(shape(pattern).name) +
+                const std::string what = std::string(boundary_name(boundary)) + ", " + std::string(shape(pattern).name) +
                                          " of radius " + std::to_string(radius);
                 expect_same_generations(world, seed, 2, what);
                 world.random_mode = RandomMode::PerCell;
@@ -774,7 +764,7 @@ TEST(FastStepWrapping, MatchesTheReferenceOnTheExactCounter) {
             world.cell_types[1].rules = {Rule{"a", {Condition{{"b"}, static_cast<std::int32_t>(positions / 3), INT32_MAX, radius, pattern}}, 100}};
             world.cells.set_cell(1, 0, 1);
             world.cells.set_cell(2, 1, 1);
-            expect_same_generations(std::move(world), 1, 2, boundary_name(boundary) + ", " + std::string(shape(pattern).name));
+            expect_same_generations(std::move(world), 1, 2, std::string(boundary_name(boundary)) + ", " + std::string(shape(pattern).name));
         }
     }
 }
@@ -792,7 +782,7 @@ TEST(FastStepWrapping, ThreadsGiveWhatOneThreadGives) {
             for (std::uint32_t seed = 7000; seed < 7006; ++seed) {
                 Dice d(seed);
                 expect_same_for_any_threads(wrapping_world(d, 0, boundary, shape), seed, 2,
-                                            boundary_name(boundary) + ", " + std::to_string(shape.columns) + "x" +
+                                            std::string(boundary_name(boundary)) + ", " + std::to_string(shape.columns) + "x" +
                                                 std::to_string(shape.rows) + ", world " + std::to_string(seed));
             }
         }

@@ -12,7 +12,7 @@ start_with_rules life_hd.xml       # one pixel a cell; the screen shows the top-
 
 tap 5                              # a soup of half the cells keeps the step busy
 tap Return
-for _ in $(seq 14); do tap equal; done   # up the whole ladder to as fast as it goes
+full_speed
 sleep 1
 title | grep -q "(speed max)" || fail "not running as fast as it goes: '$(title)'"
 g0=$(generation)

@@ -59,7 +59,7 @@ plot_yellow=$(crop "$OUT/panel.rgb" $((PANEL_LEFT + 5)) 83 222 62 |
 
 # As fast as it goes, hundreds of generations pass in a frame: the plot still draws a line over
 # its whole width, one sample a frame, and says which generations it covers.
-for _ in $(seq 15); do tap equal; done
+full_speed
 tap Return
 sleep 3
 screenshot "$OUT/fast.rgb"

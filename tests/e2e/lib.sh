@@ -231,6 +231,16 @@ start_with_rules() {
     wait_window running
 }
 
+# Up the speed ladder to as fast as it goes, looking at the title after each +: the scripts
+# that use it test what happens there, not how many presses it takes (run_pause.sh counts them).
+full_speed() {
+    for _ in $(seq 20); do
+        title | grep -q '(speed max)' && return
+        tap equal
+    done
+    fail "20 presses of + never reached as fast as it goes: $(title)"
+}
+
 # The middle of cell (x, y) of a grid of 8x8-pixel cells at the window's top-left (life.xml's).
 at() { echo $(($1 * 8 + 4)) $(($2 * 8 + 4)); }
 paint() { click 1 $(at "$1" "$2"); }

@@ -33,6 +33,11 @@ screenshot "$OUT/pause2.rgb"
 # Slower down to 1 a second: about two generations in two seconds.
 for _ in 1 2 3 4 5 6; do tap minus; done
 title | grep -q '(speed 1/s)' || fail "six times slower is not 1/s: $(title)"
+# Held down through the key repeat, + is still one step.
+xdotool keydown equal sleep 1.5 keyup equal
+sleep 0.3
+title | grep -q '(speed 2/s)' || fail "+ held for 1.5 s is not one step faster: $(title)"
+tap minus
 tap Return
 sleep 2
 tap Return

@@ -10,7 +10,7 @@ for signal in TERM TERM TERM HUP; do
     start_app life.xml
     wait_window running
     tap Return
-    for _ in $(seq 15); do tap equal; done
+    full_speed
     title | grep -q ' - running .*(speed max)' || fail "not running as fast as it goes: $(title)"
     sleep 0.3
     kill -"$signal" "$APP_PID"
