@@ -201,10 +201,10 @@ bool reset_to_run_start(Session& session, Automaton& automaton) {
         return false;
     session.history.record(ChangeKind::Reset, automaton, [&] {
         automaton.cells = start.cells;
+        automaton.random_state = start.random;
+        automaton.generation = start.automaton_generation;
         return true;
     }, start.generation);
-    automaton.random_state = start.random;
-    automaton.generation = start.automaton_generation;
     session.sync_generation();
     // The run starts here again: the next generations make the same run.
     session.run_start_due = false;

@@ -123,6 +123,7 @@ std::size_t History::Entry::bytes() const {
     std::size_t own = sizeof(Entry);
     if (const Run* run = std::get_if<Run>(&data)) own += run->cells.size() + sizeof(RandomState);
     if (const GridDiff* diff = std::get_if<GridDiff>(&data)) own += diff->bytes();
+    if (generator) own += sizeof(GeneratorMove);
     return own;
 }
 
@@ -272,12 +273,19 @@ bool History::record(ChangeKind kind, Automaton& automaton, const std::function<
                      std::optional<std::int64_t> generation_after) {
     end_stroke();
     const CellGrid before = automaton.cells;
+    const RandomState random_before = automaton.random_state;
+    const std::uint32_t automaton_generation_before = automaton.generation;
     if (!change()) return false;
     GridDiff diff = GridDiff::between(before, automaton.cells);
+    std::shared_ptr<const GeneratorMove> moved;
+    if (automaton.random_state != random_before || automaton.generation != automaton_generation_before) {
+        moved = std::make_shared<const GeneratorMove>(GeneratorMove{
+            random_before, automaton.random_state, automaton_generation_before, automaton.generation});
+    }
     const std::int64_t after = generation_after.value_or(generation_);
-    if (diff.empty() && after == generation_) return false;
+    if (diff.empty() && after == generation_ && !moved) return false;
     drop_redo();
-    push_undo({kind, generation_, after, std::move(diff)});
+    push_undo({kind, generation_, after, std::move(diff), std::move(moved)});
     generation_ = after;
     trim();
     return true;
@@ -295,6 +303,10 @@ std::optional<ChangeKind> History::undo(Automaton& automaton) {
     undo_.pop_back();
     account(entry, -1);
     std::get<GridDiff>(entry.data).put_before(automaton.cells);
+    if (entry.generator) {
+        automaton.random_state = entry.generator->before;
+        automaton.generation = entry.generator->generation_before;
+    }
     generation_ = entry.generation_before;
     push_redo(std::move(entry));
     return kind;
@@ -421,6 +433,10 @@ std::optional<ChangeKind> History::redo(Automaton& automaton) {
     redo_.pop_back();
     account(entry, -1);
     std::get<GridDiff>(entry.data).put_after(automaton.cells);
+    if (entry.generator) {
+        automaton.random_state = entry.generator->after;
+        automaton.generation = entry.generator->generation_after;
+    }
     generation_ = entry.generation_after;
     push_undo(std::move(entry));
     trim();

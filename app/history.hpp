@@ -127,10 +127,17 @@ private:
         std::shared_ptr<const KeptRules> rules;
         std::int64_t count = 0;
     };
+    // The generator a change moved with the cells (Home takes it back to the run's start), so
+    // that undo and redo put it where the cells' own run had it.
+    struct GeneratorMove {
+        RandomState before, after;
+        std::uint32_t generation_before = 0, generation_after = 0;  // Automaton::generation
+    };
     struct Entry {
         ChangeKind kind;
         std::int64_t generation_before, generation_after;
         std::variant<Run, Generations, GridDiff> data;
+        std::shared_ptr<const GeneratorMove> generator = nullptr;
         std::size_t bytes() const;
         std::int64_t changes() const;
     };

@@ -108,12 +108,12 @@ bool KeyTracker::matches(const KeyBinding& row, const std::bitset<kScancodes>& k
 }
 
 void KeyTracker::remember(const KeyboardState& now) {
-    const std::bitset<kScancodes> pressed = now.down & ~down_ & ~now.struck;
-    if (now.ctrl) with_ctrl_ |= pressed; else with_ctrl_ &= ~pressed;
-    if (now.shift) with_shift_ |= pressed; else with_shift_ &= ~pressed;
-    // A struck key keeps the modifiers of the moment it went down.
-    with_ctrl_ = (with_ctrl_ & ~now.struck) | (now.struck_with_ctrl & now.struck);
-    with_shift_ = (with_shift_ & ~now.struck) | (now.struck_with_shift & now.struck);
+    const std::bitset<kScancodes> pressed = (now.down & ~down_) | now.struck;
+    // A key struck since the last look has Ctrl if Ctrl was down as it struck or is down now.
+    const std::bitset<kScancodes> ctrl = now.struck_with_ctrl | (now.ctrl ? pressed : std::bitset<kScancodes>{});
+    const std::bitset<kScancodes> shift = now.struck_with_shift | (now.shift ? pressed : std::bitset<kScancodes>{});
+    with_ctrl_ = (with_ctrl_ & ~pressed) | (ctrl & pressed);
+    with_shift_ = (with_shift_ & ~pressed) | (shift & pressed);
     down_ = now.down;
 }
 

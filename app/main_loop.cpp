@@ -144,8 +144,9 @@ void note_strike(int scancode) {
     const bool repeat = !let_go && s.held;
     s.held = !let_go;
     if (let_go || repeat) return;
-    s.ctrl = (key_shifts & KB_CTRL_FLAG) != 0;
-    s.shift = (key_shifts & KB_SHIFT_FLAG) != 0;
+    // The modifiers' own presses came first and are in the key table by now.
+    s.ctrl = key[KEY_LCONTROL] || key[KEY_RCONTROL];
+    s.shift = key[KEY_LSHIFT] || key[KEY_RSHIFT];
     s.struck.store(true, std::memory_order_release);
 }
 

@@ -28,6 +28,9 @@ public:
 
     constexpr explicit RandomState(unsigned seed = 1) { seed_with(seed); }
 
+    // Equal states hand out the same numbers; unequal ones may still (a refill moves the buffer).
+    bool operator==(const RandomState&) const = default;
+
     constexpr void seed_with(unsigned seed) {
         // The C library's initialisation: a Lehmer sequence computed with Schrage's method on
         // the seed read as a signed 32-bit number. In terms of the recurrence, r[0..30] are

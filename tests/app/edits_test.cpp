@@ -271,6 +271,32 @@ TEST(RunStart, HomeGoesBackToTheGridAndGeneratorBeforeTheRun) {
     EXPECT_NE(rows_of(a), painted);
 }
 
+TEST(RunStart, UndoingHomeGivesBackTheGeneratorToo) {
+    // Home moves the generator back with the cells: undone, the run goes on with the numbers it
+    // would have drawn had Home never been pressed; redone, it starts over as Home does.
+    Automaton reference = flicker();
+    Session r;
+    r.random_fill(reference);
+    const std::vector<std::string> filled = rows_of(reference);
+    ASSERT_TRUE(step_generations(r, reference, 6));
+    const std::vector<std::string> sixth = rows_of(reference);
+    for (const bool redo : {false, true}) {
+        Automaton a = flicker();
+        Session s;
+        s.random_fill(a);
+        ASSERT_TRUE(step_generations(s, a, 3));
+        ASSERT_TRUE(reset_to_run_start(s, a));
+        ASSERT_TRUE(s.undo(a));
+        if (redo) {
+            ASSERT_TRUE(s.redo(a));
+            EXPECT_EQ(rows_of(a), filled);
+        }
+        ASSERT_TRUE(step_generations(s, a, redo ? 6 : 3));
+        EXPECT_EQ(rows_of(a), sixth) << (redo ? "redone" : "undone");
+        EXPECT_EQ(a.generation, reference.generation) << (redo ? "redone" : "undone");
+    }
+}
+
 TEST(RunStart, NothingToGoBackToBeforeAnyGeneration) {
     Automaton a = flicker();
     Session s;

@@ -169,6 +169,12 @@ TEST(Ticks, AKeyStruckBetweenTwoLooksGivesItsCommandOnce) {
     // A struck key that is down at the look counts once, not as a strike and a new key.
     KeyTracker fresh;
     EXPECT_EQ(fresh.update(again, 0), Commands{Command::Faster});
+    // Ctrl down at the look counts even where the strike did not see it (Ctrl+A, not A).
+    KeyboardState chord = struck(KEY_A);
+    chord.down[KEY_A] = chord.down[KEY_LCONTROL] = true;
+    chord.ctrl = true;
+    KeyTracker a;
+    EXPECT_EQ(a.update(chord, 0), Commands{Command::SelectAll});
 }
 
 TEST(Ticks, PressedKeysComeBeforeTheHeldKeysCommand) {
