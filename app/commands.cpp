@@ -280,35 +280,6 @@ bool save_as_command(const Automaton& automaton, Session& session) {
     return true;
 }
 
-std::optional<std::string> ask_text(const char* prompt, const std::string& initial) {
-    constexpr int kChars = 30;
-    std::array<char, (kChars + 1) * 4> text{};  // the library counts characters, UTF-8 takes 4
-    std::snprintf(text.data(), text.size(), "%s", initial.c_str());
-    std::string label(prompt);
-    DIALOG dialog[] = {
-        {d_shadow_box_proc, 0, 0, 8 * kChars + 24, 64, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
-        {d_text_proc, 8, 8, 8 * kChars, 8, 0, 0, 0, 0, 0, 0, label.data(), nullptr, nullptr},
-        // D_EXIT: Return in the entry closes the dialog as OK does.
-        {d_edit_proc, 8, 22, 8 * kChars + 8, 10, 0, 0, 0, D_EXIT, kChars, 0, text.data(),
-         nullptr, nullptr},
-        {d_button_proc, 8, 40, 64, 16, 0, 0, 0, D_EXIT, 0, 0, const_cast<char*>("OK"), nullptr,
-         nullptr},
-        {d_button_proc, 80, 40, 64, 16, 0, 0, 0, D_EXIT, 0, 0, const_cast<char*>("Cancel"),
-         nullptr, nullptr},
-        {d_yield_proc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
-        {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr},
-    };
-    set_dialog_color(dialog, makecol(0, 0, 0), makecol(255, 255, 255));
-    centre_dialog(dialog);
-    // The caret after the text, where typing goes on.
-    dialog[2].d2 = static_cast<int>(std::string_view(text.data()).size());
-    clear_keybuf();
-    const int closed_by = popup_dialog(dialog, 2);
-    wait_for_keys_release();
-    if (closed_by != 2 && closed_by != 3) return std::nullopt;
-    return std::string(text.data());
-}
-
 void quit_command(const Automaton& automaton, Session& session) {
     if (!session.unsaved_changes) {
         session.quit = true;

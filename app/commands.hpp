@@ -71,8 +71,6 @@ void save_command(const Automaton& automaton, Session& session);
 // Ctrl+S: a file dialog, then the grid saved in the format the name's extension gives; a file
 // that exists is replaced only when the user says so. True when the grid was saved.
 bool save_as_command(const Automaton& automaton, Session& session);
-// A one-line entry over the window: the text typed (Return), nothing when cancelled (Esc).
-std::optional<std::string> ask_text(const char* prompt, const std::string& initial);
 // Esc: quits at once when nothing was changed since the grid was last saved or loaded, else
 // asks: Save as (then quits once saved), Quit, or Cancel.
 void quit_command(const Automaton& automaton, Session& session);

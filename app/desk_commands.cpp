@@ -122,6 +122,29 @@ Desk::~Desk() {
     if (edit_log) std::fclose(edit_log);
 }
 
+void step_count_entered(Session& session) {
+    if (const auto n = number_in(session.entry.text(), 1, kMostGenerations)) {
+        session.step_count = *n;
+        return;
+    }
+    session.entry.refuse("N stays " + std::to_string(session.step_count) +
+                         ": that is not a number from 1 to 1000000000");
+}
+
+bool generation_entered(Session& session, Automaton& automaton) {
+    const auto target = number_in(session.entry.text(), 0, kMostGenerations);
+    if (!target) {
+        session.entry.refuse("that is not a generation from 0 to 1000000000");
+        return false;
+    }
+    Outcome made;
+    const std::string note = go_to_generation(session, automaton, *target, made);
+    if (say_if_out_of_memory(made)) return true;
+    if (note.empty()) return false;
+    show_message(note);
+    return true;
+}
+
 void note_edit(Desk& desk, Command command) {
     const char* name = edit_name(command);
     if (!name || !desk.edit_log) return;
@@ -207,30 +230,6 @@ bool apply_desk_command(Command command, Session& session, Automaton& automaton,
             break;
         case Command::StepMany:
             return say_if_out_of_memory(step_generations(session, automaton, session.step_count));
-        case Command::SetStepMany:
-            if (const auto typed = ask_text("Generations N computes at once:",
-                                            std::to_string(session.step_count))) {
-                if (const auto n = number_in(*typed, 1, kMostGenerations)) {
-                    session.step_count = *n;
-                } else {
-                    show_message("N stays " + std::to_string(session.step_count) + ": \"" +
-                                 *typed + "\" is not a number from 1 to 1000000000.");
-                }
-            }
-            break;
-        case Command::GoToGeneration:
-            if (const auto typed = ask_text("Go to generation:", std::to_string(session.generation))) {
-                const auto target = number_in(*typed, 0, kMostGenerations);
-                if (!target) {
-                    show_message("\"" + *typed + "\" is not a generation from 0 to 1000000000.");
-                    break;
-                }
-                Outcome made;
-                const std::string note = go_to_generation(session, automaton, *target, made);
-                if (say_if_out_of_memory(made)) return true;
-                if (!note.empty()) show_message(note);
-            }
-            break;
         case Command::Screenshot: {
             const std::string path = unused_name("screenshot", ".png");
             if (const Outcome saved = save_window_png(desk.back_buffer, path); !saved)
@@ -246,6 +245,8 @@ bool apply_desk_command(Command command, Session& session, Automaton& automaton,
             }
             break;
         // The main loop's own commands: it hands none of them here.
+        case Command::SetStepMany:
+        case Command::GoToGeneration:
         case Command::None:
         case Command::Step:
         case Command::LoadGrid:

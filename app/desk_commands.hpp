@@ -40,6 +40,11 @@ struct Desk {
 // pressed while it was open.
 bool apply_desk_command(Command command, Session& session, Automaton& automaton, Desk& desk);
 
+// The entry's text accepted as N's count, or as the generation to go to: a text that is no
+// number in range is refused in the entry. The second is true when a box was shown.
+void step_count_entered(Session& session);
+bool generation_entered(Session& session, Automaton& automaton);
+
 // For the edit log: a command that may change cells, a click that selected or placed.
 void note_edit(Desk& desk, Command command);
 void note_click(Desk& desk);

@@ -305,11 +305,17 @@ bool apply(Command command, Session& session, Automaton& automaton, Desk& desk) 
         case Command::FlipTopBottom:
         case Command::Reset:
         case Command::StepMany:
-        case Command::SetStepMany:
-        case Command::GoToGeneration:
         case Command::Screenshot:
         case Command::Record:
             return apply_desk_command(command, session, automaton, desk);
+        case Command::SetStepMany:
+            open_entry(session, EntryFor::StepCount, "Generations N computes at once:",
+                       std::to_string(session.step_count));
+            break;
+        case Command::GoToGeneration:
+            open_entry(session, EntryFor::Generation, "Go to generation:",
+                       std::to_string(session.generation));
+            break;
         case Command::TypeRule:
             open_entry(session, EntryFor::Rule, "Rule:", session.rule_string);
             break;
@@ -370,6 +376,12 @@ void accept_entry(Automaton& automaton, Session& session, BackgroundRun& backgro
             break;
         case EntryFor::FillShares:
             fill_shares_command(automaton, session);
+            break;
+        case EntryFor::StepCount:
+            step_count_entered(session);
+            break;
+        case EntryFor::Generation:
+            if (generation_entered(session, automaton)) session.keys.settle(read_keyboard());
             break;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/session.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <new>
 #include <string_view>
@@ -84,10 +85,18 @@ Outcome Session::step(Automaton& automaton) {
 
 Outcome Session::run_paced(Automaton& automaton) {
     mark_run_start(automaton);
+    // A tick spends at most its own time on generations: where they are slower than the speed
+    // asks, the rest are dropped, not owed, so that keys and frames keep their pace (a big grid
+    // at 10,000 a second once took seconds a tick, and the + pressed meanwhile went unseen).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 / kTicksPerSecond);
     const Outcome made = making_generations([&] {
         for (std::int32_t due = speed.due_on_tick(); due > 0; --due) {
             history.step(automaton);
             ++totals.generations;
+            if (due > 1 && std::chrono::steady_clock::now() >= until) {
+                speed.drop_credit();
+                break;
+            }
         }
     });
     if (!made) pause();

@@ -32,6 +32,8 @@ inline constexpr std::int32_t kStepCooldownTicks = 5;
 enum class EntryFor : std::uint8_t {
     Rule,        // a rule string, the rule set at once
     FillShares,  // the types and shares of the random fill
+    StepCount,   // the generations N computes at once
+    Generation,  // the generation to go to
 };
 
 struct Session {
@@ -101,7 +103,8 @@ struct Session {
     // out the grid, the history and the generation number stay as they were (and a running
     // automaton pauses): the outcome says so, for the box.
     Outcome step(Automaton& automaton);
-    // The generations a running automaton at a paced speed makes on this tick.
+    // The generations a running automaton at a paced speed makes on this tick, within the
+    // tick's own time.
     Outcome run_paced(Automaton& automaton);
     Outcome undo(Automaton& automaton);
     Outcome redo(Automaton& automaton);

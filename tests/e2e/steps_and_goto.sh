@@ -45,10 +45,20 @@ enter 0
 expect_message "Generation 0 is further back than the history reaches: this is generation 15."
 expect_generation 15
 
-# Not a number: nothing changes.
+# Not a number: the entry says so and stays open; Esc leaves N as it was.
 tap shift+n
 enter 5x
-expect_message 'N stays 5: "5x" is not a number from 1 to 1000000000.'
+screenshot "$OUT/refused.rgb"
+find_text "$OUT/refused.rgb" "N stays 5: that is not a number from 1 to 1000000000" 255,255,0 >/dev/null ||
+    fail "the entry does not say why 5x is refused"
+tap Escape
 tap n
+expect_generation 20
+tap ctrl+g
+enter 3.5
+screenshot "$OUT/refused_goto.rgb"
+find_text "$OUT/refused_goto.rgb" "that is not a generation from 0 to 1000000000" 255,255,0 >/dev/null ||
+    fail "the entry does not say why 3.5 is refused"
+tap Escape
 expect_generation 20
 echo PASS
