@@ -5,6 +5,7 @@ from __future__ import annotations
 import itertools
 import multiprocessing
 import os
+import warnings
 from dataclasses import dataclass, field
 from typing import Any, Mapping, Optional, Sequence, Union
 
@@ -86,16 +87,36 @@ def sampled_generations(steps: int, every: int) -> list[int]:
     return kept
 
 
-# What the runs of a call start from (one automaton per point of a sweep), made in the parent;
-# forked workers inherit them.
-_starts: list[_cellsim.Automaton] = []
+# What the runs of a call share, set in the parent; forked workers inherit it.
 _plan: dict[str, Any] = {}
+
+
+def _start(rules, window, values, grid) -> _cellsim.Automaton:
+    if isinstance(rules, _cellsim.Rules):
+        start = _cellsim._from_rules(rules, window)
+    else:
+        start = _cellsim._load(rules, window, values)
+    if grid is not None:
+        start.load_grid(grid)
+    return start
+
+
+def _start_of(point: int) -> _cellsim.Automaton:
+    # One point's start at a time in each process: a sweep of many points over a large grid
+    # would not fit them all. The parent has read every one already and told its warnings.
+    kept = _plan["kept"]
+    if point not in kept:
+        kept.clear()
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            kept[point] = _start(_plan["rules"], _plan["window"], _plan["values"][point], _plan["grid"])
+    return kept[point]
 
 
 def _one_run(task: tuple[int, int]):
     point, seed = task
     plan = _plan
-    a = _starts[point].copy()
+    a = _start_of(point).copy()
     fill = plan["fills"][point]
     if fill is not None:
         a.fill(fill, seed=seed)
@@ -227,7 +248,7 @@ def run(rules: Union[PathLike, "_cellsim.Rules"], *, steps: int = 0, every: int 
     raised as the automaton's methods raise them, with cellsim-run's words for until, define
     and sweep; an output that cannot be saved raises SaveError after every run has ended.
     """
-    global _starts, _plan
+    global _plan
     if steps < 0:
         raise ValueError("steps must be 0 or more")
     if every < 1:
@@ -263,43 +284,36 @@ def run(rules: Union[PathLike, "_cellsim.Rules"], *, steps: int = 0, every: int 
     _check_outputs(outputs, len(seed_list) > 1, swept)
 
     points = [list(zip(swept, values)) for values in itertools.product(*swept.values())]
-    starts = []
+    values_of = [{**defined, **dict(point)} for point in points]
     fills = []
-    for point in points:
-        values = {**defined, **dict(point)}
-        if isinstance(rules, _cellsim.Rules):
-            start = _cellsim._from_rules(rules, window)
-        else:
-            start = _cellsim._load(rules, window, values)
+    # Every point read here, so that what is wrong with any is told before any run.
+    for p, values in enumerate(values_of):
+        start = _start(rules, window, values, grid)
         _cellsim._check_until(start, conditions)
-        if grid is not None:
-            start.load_grid(grid)
         shares = None
         if fill is not None:
             shares = _fill_shares(fill, values)
-            # Checked once here, so that a bad share is told before any run.
             start.copy().fill(shares, seed=0)
-        starts.append(start)
         fills.append(shares)
+        if p == 0:
+            first = start
 
     tasks = [(p, s) for p in range(len(points)) for s in seed_list]
     jobs_at_once = min(jobs or _processors(), len(tasks))
     if threads is None:
         threads = 0 if len(tasks) == 1 else max(1, _processors() // jobs_at_once)
-    _starts = starts
-    _plan = dict(fills=fills, points=points, random=random, threads=threads, steps=steps, every=every,
+    _plan = dict(rules=rules, window=window, grid=grid, values=values_of, kept={0: first}, fills=fills, points=points, random=random, threads=threads, steps=steps, every=every,
                  until=conditions, scale=scale, **outputs)
     try:
         if jobs_at_once == 1:
             results = [_one_run(t) for t in tasks]
         else:
-            # Forked, so that the workers share the starts without pickling them; each run
-            # copies its start before changing it.
+            # Forked, so that the workers share the plan and the first start without pickling
+            # them; each run copies its start before changing it.
             context = multiprocessing.get_context("fork")
             with context.Pool(jobs_at_once) as pool:
                 results = pool.map(_one_run, tasks, chunksize=1)
     finally:
-        _starts = []
         _plan = {}
 
     failures = [f for *_, fs in results for f in fs]
@@ -307,7 +321,7 @@ def run(rules: Union[PathLike, "_cellsim.Rules"], *, steps: int = 0, every: int 
         raise _cellsim.SaveError("\n".join(failures))
     taken = np.array([len(r[0]) for r in results], dtype=np.int64)
     longest = int(taken.max())
-    rows = np.full((len(results), longest, len(starts[0].type_names) + 1), -1, dtype=np.int64)
+    rows = np.full((len(results), longest, len(first.type_names) + 1), -1, dtype=np.int64)
     for r, result in enumerate(results):
         rows[r, :taken[r]] = result[1]
     if conditions:
@@ -317,7 +331,7 @@ def run(rules: Union[PathLike, "_cellsim.Rules"], *, steps: int = 0, every: int 
     else:
         generations = np.asarray(results[0][0], dtype=np.uint64)
     result = RunResult(
-        names=list(starts[0].type_names),
+        names=list(first.type_names),
         seeds=np.array([s for _, s in tasks], dtype=np.uint32),
         generations=generations, counts=rows[:, :, :-1], no_type=rows[:, :, -1], samples=taken,
         parameters={name: np.array([float(dict(points[p])[name]) for p, _ in tasks]) for name in swept},
