@@ -22,12 +22,18 @@ import cellsim
 RULES = pathlib.Path(__file__).resolve().parent.parent / "forest_fire.xml"
 
 
-def burnt_fractions(density, seeds, steps):
-    result = cellsim.run(RULES, fill={"tree": density, "fire": 0.002}, seed=1, runs=seeds,
-                         steps=steps, every=steps)
-    start = result.population("tree")[:, 0] + result.population("fire")[:, 0]
-    end = result.population("ash")[:, -1] + result.population("fire")[:, -1]
-    return end / start
+def burnt_fractions(seeds, steps):
+    """The densities, and the fraction burnt for each (rows) and seed (columns): one sweep of the
+    density in the fill, each run ending when its fires are out (nothing changes after) or after
+    `steps` generations."""
+    result = cellsim.run(RULES, fill={"tree": "${d}", "fire": 0.002}, sweep={"d": "0.3:0.7:0.025"},
+                         seed=1, runs=seeds, steps=steps, every=steps, until="extinct:fire")
+    runs, last = np.arange(len(result.seeds)), result.samples - 1
+    tree, fire, ash = (result.population(name) for name in ("tree", "fire", "ash"))
+    start = tree[:, 0] + fire[:, 0]
+    end = ash[runs, last] + fire[runs, last]
+    densities = np.unique(result.parameters["d"])
+    return densities, (end / start).reshape(len(densities), seeds)
 
 
 def main():
@@ -42,8 +48,7 @@ def main():
         matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    densities = np.round(np.arange(0.30, 0.701, 0.025), 3)
-    fractions = np.array([burnt_fractions(d, args.seeds, args.steps) for d in densities])
+    densities, fractions = burnt_fractions(args.seeds, args.steps)
     fig, ax = plt.subplots(figsize=(7, 4.2), dpi=100)
     for d, f in zip(densities, fractions):
         ax.scatter(np.full_like(f, d), f, s=8, color="tab:orange", alpha=0.35, linewidths=0)

@@ -11,8 +11,8 @@ cells as a numpy array without a copy::
     a.populations()          # {'empty': ..., 'tree': ..., 'fire': ..., 'ash': ...}
     a.cells                  # int8 array (rows, columns), writes through
 
-cellsim.run(...) does what cellsim-run does (ensembles in parallel processes) and returns the
-samples as arrays. The same rule file, grid, seed and random mode give the same grids as
+cellsim.run(...) does what cellsim-run does (ensembles and sweeps in parallel processes, runs
+ended by until's conditions) and returns the samples as arrays. The same rule file, grid, seed and random mode give the same grids as
 cellsim-run, for any number of threads.
 """
 

@@ -28,6 +28,11 @@ class RunResult:
     generations: np.ndarray
     counts: np.ndarray
     no_type: np.ndarray
+    samples: np.ndarray
+    parameters: dict[str, np.ndarray]
+    stopped_by: list[str]
+    last_generation: np.ndarray
+    stopped: list[str]
     frame: Any
     def population(self, name: Union[str, int]) -> np.ndarray: ...
     def to_pandas(self) -> Any: ...
@@ -38,8 +43,11 @@ def from_rule(rule: str, size: tuple[int, int] = (640, 480)) -> Automaton: ...
 def from_rules(rules: Rules, window: Optional[tuple[int, int]] = None) -> Automaton: ...
 def sampled_generations(steps: int, every: int) -> list[int]: ...
 def run(rules: Union[_Path, Rules], *, steps: int = 0, every: int = 1,
+        until: Union[str, Sequence[str], None] = None,
+        define: Optional[Mapping[str, object]] = None,
+        sweep: Optional[Mapping[str, Union[str, Sequence[object]]]] = None,
         window: Optional[tuple[int, int]] = None, grid: Optional[_Path] = None,
-        fill: Optional[Mapping[Union[str, int], float]] = None, seed: Optional[int] = None,
+        fill: Optional[Mapping[Union[str, int], Union[float, str]]] = None, seed: Optional[int] = None,
         runs: int = 1, seeds: Optional[Sequence[int]] = None, random: str = "sequential",
         threads: Optional[int] = None, jobs: Optional[int] = None,
         save_text: Optional[str] = None, save_image: Optional[str] = None,

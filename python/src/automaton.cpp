@@ -122,23 +122,6 @@ std::unique_ptr<Engine> from_rule(const std::string& text, Window size) {
     return engine_for(std::move(set.rules), nullptr, size, parsed.rule->canonical());
 }
 
-// Refuses to change an automaton that is stepping on another thread.
-class Exclusive {
-public:
-    explicit Exclusive(Engine& e) : engine_(e) {
-        bool idle = false;
-        if (!engine_.stepping.compare_exchange_strong(idle, true)) {
-            raise_with(errors().busy, "the automaton is stepping on another thread");
-        }
-    }
-    ~Exclusive() { engine_.stepping = false; }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
-
-private:
-    Engine& engine_;
-};
-
 std::int32_t used_columns(const Automaton& a) { return std::clamp(a.width, 0, a.window_width()); }
 std::int32_t used_rows(const Automaton& a) { return std::clamp(a.height, 0, a.window_height()); }
 

@@ -42,6 +42,19 @@ struct Engine {
     std::atomic<bool> stepping{false};
 };
 
+// Refuses to change an automaton that is stepping on another thread (BusyError); holds it for
+// its own life.
+class Exclusive {
+public:
+    explicit Exclusive(Engine& e);
+    ~Exclusive() { engine_.stepping = false; }
+    Exclusive(const Exclusive&) = delete;
+    Exclusive& operator=(const Exclusive&) = delete;
+
+private:
+    Engine& engine_;
+};
+
 // The exception and warning classes, made when the module is imported.
 struct Errors {
     PyObject* rule_file = nullptr;     // RuleFileError(ValueError): path, line, column
@@ -74,5 +87,6 @@ std::string rules_to_xml(const RuleSet& rules);
 
 void bind_rules(py::module_& m);
 void bind_automaton(py::module_& m);
+void bind_run(py::module_& m);
 
 }  // namespace cellsim::python

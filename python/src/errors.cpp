@@ -60,4 +60,11 @@ void warn(PyObject* category, const std::string& text) {
     if (PyErr_WarnEx(category, text.c_str(), 2) != 0) throw py::error_already_set();
 }
 
+Exclusive::Exclusive(Engine& e) : engine_(e) {
+    bool idle = false;
+    if (!engine_.stepping.compare_exchange_strong(idle, true)) {
+        raise_with(errors().busy, "the automaton is stepping on another thread");
+    }
+}
+
 }  // namespace cellsim::python

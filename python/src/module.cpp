@@ -5,4 +5,5 @@ PYBIND11_MODULE(_cellsim, m) {
     cellsim::python::define_errors(m);
     cellsim::python::bind_rules(m);
     cellsim::python::bind_automaton(m);
+    cellsim::python::bind_run(m);
 }

@@ -60,7 +60,12 @@ def test_changes_while_stepping_are_refused():
     a.fill({"live": 0.5})  # idle again
 
 
-def test_ctrl_c_stops_a_long_step_between_generations():
+@pytest.mark.parametrize("call, stepped", [
+    ("a.step(10**9)", "a.generation > 0"),
+    # run's own loop, with a condition that a Life soup never meets
+    ("cellsim.run(a.rules, fill={'live': 0.35}, seed=1, steps=10**9, until='live<=0')", "True"),
+])
+def test_ctrl_c_stops_a_long_step_between_generations(call, stepped):
     import os
     import signal
     import subprocess
@@ -71,9 +76,9 @@ def test_ctrl_c_stops_a_long_step_between_generations():
               "a.fill({'live': 0.35}, seed=1)\n"
               "print('stepping', flush=True)\n"
               "try:\n"
-              "    a.step(10**9)\n"
+              f"    {call}\n"
               "except KeyboardInterrupt:\n"
-              "    print('stopped', a.generation > 0, flush=True)\n")
+              f"    print('stopped', {stepped}, flush=True)\n")
     child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
                              env={**os.environ})
     assert child.stdout.readline() == "stepping\n"

@@ -227,9 +227,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
             if (record != nullptr) record->observe(generation, *population);
             if (until) stopped = until->check(generation, a, population);
             if (!stopped) return {};
-            return "stopped by " + until->conditions()[stopped->condition].text + " at generation " +
-                   std::to_string(stopped->generation) +
-                   (stopped->period > 1 ? " (period " + std::to_string(stopped->period) + ")" : "");
+            return until->told(*stopped);
         };
     }
     const std::optional<std::string> frames =

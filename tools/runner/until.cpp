@@ -163,6 +163,12 @@ bool StopConditions::counts_population() const {
     });
 }
 
+std::string StopConditions::told(const Stopped& stopped) const {
+    return "stopped by " + conditions_.at(stopped.condition).text + " at generation " +
+           std::to_string(stopped.generation) +
+           (stopped.period > 1 ? " (period " + std::to_string(stopped.period) + ")" : "");
+}
+
 std::optional<Stopped> StopConditions::check(std::uint64_t generation, const Automaton& a,
                                              const Population* population) {
     const std::uint64_t back = history_ ? history_->repeat(a) : 0;

@@ -55,6 +55,9 @@ public:
     bool empty() const { return conditions_.empty(); }
     bool counts_population() const;
     const std::vector<StopCondition>& conditions() const { return conditions_; }
+    // How every output tells it: "stopped by COND at generation G", with " (period P)" for a cycle
+    // longer than one generation.
+    std::string told(const Stopped& stopped) const;
 
     // After each generation (and at generation 0, where only the population conditions can hold:
     // there is no grid before it), with the population when counts_population(). The first
