@@ -286,6 +286,24 @@ case $case in
     [ "$firsts" = "0.1,0.25,3 0.1,0.25,4 0.1,0.5,3 0.1,0.5,4 0.3,0.25,3 0.3,0.25,4 0.3,0.5,3 0.3,0.5,4 " ] ||
       fail "rows out of order: $firsts"
     grep -qx $'\t\tProbability: 0.1' "$work/report.txt" || fail "the report is not the first point's"
+    # --summary and --manifest: a row and an entry per run, each with its own point's values;
+    # the row of each run is the row of the same run alone, but for its time.
+    expect 0 "" -- --quiet --seed 3 --runs 2 --define side=20 --sweep rate=0.1,0.3 --fill 'b=0.5' --steps 2 \
+      --summary "$work/sweep_sum.csv" --manifest "$work/sweep.json" "$rare"
+    [ "$(cut -d, -f1-3 "$work/sweep_sum.csv" | tr '\n' ' ')" = "side,rate,seed 20,0.1,3 20,0.1,4 20,0.3,3 20,0.3,4 " ] ||
+      fail "--summary of a sweep: $(cat "$work/sweep_sum.csv")"
+    expect 0 "" -- --quiet --seed 4 --define side=20 --define rate=0.3 --fill 'b=0.5' --steps 2 \
+      --summary "$work/alone_sum.csv" "$rare"
+    [ "$(tail -1 "$work/sweep_sum.csv" | rev | cut -d, -f2- | rev)" = \
+      "$(tail -1 "$work/alone_sum.csv" | rev | cut -d, -f2- | rev)" ] ||
+      fail "the sweep's last row differs from the run alone: $(tail -1 "$work/sweep_sum.csv") / $(tail -1 "$work/alone_sum.csv")"
+    python3 - "$work/sweep.json" <<'PY' || fail "--manifest of a sweep: $(cat "$work/sweep.json")"
+import json, sys
+m = json.load(open(sys.argv[1]))
+assert m["parameters"] == {"side": "20"}, m["parameters"]
+assert [(r["parameters"]["rate"], r["seed"]) for r in m["runs"]] == [
+    ("0.1", 3), ("0.1", 4), ("0.3", 3), ("0.3", 4)], m["runs"]
+PY
     # Refusals: a name every value would write, a parameter both defined and swept, a bad range.
     expect 2 "would be written by every value of rate: put {rate} in its name" -- \
       --define side=4 --sweep rate=0.1,0.2 --save-text "$work/x.txt" "$rare"

@@ -15,6 +15,7 @@
 #include "tools/runner/options.hpp"
 #include "tools/runner/outputs.hpp"
 #include "tools/runner/progress.hpp"
+#include "tools/runner/records.hpp"
 #include "tools/runner/run.hpp"
 #include "tools/runner/run_summary.hpp"
 #include "files/whole_file.hpp"
@@ -65,32 +66,6 @@ Finish write_combined(const Start& start, const Options& options, SampleRows* ro
     return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
 }
 
-// --until's conditions as given, for the records that name them.
-std::vector<std::string> until_texts(const Options& options) {
-    std::vector<std::string> texts;
-    for (const StopCondition& c : options.until) texts.push_back(c.text);
-    return texts;
-}
-
-Finish write_summary(const Start& start, const Options& options, std::span<const RunSummary> runs) {
-    if (!options.summary) return {};
-    const std::string lead = options.provenance ? provenance_lines(start.provenance, std::nullopt, "# ") : "";
-    const Outcome written = write_whole_file(
-        *options.summary,
-        lead + summary_csv(type_names(start.automaton), options.parameters, until_texts(options), runs));
-    return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
-}
-
-Finish write_manifest(const Start& start, const Options& options, std::span<const RunSummary> runs) {
-    if (!options.manifest) return {};
-    const Outcome written =
-        write_whole_file(*options.manifest, manifest_json(start.provenance, until_texts(options), runs));
-    return written ? Finish{} : Finish::failure(exit_file_failed, written.message);
-}
-
-// The records --summary and --manifest are made of.
-bool keeps_records(const Options& options) { return options.summary || options.manifest; }
-
 int run_once(Start& start, const Options& options, unsigned seed) {
     std::optional<SampleRows> rows = combined_store(options.combined_stats, start.automaton.cell_types.size());
     const RowSender keep = [&rows](std::span<const std::int64_t> row) { return rows->add(row); };
@@ -103,10 +78,7 @@ int run_once(Start& start, const Options& options, unsigned seed) {
     if (const int written = tell(write_combined(start, options, rows ? &*rows : nullptr, runs)); written != exit_ok) {
         return written;
     }
-    if (const int written = tell(write_summary(start, options, std::span(&record, 1))); written != exit_ok) {
-        return written;
-    }
-    return tell(write_manifest(start, options, std::span(&record, 1)));
+    return tell(write_records(start, options, std::span(&record, 1)));
 }
 
 int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
@@ -177,8 +149,7 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
             }
             records.push_back(std::move(*record));
         }
-        if (const int written = tell(write_summary(start, options, records)); written != exit_ok) return written;
-        if (const int written = tell(write_manifest(start, options, records)); written != exit_ok) return written;
+        if (const int written = tell(write_records(start, options, records)); written != exit_ok) return written;
     }
     if (!options.quiet) {
         const std::int64_t cells = visited_cells(start.automaton);

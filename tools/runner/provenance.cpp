@@ -102,7 +102,8 @@ std::string provenance_lines(const Provenance& p, std::optional<unsigned> seed, 
 }
 
 std::string manifest_json(const Provenance& p, const std::vector<std::string>& conditions,
-                          std::span<const RunSummary> runs) {
+                          std::span<const RunSummary> runs,
+                          std::span<const std::vector<std::pair<std::string, std::string>>> per_run) {
     std::string out = "{\n";
     out += "  \"program\": " + json_string(p.program) + ",\n";
     out += "  \"rules\": " + json_string(p.rules) + ",\n";
@@ -121,7 +122,15 @@ std::string manifest_json(const Provenance& p, const std::vector<std::string>& c
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.6f", r.seconds);
         out += i == 0 ? "\n" : ",\n";
-        out += "    {\"seed\": " + std::to_string(r.seed) + ", \"generations\": " + std::to_string(r.generations) +
+        out += "    {";
+        if (i < per_run.size()) {
+            out += "\"parameters\": {";
+            for (std::size_t k = 0; k < per_run[i].size(); ++k) {
+                out += (k == 0 ? "" : ", ") + json_string(per_run[i][k].first) + ": " + json_string(per_run[i][k].second);
+            }
+            out += "}, ";
+        }
+        out += "\"seed\": " + std::to_string(r.seed) + ", \"generations\": " + std::to_string(r.generations) +
                ", \"stopped_by\": " +
                json_string(by_condition ? conditions[static_cast<std::size_t>(r.stopped_by)] : kStoppedBySteps) +
                ", \"seconds\": " + seconds + "}";

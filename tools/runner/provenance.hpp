@@ -38,7 +38,9 @@ std::string provenance_lines(const Provenance& p, std::optional<unsigned> seed, 
 
 // The manifest: the provenance, then one entry per run (its seed, the generations run, why it
 // stopped, its wall time), as JSON.
+// A sweep's runs name their own parameters (`per_run`, one list per run; empty for none).
 std::string manifest_json(const Provenance& p, const std::vector<std::string>& conditions,
-                          std::span<const RunSummary> runs);
+                          std::span<const RunSummary> runs,
+                          std::span<const std::vector<std::pair<std::string, std::string>>> per_run = {});
 
 }  // namespace cellsim::runner

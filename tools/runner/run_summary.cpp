@@ -33,8 +33,23 @@ void RunSummary::observe(std::uint64_t generation, const Population& population)
 std::string summary_csv(const std::vector<std::string>& type_names,
                         const std::vector<std::pair<std::string, std::string>>& parameters,
                         const std::vector<std::string>& conditions, std::span<const RunSummary> runs) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> per_run(runs.size(), parameters);
+    std::string out = summary_csv(type_names, per_run, conditions, runs);
+    // With no runs the header still names the parameters.
+    if (runs.empty() && !parameters.empty()) {
+        std::string names;
+        for (const auto& [name, value] : parameters) names += csv_field(name) + ',';
+        out.insert(0, names);
+    }
+    return out;
+}
+
+std::string summary_csv(const std::vector<std::string>& type_names,
+                        std::span<const std::vector<std::pair<std::string, std::string>>> per_run,
+                        const std::vector<std::string>& conditions, std::span<const RunSummary> runs) {
     std::string out;
-    for (const auto& [name, value] : parameters) out += csv_field(name) + ',';
+    if (!per_run.empty())
+        for (const auto& [name, value] : per_run.front()) out += csv_field(name) + ',';
     out += "seed,generations,stopped_by";
     for (const std::string& name : type_names) {
         for (const char* column : {"final", "min", "min_generation", "max", "max_generation"}) {
@@ -42,8 +57,10 @@ std::string summary_csv(const std::vector<std::string>& type_names,
         }
     }
     out += ",seconds\n";
-    for (const RunSummary& run : runs) {
-        for (const auto& [name, value] : parameters) out += csv_field(value) + ',';
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const RunSummary& run = runs[i];
+        if (i < per_run.size())
+            for (const auto& [name, value] : per_run[i]) out += csv_field(value) + ',';
         out += std::to_string(run.seed) + ',' + std::to_string(run.generations) + ',';
         const bool by_condition = run.stopped_by >= 0 && static_cast<std::size_t>(run.stopped_by) < conditions.size();
         out += csv_field(by_condition ? conditions[static_cast<std::size_t>(run.stopped_by)] : kStoppedBySteps);

@@ -38,6 +38,10 @@ struct RunSummary {
 std::string summary_csv(const std::vector<std::string>& type_names,
                         const std::vector<std::pair<std::string, std::string>>& parameters,
                         const std::vector<std::string>& conditions, std::span<const RunSummary> runs);
+// A sweep's: each run with its own parameters (one list per run, the same names in each).
+std::string summary_csv(const std::vector<std::string>& type_names,
+                        std::span<const std::vector<std::pair<std::string, std::string>>> per_run,
+                        const std::vector<std::string>& conditions, std::span<const RunSummary> runs);
 
 // The summaries of an ensemble's runs, each written by the run's own process into memory the
 // processes share (made before the first child), read by the parent once all have ended.

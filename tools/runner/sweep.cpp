@@ -15,6 +15,7 @@
 #include "tools/runner/outputs.hpp"
 #include "tools/runner/numbers.hpp"
 #include "tools/runner/progress.hpp"
+#include "tools/runner/records.hpp"
 #include "tools/runner/run.hpp"
 #include "tools/runner/wording.hpp"
 
@@ -159,6 +160,14 @@ int run_sweep(const Options& options, unsigned first_seed) {
     for (Options& o : per_point) o.threads = threads_per_run(options.threads, jobs);
 
     std::optional<SampleRows> rows = combined_store(options.combined_stats, start.automaton.cell_types.size());
+    std::optional<SharedSummaries> summaries;
+    if (keeps_records(options)) {
+        summaries.emplace(runs, start.automaton.cell_types.size());
+        if (!summaries->ok()) {
+            return tell(Finish::failure(exit_no_memory, "cellsim-run: no shared memory for the records of " +
+                                                            counted(runs, "run")));
+        }
+    }
     const auto point_of = [&](unsigned run) { return run / options.runs; };
     const auto seed_of = [&](unsigned run) { return first_seed + run % options.runs; };
     const auto began = std::chrono::steady_clock::now();
@@ -174,8 +183,11 @@ int run_sweep(const Options& options, unsigned first_seed) {
                 try {
                     auto own = prepare_start(per_point[point_of(run)]);
                     if (const auto* failed = std::get_if<Finish>(&own)) return tell(*failed);
-                    return tell(run_seed(std::get<Start>(own), per_point[point_of(run)], seed_of(run),
-                                         rows ? &send : nullptr, {}));
+                    RunSummary record;
+                    const int code = tell(run_seed(std::get<Start>(own), per_point[point_of(run)], seed_of(run),
+                                                   rows ? &send : nullptr, {}, summaries ? &record : nullptr));
+                    if (code == exit_ok && summaries) summaries->put(run, record);
+                    return code;
                 } catch (const std::bad_alloc&) {
                     std::fprintf(stderr, "cellsim-run: a run of the sweep: Not enough memory to go on.\n");
                     return exit_no_memory;
@@ -203,6 +215,24 @@ int run_sweep(const Options& options, unsigned first_seed) {
         }
         const Outcome written = write_combined_stats_csv(start.automaton, *rows, table, *options.combined_stats, header);
         if (!written) return tell(Finish::failure(exit_file_failed, written.message));
+    }
+    if (summaries) {
+        std::vector<RunSummary> records;
+        std::vector<ParameterValues> per_run;
+        for (std::uint32_t run = 0; run < runs; ++run) {
+            std::optional<RunSummary> record = summaries->get(run);
+            if (!record) {
+                return tell(Finish::failure(exit_file_failed, "cellsim-run: the run " + described(run) +
+                                                                  " left no record for --summary or --manifest"));
+            }
+            records.push_back(std::move(*record));
+            // As a run alone names them: the --define values, then the point's.
+            ParameterValues values = options.parameters;
+            values.insert(values.end(), points[point_of(run)].begin(), points[point_of(run)].end());
+            per_run.push_back(std::move(values));
+        }
+        if (const int written = tell(write_records(start, options, records, per_run)); written != exit_ok)
+            return written;
     }
     if (!options.quiet) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
