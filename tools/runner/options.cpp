@@ -295,11 +295,11 @@ const std::array kOptions{
                 "file and its SHA-256, the seed, the random mode, the parameters and the command "
                 "line: '# key: value' lines before --stats and --summary (pandas skips them with "
                 "comment='#'), comments in --plot, text chunks in .png pictures and frames, #C "
-                "lines in --save-rle. Text grids and the other pictures carry none. Without it no "
-                "output has them.",
+                "lines in --save-rle, a comment in --gif. Text grids and the other pictures carry "
+                "none. Without it no output has them.",
         .example = "--stats pop.csv --provenance",
         .take = [](Options& o, std::string_view) { o.provenance = true; return std::string(); },
-        .needs = "--stats --summary --plot --save-image --frames --save-rle"},
+        .needs = "--stats --summary --plot --save-image --frames --save-rle --gif"},
     OptionRow{
         .name = "--clusters", .value = "TYPE[:4|:8]", .group = Group::Statistics, .role = Role::Setting,
         .help = "Adds to every row of --stats, after the counts, the clusters of cells of TYPE "
