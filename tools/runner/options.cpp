@@ -441,8 +441,8 @@ constexpr std::array kCheckOptions{
     CheckOption{"--check",
                 "Loads the rule file without running it and writes on stderr, one line each as "
                 "RULES.xml:LINE: warning: ..., what loads but is almost surely a mistake. No other "
-                "option but --strict goes with it. Exit code 0, or 255 for a file that cannot be "
-                "read.",
+                "option but --strict and --define goes with it. Exit code 0, or 255 for a file that "
+                "cannot be read (or has a parameter without a value).",
                 "--check rules.xml"},
     CheckOption{"--strict", "With --check: exit code 3 when there are warnings.",
                 "--check --strict rules.xml"},
