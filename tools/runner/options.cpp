@@ -429,7 +429,8 @@ constexpr std::array kExitCodes{
     ExitCode{exit_rules_unreadable, "the rule file could not be read"},
 };
 
-// Options of the other form, `cellsim-run --check [--strict] RULES.xml`, which does not run:
+// Options of the other form, `cellsim-run --check [--strict] [--define NAME=VALUE...] RULES.xml`,
+// which does not run:
 // tools/check_rules.cpp reads them, before the table's parser is reached.
 struct CheckOption {
     std::string_view name;
@@ -446,6 +447,10 @@ constexpr std::array kCheckOptions{
                 "--check rules.xml"},
     CheckOption{"--strict", "With --check: exit code 3 when there are warnings.",
                 "--check --strict rules.xml"},
+    CheckOption{"--define NAME=VALUE",
+                "With --check: the value of a ${NAME} placeholder of the rule file, as a run gives "
+                "it; the file is checked with the values given.",
+                "--check --define beta=0.3 sir.xml"},
 };
 
 bool is_output(Role role) {
@@ -705,7 +710,7 @@ std::string help_text() {
             wrapped(out, "Example: " + std::string(row.example), 6);
         }
     }
-    out += "\nChecking a rule file (cellsim-run --check [--strict] RULES.xml):\n";
+    out += "\nChecking a rule file (cellsim-run --check [--strict] [--define NAME=VALUE...] RULES.xml):\n";
     for (const CheckOption& option : kCheckOptions) {
         out += "  " + std::string(option.name) + '\n';
         wrapped(out, option.help, 6);
