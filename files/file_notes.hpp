@@ -1,5 +1,5 @@
 // Notes a saved file carries about where it came from (key: value pairs), each format in the
-// place it has for them: PNG text chunks, RLE #C lines, SVG comments.
+// place it has for them: PNG text chunks, RLE #C lines, SVG comments, a GIF comment.
 #pragma once
 
 #include <span>

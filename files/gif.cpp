@@ -7,6 +7,7 @@
 #include <cstring>
 #include <array>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,24 @@ std::string gif_problem(int error) {
     const bool write_failed = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_DISK_IS_FULL;
     if (write_failed && write_error != 0) return std::strerror(write_error);
     return GifErrorString(error);
+}
+
+// The notes as one comment extension, cut into the format's sub-blocks of at most 255 bytes.
+// A line break inside a value would read as a note of its own, so it becomes a space.
+bool put_comment(GifFileType* gif, FileNotes notes) {
+    if (notes.empty()) return true;
+    std::string text;
+    for (const auto& [key, value] : notes) {
+        text += key + ": ";
+        for (char c : value) text += c == '\n' || c == '\r' ? ' ' : c;
+        text += '\n';
+    }
+    if (EGifPutExtensionLeader(gif, COMMENT_EXT_FUNC_CODE) != GIF_OK) return false;
+    for (std::size_t at = 0; at < text.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, text.size() - at);
+        if (EGifPutExtensionBlock(gif, static_cast<int>(length), text.data() + at) != GIF_OK) return false;
+    }
+    return EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
 }  // namespace
@@ -103,7 +122,7 @@ Outcome GifWriter::add_frame(const Automaton& automaton) {
             EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
             EGifPutExtensionBlock(gif, sizeof netscape, netscape) != GIF_OK ||
             EGifPutExtensionBlock(gif, sizeof loop_forever, loop_forever) != GIF_OK ||
-            EGifPutExtensionTrailer(gif) != GIF_OK) {
+            EGifPutExtensionTrailer(gif) != GIF_OK || !put_comment(gif, options_.notes)) {
             return failed(gif_problem(gif->Error));
         }
         columns_ = automaton.width;

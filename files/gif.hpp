@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "automaton/automaton.hpp"
 #include "automaton/outcome.hpp"
+#include "files/file_notes.hpp"
 
 namespace cellsim {
 
@@ -17,6 +19,9 @@ struct GifOptions {
     // Between frames, in hundredths of a second (the format's unit), 0 to 65535. Browsers show
     // delays below 2 as 10.
     std::int32_t delay_centiseconds = 10;
+    // Written as one comment extension before the first frame, a "key: value" line each; none
+    // when empty.
+    std::vector<FileNote> notes = {};
 };
 
 // Frames go to a temporary file beside `path`, which replaces `path` whole at finish(); a writer

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "automaton/automaton.hpp"
 #include "files/settings.hpp"
+#include "rules/parameters.hpp"
 #include "rules/rule_checks.hpp"
 
 namespace cellsim {
@@ -17,6 +19,8 @@ constexpr int exit_usage = 2;
 constexpr int exit_warnings = 3;  // with --strict
 constexpr int exit_rules_unreadable = 255;
 
+constexpr const char* kCheckUsage = "usage: cellsim-run --check [--strict] [--define NAME=VALUE...] RULES.xml\n";
+
 }  // namespace
 
 bool asks_for_check(const std::vector<std::string_view>& args) {
@@ -26,24 +30,38 @@ bool asks_for_check(const std::vector<std::string_view>& args) {
 int run_checks(const std::vector<std::string_view>& args) {
     bool strict = false;
     std::vector<std::string_view> files;
-    for (std::string_view arg : args) {
-        if (arg == "--check") continue;
-        if (arg == "--strict") strict = true;
-        else if (arg.starts_with("--")) {
-            std::fprintf(stderr, "cellsim-run: --check takes no option %.*s\n"
-                                 "usage: cellsim-run --check [--strict] RULES.xml\n",
-                         static_cast<int>(arg.size()), arg.data());
-            return exit_usage;
-        } else files.push_back(arg);
-    }
-    if (files.size() != 1) {
-        std::fputs("cellsim-run: give exactly one rule file\nusage: cellsim-run --check [--strict] RULES.xml\n", stderr);
+    // A rule file with ${name} placeholders is checked with the values a run would give them.
+    Parameters parameters;
+    const auto usage = [](const std::string& problem) {
+        std::fprintf(stderr, "cellsim-run: %s\n%s", problem.c_str(), kCheckUsage);
         return exit_usage;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--check") continue;
+        if (arg == "--strict") {
+            strict = true;
+        } else if (arg == "--define" || arg.starts_with("--define=")) {
+            std::string_view text;
+            if (arg != "--define") text = arg.substr(std::string_view("--define=").size());
+            else if (i + 1 < args.size()) text = args[++i];
+            else return usage("--define needs a value");
+            std::string why;
+            std::optional<Definition> d = read_definition(text, why);
+            if (d && parameters.contains(d->name)) why = d->name + " is defined twice";
+            if (!d || !why.empty()) return usage("bad value for --define: " + std::string(text) + " (" + why + ")");
+            parameters.emplace(std::move(d->name), std::move(d->value));
+        } else if (arg.starts_with("--")) {
+            return usage("--check takes no option " + std::string(arg));
+        } else {
+            files.push_back(arg);
+        }
     }
+    if (files.size() != 1) return usage("give exactly one rule file");
     const std::string path(files.front());
     Automaton automaton(1, 1);  // the rules alone: no grid is read or run
     RuleFilePlaces places;
-    if (const Outcome loaded = load_rules(automaton, path, places); !loaded) {
+    if (const Outcome loaded = load_rules(automaton, path, places, parameters); !loaded) {
         std::fprintf(stderr, "%s\n", loaded.message.c_str());
         return exit_rules_unreadable;
     }

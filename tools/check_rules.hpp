@@ -1,4 +1,5 @@
-// cellsim-run --check [--strict] RULES.xml: the rule checks of a rule file, without a run.
+// cellsim-run --check [--strict] [--define NAME=VALUE...] RULES.xml: the rule checks of a rule
+// file, without a run.
 #pragma once
 
 #include <string_view>

@@ -126,6 +126,56 @@ TEST_F(GifAnimation, FramesReadBackWithTheirSizeDelayPixelsAndLoop) {
     EXPECT_TRUE(loops);
 }
 
+// Every comment extension of the file, each put back together from its sub-blocks.
+std::vector<std::string> comments(const GifFileType& gif) {
+    std::vector<std::string> found;
+    const auto collect = [&](const ExtensionBlock* blocks, int count) {
+        bool in_comment = false;
+        for (int e = 0; e < count; ++e) {
+            const ExtensionBlock& b = blocks[e];
+            if (b.Function == COMMENT_EXT_FUNC_CODE) {
+                found.emplace_back();
+                in_comment = true;
+            } else if (b.Function != CONTINUE_EXT_FUNC_CODE) {
+                in_comment = false;
+            }
+            if (in_comment) found.back().append(reinterpret_cast<const char*>(b.Bytes), std::size_t(b.ByteCount));
+        }
+    };
+    for (int i = 0; i < gif.ImageCount; ++i)
+        collect(gif.SavedImages[i].ExtensionBlocks, gif.SavedImages[i].ExtensionBlockCount);
+    collect(gif.ExtensionBlocks, gif.ExtensionBlockCount);
+    return found;
+}
+
+TEST_F(GifAnimation, NotesMakeOneCommentAndNoNotesNone) {
+    // A value longer than a sub-block's 255 bytes, and one with a line break that must not start
+    // a note of its own.
+    const std::string command = "cellsim-run --define " + std::string(600, 'p') + "=1 rules.xml";
+    const struct {
+        std::vector<FileNote> notes;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{}, {}},
+        {{{"rules_sha256", "ab12"}, {"rules", "two\nlines.xml"}, {"command", command}},
+         {"rules_sha256: ab12\nrules: two lines.xml\ncommand: " + command + "\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notes.size());
+        const std::string file = path("noted.gif");
+        GifWriter writer(file, GifOptions{.scale = 1, .delay_centiseconds = 5, .notes = c.notes});
+        for (int generation = 0; generation < 2; ++generation) {
+            paint(generation);
+            ASSERT_TRUE(writer.add_frame(automaton_).ok);
+        }
+        ASSERT_TRUE(writer.finish().ok);
+        const Gif gif = slurp(file);
+        ASSERT_TRUE(gif);
+        EXPECT_EQ(gif->ImageCount, 2);
+        EXPECT_EQ(comments(*gif), c.expected);
+    }
+}
+
 TEST_F(GifAnimation, AnAnimationNotFinishedOrFailedLeavesTheOldFile) {
     const std::string file = write("run.gif", "old");
     {

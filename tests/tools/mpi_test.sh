@@ -54,6 +54,43 @@ expect() {
   [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "$n ranks, $*: said '$(cat "$work/err")', expected '$text'"
 }
 
+# same_records RULES ARGS...: as same, with --until's end and the records of the run: the
+# statistics (their last line says why the run stopped) and the text grid byte for byte, the
+# summary and the manifest's run but for the seconds, and the closing line's reason.
+same_records() {
+  local rules=$1; shift
+  local common=(--random per-cell --seed 7 "$@")
+  timeout 60 "$run" "${common[@]}" --stats "$work/one.csv" --save-text "$work/one.txt" \
+    --summary "$work/one_sum.csv" --manifest "$work/one.json" "$rules" 2>"$work/one.err" ||
+    { fail "cellsim-run $* $rules exited $?: $(cat "$work/one.err")"; return; }
+  local told
+  told=$(grep -o '; stopped by .*' "$work/one.err")
+  for n in 1 2 3 4; do
+    rm -f "$work"/many*
+    ranks "$n" "${common[@]}" --stats "$work/many.csv" --save-text "$work/many.txt" \
+      --summary "$work/many_sum.csv" --manifest "$work/many.json" "$rules" ||
+      { fail "$n ranks, $* $rules: exit $?: $(cat "$work/err")"; continue; }
+    for ext in csv txt; do
+      cmp -s "$work/one.$ext" "$work/many.$ext" || fail "$n ranks, $* $(basename "$rules"): the .$ext differs"
+    done
+    cmp -s <(cut -d, -f1-13 "$work/one_sum.csv") <(cut -d, -f1-13 "$work/many_sum.csv") ||
+      fail "$n ranks, $* $(basename "$rules"): the summary '$(cat "$work/many_sum.csv")' differs from '$(cat "$work/one_sum.csv")'"
+    python3 - "$work/one.json" "$work/many.json" <<'PY' || fail "$n ranks, $* $(basename "$rules"): the manifests differ"
+import json, sys
+one, many = (json.load(open(p)) for p in sys.argv[1:])
+assert many["program"].startswith("cellsim-run-mpi "), many
+for key in ("rules", "rules_sha256", "random", "parameters"):
+    assert one[key] == many[key], (key, one[key], many[key])
+assert [a.replace("/one", "/many") for a in one["command_line"][1:]] == many["command_line"][1:], \
+    (one["command_line"], many["command_line"])
+strip = lambda runs: [{k: v for k, v in r.items() if k != "seconds"} for r in runs]
+assert strip(one["runs"]) == strip(many["runs"]), (one["runs"], many["runs"])
+PY
+    [ "$(grep -o '; stopped by .*' "$work/err")" = "$told" ] ||
+      fail "$n ranks, $* $(basename "$rules"): said '$(cat "$work/err")', cellsim-run said '$(cat "$work/one.err")'"
+  done
+}
+
 examples=$project/examples
 edges=$project/tests/fixtures/mpi/edges.xml
 case $case in
@@ -151,6 +188,65 @@ case $case in
     expect 2 "an image of 40000 x 12 pixels cannot be made (at most 32768 a side)" 2 --random per-cell \
       --window 40000x12 --steps 1 --save-image "$work/wide.png" "$work/wide.xml"
     ;;
+  until)
+    # --until across ranks: the population conditions from the counts all ranks share, steady and
+    # cycle:K from the bands' hashes combined. Each run must stop where cellsim-run's stops.
+    fire=(--window 80x61 --fill tree=0.55,fire=0.01 --steps 400)
+    same_records "$examples/forest_fire.xml" "${fire[@]}" --until extinct:fire
+    same_records "$examples/forest_fire.xml" "${fire[@]}" --until "fire>=500" --until "tree<=1500"
+    # Once the fire is out nothing changes: steady, a generation after the fire's end.
+    same_records "$examples/forest_fire.xml" "${fire[@]}" --until steady
+    # Holds at the start: no generation is made.
+    same_records "$examples/forest_fire.xml" "${fire[@]}" --until "tree>=100"
+    # Life settles into blinkers (period 2) on a grid cut to the window; never steady, so --steps
+    # ends the run.
+    life=(--window 40x30 --fill live=0.3)
+    same_records "$examples/life.xml" "${life[@]}" --steps 3000 --until cycle:2
+    same_records "$examples/life.xml" "${life[@]}" --steps 300 --until steady
+    # On a torus the first and last bands' rows meet; the hash still sees the whole grid.
+    sed "s|<height>40</height>|<height>40</height><boundary>periodic</boundary>|" "$edges" >"$work/torus.xml"
+    same_records "$work/torus.xml" --window 45x40 --fill a=0.5,b=0.3,c=0.1 --steps 200 --until cycle:4 --until "a<=10"
+    expect 2 "--until extinct:fire: no cell type is named or numbered fire in $edges" 2 --random per-cell \
+      --until extinct:fire "$edges"
+    ;;
+  provenance)
+    # --provenance: the lines cellsim-run writes, but for the program and its command line; the
+    # picture's text chunks do not change its cells.
+    common=(--random per-cell --seed 3 --window 80x61 --fill tree=0.55,fire=0.01 --steps 20 --provenance)
+    ff=$examples/forest_fire.xml
+    timeout 60 "$run" "${common[@]}" --stats "$work/one.csv" --plot "$work/one.svg" --summary "$work/one_sum.csv" \
+      --save-image "$work/one.png" "$ff" 2>"$work/one.err" || fail "cellsim-run --provenance exited $?: $(cat "$work/one.err")"
+    digest=$(sha256sum "$ff" | cut -d' ' -f1)
+    for n in 1 3; do
+      ranks "$n" "${common[@]}" --stats "$work/many.csv" --plot "$work/many.svg" --summary "$work/many_sum.csv" \
+        --save-image "$work/many.png" "$ff" || { fail "$n ranks, --provenance: exit $?: $(cat "$work/err")"; continue; }
+      grep -qx "# program: cellsim-run-mpi [0-9.]*" "$work/many.csv" || fail "$n ranks: the program: $(head -3 "$work/many.csv")"
+      grep -qx "# command: cellsim-run-mpi ${common[*]} --stats $work/many.csv .*" "$work/many.csv" ||
+        fail "$n ranks: the command line: $(grep command "$work/many.csv")"
+      grep -qx "# rules_sha256: $digest" "$work/many_sum.csv" || fail "$n ranks: the summary has no digest"
+      cmp -s <(grep -v '^# \(program\|command\):' "$work/one.csv") <(grep -v '^# \(program\|command\):' "$work/many.csv") ||
+        fail "$n ranks: the statistics differ from cellsim-run's but for program and command"
+      cmp -s <(grep -v '^<!-- \(program\|command\):' "$work/one.svg") <(grep -v '^<!-- \(program\|command\):' "$work/many.svg") ||
+        fail "$n ranks: the chart differs from cellsim-run's but for program and command"
+      grep -aq "rules_sha256" "$work/many.png" || fail "$n ranks: the picture has no text chunk"
+      for png in one many; do
+        "$run" --window 80x61 --grid "$work/$png.png" --save-text "$work/$png.txt" "$ff" 2>/dev/null ||
+          fail "$png.png did not load back"
+      done
+      cmp -s "$work/one.txt" "$work/many.txt" || fail "$n ranks: the picture's cells differ"
+    done
+    ;;
+  progress)
+    # Rank 0's stderr is a pipe here, as in a batch job: --progress writes its line there.
+    line='^generation [0-9]+ of 100000000, [0-9.]+ generations/s, about [0-9]+ '
+    "${launch[@]}" -np 2 "$mpi" --random per-cell --window 200x200 --fill live=0.3 --steps 100000000 \
+      --progress 0.1 "$examples/life.xml" 2>"$work/err" >/dev/null &
+    pid=$!
+    for _ in $(seq 300); do grep -Eq "$line" "$work/err" && break; sleep 0.2; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    grep -Eq "$line" "$work/err" || fail "no progress line in the log: $(cat "$work/err")"
+    ;;
   refusals)
     expect 2 "2 ranks need --random per-cell" 2 --steps 1 "$edges"
     # One rank follows the sequential numbers as cellsim-run does.
@@ -167,10 +263,8 @@ case $case in
     expect 2 "--sweep is cellsim-run's" 2 --random per-cell --sweep p=1,2 --save-text "$work/x_{p}.txt" "$edges"
     expect 2 "only .png pictures are written across ranks" 2 --random per-cell --save-image "$work/x.bmp" "$edges"
     expect 2 "--window 0x5: WxH" 2 --random per-cell --window 0x5 "$edges"
-    for option in "--until steady" "--summary $work/s.csv" "--stats $work/t.csv --clusters 1" "--manifest $work/m.json" "--progress 5"; do
-      # shellcheck disable=SC2086
-      expect 2 "are not supported across ranks yet" 2 --random per-cell --steps 1 $option "$edges"
-    done
+    expect 2 "--clusters is not supported across ranks: a cluster may reach over every band" 2 \
+      --random per-cell --steps 1 --stats "$work/t.csv" --clusters 1 "$edges"
     ;;
   memory)
     # Rank 1 under a memory limit that its band does not fit: every rank stops, the message

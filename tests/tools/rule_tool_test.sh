@@ -158,6 +158,25 @@ CASES
     grep -qF "Error: File not found" "$work/err" || fail "a missing file: $(cat "$work/err")"
     check 2 --check
     check 2 --check --steps 3 "$work/typo.xml"
+    # A parameter takes the value --define gives it, as in a run; one without a value is named
+    # with its line.
+    printf '%s\n' '<automaton>' '<cell_type><name>dead</name>' \
+      '<rule><change_to>live</change_to>' '<chance>${rate}</chance></rule></cell_type>' \
+      '<cell_type><name>live</name></cell_type>' '</automaton>' >"$work/swept.xml"
+    check 255 --check "$work/swept.xml"
+    grep -qF "Parameter '\${rate}' has no value" "$work/err" && grep -qF "At line 4," "$work/err" ||
+      fail "an undefined parameter: $(cat "$work/err")"
+    check 0 --check --strict --define rate=40 "$work/swept.xml"
+    [ "$(cat "$work/err")" = "$work/swept.xml: 0 warnings" ] || fail "a defined parameter: $(cat "$work/err")"
+    check 0 --check --define=rate=0.5 "$work/swept.xml"
+    grep -qF "$work/swept.xml:4: warning: rule 1 of \"dead\": chance \"0.5\" is a whole percent" "$work/err" ||
+      fail "the warning of a defined value: $(cat "$work/err")"
+    for bad in "--define rate" "--define 1x=2" "--define rate=1 --define rate=2" "--define"; do
+      # shellcheck disable=SC2086
+      check 2 --check $bad "$work/swept.xml"
+      grep -qF -- "cellsim-run: " "$work/err" && grep -qF "usage: cellsim-run --check" "$work/err" ||
+        fail "--check $bad: $(cat "$work/err")"
+    done
     # A grid larger than the window a run here would have (640 x 480 without settings.ini).
     "$tool" --size 800x300 -o "$work/wide.xml" B3/S23 || fail "the tool exited $?"
     (cd "$work" && "$runner" --check wide.xml >"$work/out" 2>"$work/err")

@@ -55,6 +55,32 @@ grid_with() {
   }'
 }
 
+# gif_comments FILE: the text of each comment extension of a GIF, walked block by block.
+gif_comments() {
+  python3 - "$1" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+assert data[:6] == b"GIF89a", data[:6]
+at = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
+def sub_blocks(at):
+    text = b""
+    while data[at]:
+        text += data[at + 1:at + 1 + data[at]]
+        at += 1 + data[at]
+    return text, at + 1
+while data[at] != 0x3B:
+    if data[at] == 0x21:
+        label = data[at + 1]
+        text, at = sub_blocks(at + 2)
+        if label == 0xFE:
+            sys.stdout.write(text.decode())
+    else:
+        flags = data[at + 9]
+        at += 10 + (3 << ((flags & 7) + 1) if flags & 0x80 else 0)
+        _, at = sub_blocks(at + 1)
+PY
+}
+
 case $case in
   usage)
     expect 2 "usage: cellsim-run" -- 
@@ -722,10 +748,17 @@ PY
     expect 2 "--provenance is used only with one of --stats --summary --plot" -- --provenance "$fixtures/life.xml"
     # The pictures, the chart and the pattern carry it too, and still load back.
     expect 0 "" -- --seed 4 --steps 3 --fill live=0.3 --provenance --save-image "$work/p.png" --plot "$work/p.svg" \
-      --save-rle "$work/p.rle" --save-text "$work/p.txt" "$fixtures/life.xml"
+      --save-rle "$work/p.rle" --save-text "$work/p.txt" --gif "$work/p.gif" "$fixtures/life.xml"
     grep -q "^#C rules_sha256: $digest$" "$work/p.rle" || fail "--save-rle with --provenance: $(head -8 "$work/p.rle")"
     grep -q "^<!-- rules_sha256: $digest -->$" "$work/p.svg" || fail "--plot with --provenance: $(head -8 "$work/p.svg")"
     grep -aq "rules_sha256" "$work/p.png" || fail "--save-image .png with --provenance has no text chunk"
+    gif_comments "$work/p.gif" >"$work/p_gif.txt" || fail "--gif with --provenance did not read back"
+    grep -qx "rules_sha256: $digest" "$work/p_gif.txt" && grep -qx "seed: 4" "$work/p_gif.txt" &&
+      grep -q "^command: .* --gif $work/p.gif " "$work/p_gif.txt" ||
+      fail "--gif with --provenance: comment '$(cat "$work/p_gif.txt")'"
+    expect 0 "" -- --seed 4 --steps 3 --fill live=0.3 --gif "$work/plain.gif" "$fixtures/life.xml"
+    [ -z "$(gif_comments "$work/plain.gif")" ] || fail "--gif without --provenance has a comment"
+    expect 0 "" -- --seed 4 --steps 3 --fill live=0.3 --provenance --gif "$work/only.gif" "$fixtures/life.xml"
     for grid in p.png p.rle; do
       expect 0 "" -- --grid "$work/$grid" --save-text "$work/back.txt" "$fixtures/life.xml"
       cmp -s "$work/p.txt" "$work/back.txt" || fail "$grid with provenance did not load back cell for cell"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,10 +86,10 @@ struct Grids {
     }
 };
 
-StopConditions conditions(const Automaton& a, const std::vector<std::string>& texts) {
+StopConditions conditions(const Automaton& a, const std::vector<std::string>& texts, bool for_hashes = false) {
     std::vector<StopCondition> parsed;
     for (const std::string& t : texts) parsed.push_back(std::get<StopCondition>(parse_stop_condition(t)));
-    auto made = StopConditions::make(a, parsed);
+    auto made = for_hashes ? StopConditions::make_for_hashes(a, parsed) : StopConditions::make(a, parsed);
     return std::move(std::get<StopConditions>(made));
 }
 
@@ -129,17 +130,26 @@ TEST(StopConditions, HoldAtTheFirstGenerationTheyDescribe) {
         SCOPED_TRACE(c.what);
         Grids run;
         StopConditions until = conditions(run.a, c.until);
-        std::optional<Stopped> stopped;
+        // The same grids as two bands (row 0, rows 1 and 2) whose hashes are combined, as ranks
+        // that each hold a band check them.
+        StopConditions banded = conditions(run.a, c.until, true);
+        std::optional<Stopped> stopped, stopped_banded;
         for (std::size_t g = 0; g < c.grids.size() && !stopped; ++g) {
             run.show(c.grids[g], static_cast<Cell>(g % 2 == 0 ? 1 : 0));
             const Population population = count_population(run.a);
             stopped = until.check(g, run.a, until.counts_population() ? &population : nullptr);
+            const std::array bands = {band_hash(run.a, 0, 1, 4), band_hash(run.a, 1, 2, 4)};
+            stopped_banded = banded.check_hash(g, combined_hash(bands), banded.counts_population() ? &population : nullptr);
+            EXPECT_EQ(stopped_banded.has_value(), stopped.has_value()) << "generation " << g;
         }
         ASSERT_EQ(stopped.has_value(), c.stops);
         if (!stopped) continue;
         EXPECT_EQ(stopped->condition, c.condition);
         EXPECT_EQ(stopped->generation, c.generation);
         EXPECT_EQ(stopped->period, c.period);
+        ASSERT_TRUE(stopped_banded);
+        EXPECT_EQ(stopped_banded->condition, c.condition);
+        EXPECT_EQ(stopped_banded->period, c.period);
     }
 }
 
@@ -164,6 +174,25 @@ TEST(GridHash, SeesOnlyTheUsedPartAndWhereEachCellIs) {
     EXPECT_NE(grid_hash(run.a), one) << "a cell moved one column along";
     run.show({"....", "....", ".#.."}, 0);
     EXPECT_NE(grid_hash(run.a), one) << "a cell moved one row down";
+}
+
+TEST(GridHash, OfBandsSeesWhichBandHoldsEachCell) {
+    Grids run;
+    const auto banded = [&](const std::vector<std::string>& rows, std::int32_t split) {
+        run.show(rows, 0);
+        const std::array bands = {band_hash(run.a, 0, split, 4), band_hash(run.a, split, 3 - split, 4)};
+        return combined_hash(bands);
+    };
+    const std::uint64_t one = banded(kOne, 1);
+    EXPECT_EQ(banded(kOne, 1), one);
+    EXPECT_NE(banded({"....", "..#.", "...."}, 1), one) << "a cell moved one column along";
+    EXPECT_NE(banded({".#..", "....", "...."}, 1), one) << "a cell moved into the band above";
+    EXPECT_NE(banded(kTwo, 1), one);
+    // Only the band's own rows and columns count.
+    run.show(kOne, 0);
+    const std::uint64_t band = band_hash(run.a, 1, 1, 4);
+    run.show(kOne, 1);
+    EXPECT_EQ(band_hash(run.a, 1, 1, 4), band) << "the cells beyond the band count";
 }
 
 }  // namespace

@@ -68,9 +68,11 @@ std::string refused_option(const runner::Options& o, int ranks) {
     if (o.frames) return "--frames is not supported across ranks; use cellsim-run";
     if (o.gif) return "--gif is not supported across ranks; use cellsim-run";
     if (o.save_rle) return "--save-rle is not supported across ranks; use --save-text";
-    if (!o.until.empty() || o.summary || o.clusters || o.manifest || o.provenance || o.progress_every) {
-        return "--until, --summary, --clusters, --manifest, --provenance and --progress are not "
-               "supported across ranks yet; use cellsim-run";
+    if (o.clusters) {
+        return "--clusters is not supported across ranks: a cluster may reach over every band, and "
+               "following it would send the labels of each band's edge rows to all ranks at every "
+               "sample; use cellsim-run, or --save-text or --save-image here and count the clusters "
+               "of the saved grid";
     }
     if (o.save_image && format_for(*o.save_image, Offer::MpiSaveImage) == nullptr) {
         return "--save-image " + *o.save_image + ": only .png pictures are written across ranks";

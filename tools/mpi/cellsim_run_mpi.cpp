@@ -13,12 +13,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "automaton/generation.hpp"
 #include "automaton/parallel.hpp"
+#include "files/whole_file.hpp"
 #include "io/atomic_file.hpp"
 #include "tools/mpi/arguments.hpp"
 #include "tools/mpi/bands.hpp"
@@ -29,8 +31,12 @@
 #include "tools/mpi/world.hpp"
 #include "tools/runner/loop.hpp"
 #include "tools/runner/options.hpp"
+#include "tools/runner/provenance.hpp"
+#include "tools/runner/records.hpp"
 #include "tools/runner/run.hpp"
+#include "tools/runner/run_summary.hpp"
 #include "tools/runner/samples.hpp"
+#include "tools/runner/until.hpp"
 #include "tools/runner/wording.hpp"
 
 namespace cellsim::mpi {
@@ -43,7 +49,17 @@ using runner::exit_ok;
 using runner::exit_usage;
 using runner::Options;
 
+// --summary and --manifest, written by rank 0 as cellsim-run writes those of one run. The code
+// of a failure, told; exit_ok on the other ranks.
+int write_records(const World& world, const Options& options, const Automaton& rules,
+                  const runner::Provenance& provenance, const runner::RunSummary& record) {
+    if (!world.root()) return exit_ok;
+    return runner::tell(runner::write_records(type_names(rules), provenance, options, std::span(&record, 1)));
+}
+
 int run(const World& world, std::vector<std::string_view> args) {
+    std::vector<std::string> command_line{kProgram};
+    command_line.insert(command_line.end(), args.begin(), args.end());
     const WindowArgument window_argument = take_window(args);
     const runner::ParsedOptions parsed =
         window_argument.problem.empty() ? runner::parse_options(args) : window_argument.problem;
@@ -72,6 +88,20 @@ int run(const World& world, std::vector<std::string_view> args) {
     std::vector<runner::TypeShare> shares;
     if (const int code = load_rules(world, options, settled, rules, shares); code != exit_ok)
         return code;
+    // Every rank checks the conditions alike, from the population and the grid's hash all share.
+    std::optional<runner::StopConditions> until;
+    if (!options.until.empty()) {
+        auto made = runner::StopConditions::make_for_hashes(rules, options.until);
+        if (const auto* problem = std::get_if<std::string>(&made)) {
+            tell_root(world, *problem + " in " + options.rules);
+            return exit_usage;
+        }
+        until.emplace(std::move(std::get<runner::StopConditions>(made)));
+    }
+    const bool keeps_record = options.summary || options.manifest;
+    const runner::Provenance provenance = options.provenance || options.manifest
+                                              ? provenance_of(options, std::move(command_line))
+                                              : runner::Provenance{};
 
     const std::int32_t columns = std::clamp(rules.width, 0, settled.window_width);
     const std::int32_t visited_rows = std::clamp(rules.height, 0, settled.window_height);
@@ -104,27 +134,59 @@ int run(const World& world, std::vector<std::string_view> args) {
     runner::RunSamples samples(a, world.root() ? options.stats : std::nullopt,
                                world.root() ? options.plot : std::nullopt, options.steps, seed,
                                nullptr, failures);
+    const std::vector<FileNote> notes = world.root() && options.provenance
+                                            ? runner::provenance_notes(provenance, seed)
+                                            : std::vector<FileNote>{};
+    if (world.root() && options.provenance) samples.lead_with(runner::provenance_lines(provenance, seed, "# "));
+    // Counted once a generation on every rank, whoever asks first: the stop conditions, the
+    // record, a sample. Every rank asks alike, so the ranks meet in the same counts.
+    std::optional<Population> counted_now;
+    std::uint64_t counted_at = 0;
+    const auto population_at = [&](std::uint64_t generation) -> const Population& {
+        if (!counted_now || counted_at != generation) {
+            counted_now = population_everywhere(a, part);
+            counted_at = generation;
+        }
+        return *counted_now;
+    };
     runner::SampleHook sample;
     if (options.stats || options.plot) {
         sample = [&](std::uint64_t generation) {
-            if (const std::optional<Population> counted = gather_population(a, part))
-                samples.add(generation, *counted);
+            const Population& counted = population_at(generation);
+            if (world.root()) samples.add(generation, counted);
             return Outcome::success();
         };
     }
+    runner::RunSummary record;
+    std::optional<runner::Stopped> stopped;
+    runner::StopHook ends_run;
+    if (until || keeps_record) {
+        ends_run = [&](std::uint64_t generation) -> std::string {
+            const bool counts = keeps_record || until->counts_population();
+            const Population* population = counts ? &population_at(generation) : nullptr;
+            if (keeps_record) record.observe(generation, *population);
+            if (until) {
+                const std::uint64_t hash = until->watches_grid() ? grid_hash_everywhere(a, part) : 0;
+                stopped = until->check_hash(generation, hash, population);
+            }
+            if (!stopped) return {};
+            return until->told(*stopped);
+        };
+    }
+    const bool shown = world.root() && !options.quiet;
     const runner::TimedEnd timed = runner::run_timed(
         {.steps = options.steps,
          .every = options.every,
          .step = band_step(a, part),
          .sample = sample,
-         .stop = {},
+         .stop = ends_run,
          .progress = {}},
-        world.root() && !options.quiet);
+        shown, shown ? options.progress_every : std::nullopt);
     const runner::LoopEnd& ran = timed.end;
     if (!ran.outcome) return code_of(ran.outcome);
 
     // Every output is tried, also after one failed: a long run should lose as little as it can.
-    samples.finish();
+    samples.finish(ran.stopped, notes);
     int code = failures.any() ? exit_file_failed : exit_ok;
     auto keep = [&code](int c) { code = std::max(code, c); };
     for (const Outcome& failure : failures.untold()) {
@@ -132,14 +194,22 @@ int run(const World& world, std::vector<std::string_view> args) {
         keep(code_of(failure));
     }
     if (options.save_image)
-        keep(save_image(a, rules, part, *options.save_image, options.scale, visited_rows));
+        keep(save_image(a, rules, part, *options.save_image, options.scale, visited_rows, notes));
     if (options.save_text)
         keep(save_text(a, rules, part, *options.save_text, settled.window_width, settled.window_height));
+    if (keeps_record) {
+        record.seed = seed;
+        record.generations = ran.generations;
+        record.stopped_by = stopped ? static_cast<std::int64_t>(stopped->condition) : -1;
+        record.seconds = timed.seconds;
+        keep(write_records(world, options, rules, provenance, record));
+    }
     code = agree(code);
-    if (code == exit_ok && world.root() && !options.quiet) {
-        const std::string line =
-            runner::summary_line(std::int64_t{columns} * visited_rows, options.steps, timed.seconds, seed,
+    if (code == exit_ok && shown) {
+        std::string line =
+            runner::summary_line(std::int64_t{columns} * visited_rows, ran.generations, timed.seconds, seed,
                                  runner::counted(static_cast<std::uint64_t>(world.ranks), "rank"));
+        if (!ran.stopped.empty()) line += "; " + ran.stopped;
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     return code;

@@ -4,12 +4,14 @@
 #include <array>
 #include <charconv>
 #include <new>
+#include <vector>
 
 #include "files/text_grid.hpp"
 #include "files/whole_file.hpp"
 #include "io/atomic_file.hpp"
 #include "tools/mpi/start.hpp"
 #include "tools/runner/outputs.hpp"
+#include "tools/runner/until.hpp"
 
 namespace cellsim::mpi {
 
@@ -23,8 +25,8 @@ using runner::exit_ok;
 constexpr std::size_t kTextPiece = std::size_t{1} << 20;
 
 // How many cells of the band hold each value (as unsigned bytes), summed over all ranks on
-// rank 0.
-std::array<std::int64_t, 256> value_counts(const Automaton& a, const Part& part) {
+// rank 0, or on every rank.
+std::array<std::int64_t, 256> value_counts(const Automaton& a, const Part& part, bool everywhere) {
     const Band& band = part.band();
     std::array<std::array<std::int64_t, 256>, 2> tables{};
     for (std::int32_t x = 0; x < part.columns(); ++x) {
@@ -38,15 +40,12 @@ std::array<std::int64_t, 256> value_counts(const Automaton& a, const Part& part)
     }
     std::array<std::int64_t, 256> mine{}, all{};
     for (std::size_t v = 0; v < 256; ++v) mine[v] = tables[0][v] + tables[1][v];
-    MPI_Reduce(mine.data(), all.data(), 256, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+    if (everywhere) MPI_Allreduce(mine.data(), all.data(), 256, MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD);
+    else MPI_Reduce(mine.data(), all.data(), 256, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
     return all;
 }
 
-}  // namespace
-
-std::optional<Population> gather_population(const Automaton& a, const Part& part) {
-    const std::array<std::int64_t, 256> values = value_counts(a, part);
-    if (!part.world().root()) return std::nullopt;
+Population population_of(const Automaton& a, const std::array<std::int64_t, 256>& values) {
     Population p;
     p.of_type.assign(a.cell_types.size(), 0);
     std::int64_t cells = 0;
@@ -54,6 +53,26 @@ std::optional<Population> gather_population(const Automaton& a, const Part& part
     std::copy_n(values.begin(), std::min<std::size_t>(a.cell_types.size(), 128), p.of_type.begin());
     p.no_type = cells - p.total();
     return p;
+}
+
+}  // namespace
+
+std::optional<Population> gather_population(const Automaton& a, const Part& part) {
+    const std::array<std::int64_t, 256> values = value_counts(a, part, false);
+    if (!part.world().root()) return std::nullopt;
+    return population_of(a, values);
+}
+
+Population population_everywhere(const Automaton& a, const Part& part) {
+    return population_of(a, value_counts(a, part, true));
+}
+
+std::uint64_t grid_hash_everywhere(const Automaton& a, const Part& part) {
+    const Band& band = part.band();
+    const std::uint64_t mine = runner::band_hash(a, band.above, band.rows, part.columns());
+    std::vector<std::uint64_t> all(static_cast<std::size_t>(part.world().ranks));
+    MPI_Allgather(&mine, 1, MPI_UINT64_T, all.data(), 1, MPI_UINT64_T, MPI_COMM_WORLD);
+    return runner::combined_hash(all);
 }
 
 std::string saved_text_problem(const Automaton& rules, std::int32_t window_width,
@@ -146,7 +165,7 @@ int save_text(const Automaton& a, const Automaton& rules, const Part& part, cons
 }
 
 int save_image(const Automaton& a, const Automaton& rules, const Part& part, const std::string& path,
-               std::int32_t scale, std::int32_t visited_rows) {
+               std::int32_t scale, std::int32_t visited_rows, FileNotes notes) {
     const World& world = part.world();
     const std::int32_t columns = part.columns();
     std::optional<Automaton> whole;
@@ -179,7 +198,7 @@ int save_image(const Automaton& a, const Automaton& rules, const Part& part, con
                  MPI_COMM_WORLD, MPI_STATUS_IGNORE);
     }
     int code = exit_ok;
-    if (const Outcome saved = runner::save_picture(*whole, path, scale); !saved) {
+    if (const Outcome saved = runner::save_picture(*whole, path, scale, notes); !saved) {
         tell_root(world, saved.message);
         code = code_of(saved);
     }

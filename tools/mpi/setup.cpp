@@ -126,4 +126,12 @@ int check_split(const World& world, const Options& options, std::int32_t columns
     return exit_ok;
 }
 
+runner::Provenance provenance_of(const Options& options, std::vector<std::string> command) {
+    const RuleFileBytes rule_file = read_rule_file(options.rules);
+    return runner::Provenance{std::string(kProgram) + " " CELLSIM_VERSION, options.rules,
+                              rule_file.fault ? runner::sha256_hex(rule_file.bytes) : std::string{},
+                              options.random == RandomMode::PerCell ? "per-cell" : "sequential",
+                              options.parameters, std::move(command)};
+}
+
 }  // namespace cellsim::mpi

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "automaton/automaton.hpp"
@@ -11,6 +12,7 @@
 #include "tools/mpi/world.hpp"
 #include "tools/runner/fill.hpp"
 #include "tools/runner/options.hpp"
+#include "tools/runner/provenance.hpp"
 
 namespace cellsim::mpi {
 
@@ -34,5 +36,9 @@ int load_rules(const World& world, const runner::Options& options, const Settled
 // made on rank 0 at the end.
 int check_split(const World& world, const runner::Options& options, std::int32_t columns,
                 std::int32_t visited_rows, std::int32_t radius);
+
+// What --provenance and --manifest say the results came from: this program, the rule file's
+// digest, the random mode, the parameters and `command` (every argument, the program first).
+runner::Provenance provenance_of(const runner::Options& options, std::vector<std::string> command);
 
 }  // namespace cellsim::mpi

@@ -295,11 +295,11 @@ const std::array kOptions{
                 "file and its SHA-256, the seed, the random mode, the parameters and the command "
                 "line: '# key: value' lines before --stats and --summary (pandas skips them with "
                 "comment='#'), comments in --plot, text chunks in .png pictures and frames, #C "
-                "lines in --save-rle. Text grids and the other pictures carry none. Without it no "
-                "output has them.",
+                "lines in --save-rle, a comment in --gif. Text grids and the other pictures carry "
+                "none. Without it no output has them.",
         .example = "--stats pop.csv --provenance",
         .take = [](Options& o, std::string_view) { o.provenance = true; return std::string(); },
-        .needs = "--stats --summary --plot --save-image --frames --save-rle"},
+        .needs = "--stats --summary --plot --save-image --frames --save-rle --gif"},
     OptionRow{
         .name = "--clusters", .value = "TYPE[:4|:8]", .group = Group::Statistics, .role = Role::Setting,
         .help = "Adds to every row of --stats, after the counts, the clusters of cells of TYPE "
@@ -429,7 +429,8 @@ constexpr std::array kExitCodes{
     ExitCode{exit_rules_unreadable, "the rule file could not be read"},
 };
 
-// Options of the other form, `cellsim-run --check [--strict] RULES.xml`, which does not run:
+// Options of the other form, `cellsim-run --check [--strict] [--define NAME=VALUE...] RULES.xml`,
+// which does not run:
 // tools/check_rules.cpp reads them, before the table's parser is reached.
 struct CheckOption {
     std::string_view name;
@@ -441,11 +442,15 @@ constexpr std::array kCheckOptions{
     CheckOption{"--check",
                 "Loads the rule file without running it and writes on stderr, one line each as "
                 "RULES.xml:LINE: warning: ..., what loads but is almost surely a mistake. No other "
-                "option but --strict goes with it. Exit code 0, or 255 for a file that cannot be "
-                "read.",
+                "option but --strict and --define goes with it. Exit code 0, or 255 for a file that "
+                "cannot be read (or has a parameter without a value).",
                 "--check rules.xml"},
     CheckOption{"--strict", "With --check: exit code 3 when there are warnings.",
                 "--check --strict rules.xml"},
+    CheckOption{"--define NAME=VALUE",
+                "With --check: the value of a ${NAME} placeholder of the rule file, as a run gives "
+                "it; the file is checked with the values given.",
+                "--check --define beta=0.3 sir.xml"},
 };
 
 bool is_output(Role role) {
@@ -705,7 +710,7 @@ std::string help_text() {
             wrapped(out, "Example: " + std::string(row.example), 6);
         }
     }
-    out += "\nChecking a rule file (cellsim-run --check [--strict] RULES.xml):\n";
+    out += "\nChecking a rule file (cellsim-run --check [--strict] [--define NAME=VALUE...] RULES.xml):\n";
     for (const CheckOption& option : kCheckOptions) {
         out += "  " + std::string(option.name) + '\n';
         wrapped(out, option.help, 6);

@@ -131,9 +131,11 @@ GifRecording::GifRecording() = default;
 GifRecording::~GifRecording() = default;
 
 Outcome GifRecording::open(const std::string& path, const Automaton&, std::int32_t scale,
-                           std::int32_t delay_ms) {
+                           std::int32_t delay_ms, FileNotes notes) {
     encoder_ = std::make_unique<Encoder>(
-        path, GifOptions{.scale = scale, .delay_centiseconds = (delay_ms + 5) / 10});
+        path, GifOptions{.scale = scale,
+                         .delay_centiseconds = (delay_ms + 5) / 10,
+                         .notes = std::vector<FileNote>(notes.begin(), notes.end())});
     return Outcome::success();
 }
 

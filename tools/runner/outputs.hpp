@@ -66,9 +66,9 @@ public:
     GifRecording(const GifRecording&) = delete;
     GifRecording& operator=(const GifRecording&) = delete;
 
-    // Starts the file for pictures of the automaton's used part.
+    // Starts the file for pictures of the automaton's used part; `notes` go into its comment.
     Outcome open(const std::string& path, const Automaton& automaton, std::int32_t scale,
-                 std::int32_t delay_ms);
+                 std::int32_t delay_ms, FileNotes notes = {});
     // One frame: the cells as they are now.
     Outcome add_frame(const Automaton& automaton);
     // Ends the file; a recording not finished leaves no file behind.

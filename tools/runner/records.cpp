@@ -22,17 +22,18 @@ Finish written_or_failure(const Outcome& written) {
 
 bool keeps_records(const Options& options) { return options.summary || options.manifest; }
 
-Finish write_records(const Start& start, const Options& options, std::span<const RunSummary> runs,
+Finish write_records(const std::vector<std::string>& type_names, const Provenance& provenance,
+                     const Options& options, std::span<const RunSummary> runs,
                      std::span<const ParameterValues> per_run) {
     // A sweep's points are its runs' own: the records' heading names only what all share.
-    Provenance shared = start.provenance;
+    Provenance shared = provenance;
     if (!per_run.empty()) shared.parameters = options.parameters;
     if (options.summary) {
         const std::string lead = options.provenance ? provenance_lines(shared, std::nullopt, "# ") : "";
         const std::string table =
             per_run.empty()
-                ? summary_csv(type_names(start.automaton), options.parameters, until_texts(options), runs)
-                : summary_csv(type_names(start.automaton), per_run, until_texts(options), runs);
+                ? summary_csv(type_names, options.parameters, until_texts(options), runs)
+                : summary_csv(type_names, per_run, until_texts(options), runs);
         if (Finish f = written_or_failure(write_whole_file(*options.summary, lead + table)); !f.ok())
             return f;
     }

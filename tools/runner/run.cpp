@@ -234,7 +234,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
         options.frames ? std::optional(with_seed(*options.frames, seed)) : std::nullopt;
     GifRecording gif;
     if (options.gif) {
-        if (Outcome opened = gif.open(with_seed(*options.gif, seed), a, options.scale, options.gif_delay_ms);
+        if (Outcome opened = gif.open(with_seed(*options.gif, seed), a, options.scale, options.gif_delay_ms, notes);
             !opened) {
             return Finish::failure(exit_file_failed, opened.message);
         }

@@ -64,11 +64,20 @@ std::variant<StopCondition, std::string> parse_stop_condition(std::string_view t
     return std::string("extinct:TYPE, TYPE<=N, TYPE>=N, steady or cycle:K");
 }
 
-std::uint64_t grid_hash(const Automaton& a) {
-    const std::size_t rows = used_rows(a);
-    std::uint64_t h = 0x243F6A8885A308D3u ^ (used_columns(a) << 32 | rows);
-    for (std::size_t x = 0; x < used_columns(a); ++x) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(a.cells.column(static_cast<std::int32_t>(x)));
+namespace {
+
+std::uint64_t finished(std::uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93u;
+    return h ^ (h >> 32);
+}
+
+// Columns [0, columns) of rows [first_row, first_row + rows), mixed into h column by column.
+std::uint64_t mix_columns(std::uint64_t h, const Automaton& a, std::size_t first_row, std::size_t rows,
+                          std::size_t columns) {
+    for (std::size_t x = 0; x < columns; ++x) {
+        const auto* bytes =
+            reinterpret_cast<const unsigned char*>(a.cells.column(static_cast<std::int32_t>(x)) + first_row);
         std::size_t y = 0;
         for (; y + 8 <= rows; y += 8) {
             std::uint64_t word;
@@ -79,9 +88,28 @@ std::uint64_t grid_hash(const Automaton& a) {
         for (std::size_t k = 0; y + k < rows; ++k) tail |= std::uint64_t{bytes[y + k]} << (8 * k);
         h = mix(h, tail ^ (std::uint64_t{1} << 63));  // a column's end counts, so columns cannot trade cells
     }
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93u;
-    return h ^ (h >> 32);
+    return h;
+}
+
+}  // namespace
+
+std::uint64_t grid_hash(const Automaton& a) {
+    const std::size_t rows = used_rows(a);
+    const std::uint64_t h = 0x243F6A8885A308D3u ^ (used_columns(a) << 32 | rows);
+    return finished(mix_columns(h, a, 0, rows, used_columns(a)));
+}
+
+std::uint64_t band_hash(const Automaton& a, std::int32_t first_row, std::int32_t rows, std::int32_t columns) {
+    const auto r = static_cast<std::size_t>(std::max(0, rows));
+    const auto c = static_cast<std::size_t>(std::max(0, columns));
+    const std::uint64_t h = 0x243F6A8885A308D3u ^ (c << 32 | r);
+    return finished(mix_columns(h, a, static_cast<std::size_t>(std::max(0, first_row)), r, c));
+}
+
+std::uint64_t combined_hash(std::span<const std::uint64_t> band_hashes) {
+    std::uint64_t h = 0x13198A2E03707344u ^ band_hashes.size();
+    for (const std::uint64_t band : band_hashes) h = mix(h, band);
+    return finished(h);
 }
 
 // The last K grids, newest first: their hashes, and their cells when the copies fit the budget,
@@ -105,10 +133,9 @@ struct StopConditions::History {
     }
 
     // How many generations back the grid stood as it stands now (1 to within), or 0; then it
-    // remembers the grid.
-    std::uint64_t repeat(const Automaton& a) {
-        const std::uint64_t hash = grid_hash(a);
-        if (copies) copy_cells(a, now);
+    // remembers the grid. `a` is the grid of the hash, which must be given when copies are kept.
+    std::uint64_t repeat(std::uint64_t hash, const Automaton* a) {
+        if (copies) copy_cells(*a, now);
         std::uint64_t back = 0;
         for (std::size_t k = 0; k < hashes.size() && back == 0; ++k) {
             if (hashes[k] == hash && (!copies || grids[k] == now)) back = k + 1;
@@ -169,9 +196,27 @@ std::string StopConditions::told(const Stopped& stopped) const {
            (stopped.period > 1 ? " (period " + std::to_string(stopped.period) + ")" : "");
 }
 
+std::variant<StopConditions, std::string> StopConditions::make_for_hashes(const Automaton& rules,
+                                                                          std::vector<StopCondition> conditions) {
+    auto made = make(rules, std::move(conditions));
+    if (auto* c = std::get_if<StopConditions>(&made); c != nullptr && c->history_) c->history_->copies = false;
+    return made;
+}
+
 std::optional<Stopped> StopConditions::check(std::uint64_t generation, const Automaton& a,
                                              const Population* population) {
-    const std::uint64_t back = history_ ? history_->repeat(a) : 0;
+    const std::uint64_t back = history_ ? history_->repeat(grid_hash(a), &a) : 0;
+    return first_that_holds(generation, back, population);
+}
+
+std::optional<Stopped> StopConditions::check_hash(std::uint64_t generation, std::uint64_t hash,
+                                                  const Population* population) {
+    const std::uint64_t back = history_ ? history_->repeat(hash, nullptr) : 0;
+    return first_that_holds(generation, back, population);
+}
+
+std::optional<Stopped> StopConditions::first_that_holds(std::uint64_t generation, std::uint64_t back,
+                                                        const Population* population) const {
     for (std::size_t i = 0; i < conditions_.size(); ++i) {
         const StopCondition& c = conditions_[i];
         const auto count = [&] {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,6 +48,10 @@ public:
     // What is wrong when a condition names a type the rule set lacks.
     static std::variant<StopConditions, std::string> make(const Automaton& automaton,
                                                          std::vector<StopCondition> conditions);
+    // The same for a grid no one process holds (its bands on many): check_hash is given the
+    // whole grid's hash, which alone decides whether it repeats.
+    static std::variant<StopConditions, std::string> make_for_hashes(const Automaton& rules,
+                                                                    std::vector<StopCondition> conditions);
     StopConditions();
     ~StopConditions();
     StopConditions(StopConditions&&) noexcept;
@@ -54,6 +59,7 @@ public:
 
     bool empty() const { return conditions_.empty(); }
     bool counts_population() const;
+    bool watches_grid() const { return history_ != nullptr; }  // steady or cycle:K
     const std::vector<StopCondition>& conditions() const { return conditions_; }
     // How every output tells it: "stopped by COND at generation G", with " (period P)" for a cycle
     // longer than one generation.
@@ -64,15 +70,26 @@ public:
     // condition in the list that holds, if any. Generations must come in order from 0.
     std::optional<Stopped> check(std::uint64_t generation, const Automaton& automaton,
                                  const Population* population);
+    // check() of conditions made for hashes; `hash` is read only when watches_grid().
+    std::optional<Stopped> check_hash(std::uint64_t generation, std::uint64_t hash, const Population* population);
 
 private:
     struct History;  // the grids seen, for steady and cycle
     std::vector<StopCondition> conditions_;
     std::vector<Cell> types_;  // per condition; unused for steady and cycle
     std::unique_ptr<History> history_;
+
+    std::optional<Stopped> first_that_holds(std::uint64_t generation, std::uint64_t back,
+                                            const Population* population) const;
 };
 
 // The hash by which cycles are found: 64 bits over the used part, column by column.
 std::uint64_t grid_hash(const Automaton& automaton);
+
+// For a grid split into bands of rows: a band's hash over `rows` rows from local row
+// `first_row` of the first `columns` columns, and the bands' hashes, from the top band down, as
+// the hash of the whole grid.
+std::uint64_t band_hash(const Automaton& automaton, std::int32_t first_row, std::int32_t rows, std::int32_t columns);
+std::uint64_t combined_hash(std::span<const std::uint64_t> band_hashes);
 
 }  // namespace cellsim::runner
