@@ -51,7 +51,8 @@ std::string unused_name(const std::string& prefix, const std::string& extension)
 Outcome save_window_png(BITMAP* bitmap, const std::string& path) {
     std::unique_ptr<Automaton> picture;
     take_picture(bitmap, picture);
-    return save_png(*picture, path);
+    // The window's pixels are no grid: L reads the file by its colours, as any picture.
+    return save_png(*picture, path, {.cell_values = false});
 }
 
 // Frames come as fast as the window is drawn, 30 a second.

@@ -36,7 +36,7 @@ struct FileClose {
 };
 using File = std::unique_ptr<std::FILE, FileClose>;
 
-bool encode(const GridPixels& pixels, std::FILE* file, int compression_level, FileNotes notes) {
+bool encode(const GridPixels& pixels, std::FILE* file, int compression_level, bool cell_values, FileNotes notes) {
     Spng ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx || spng_set_png_file(ctx.get(), file) != 0) return false;
     spng_ihdr ihdr{};
@@ -56,7 +56,8 @@ bool encode(const GridPixels& pixels, std::FILE* file, int compression_level, Fi
     std::string marker_text(cell_values_text);
     marker.length = marker_text.size();
     marker.text = marker_text.data();
-    std::vector<spng_text> texts{marker};
+    std::vector<spng_text> texts;
+    if (cell_values) texts.push_back(marker);
     std::vector<std::string> note_texts;  // kept alive until the image is encoded
     note_texts.reserve(notes.size());
     for (const auto& [key, value] : notes) {
@@ -72,7 +73,7 @@ bool encode(const GridPixels& pixels, std::FILE* file, int compression_level, Fi
     }
     // Rows of palette entries gain nothing from the filters, which cost time.
     if (spng_set_ihdr(ctx.get(), &ihdr) != 0 || spng_set_plte(ctx.get(), &plte) != 0 ||
-        spng_set_text(ctx.get(), texts.data(), static_cast<std::uint32_t>(texts.size())) != 0 ||
+        (!texts.empty() && spng_set_text(ctx.get(), texts.data(), static_cast<std::uint32_t>(texts.size())) != 0) ||
         spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, compression_level) != 0 ||
         spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE) != 0 ||
         spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG,
@@ -303,7 +304,7 @@ Outcome save_png(const Automaton& automaton, const std::string& path, const PngO
         return not_saved(path, problem);
     }
     const std::error_code error = replace_file_through_stream(
-        path, [&](std::FILE* file) { return encode(pixels, file, options.compression_level, options.notes); });
+        path, [&](std::FILE* file) { return encode(pixels, file, options.compression_level, options.cell_values, options.notes); });
     return error ? not_saved(path, error) : Outcome::success();
 }
 

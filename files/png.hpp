@@ -25,11 +25,15 @@ struct PngOptions {
     std::int32_t scale = 1;                        // every cell becomes scale x scale pixels
     int compression_level = png_fast_compression;  // zlib's 0 (none) .. 9 (smallest)
     FileNotes notes = {};  // one text chunk each, the key its keyword (cut to 79 bytes)
+    // The mark that makes the file load by palette entry. A picture whose entries are no cells
+    // (a screenshot of the window) goes without it, and loads by colour as any other PNG.
+    bool cell_values = true;
 };
 
 // Writes the used part, a cell's value (its low eight bits) as its pixel's palette entry, the
 // palette the types' colours (values naming no type take default_cell's colour, else grey) and
-// a text chunk that marks the file as such, replacing `path` whole. On failure the message is
+// (unless options.cell_values is false) a text chunk that marks the file as such, replacing
+// `path` whole. On failure the message is
 // "FILE NOT SAVED: path (why)" and `path` is as it was.
 Outcome save_png(const Automaton& automaton, const std::string& path,
                  const PngOptions& options = {});

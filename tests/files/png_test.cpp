@@ -202,6 +202,24 @@ TEST_F(PngGrid, SavedGridLoadsBackExactlyInTheTypesOwnColours) {
     expect_cells(32, 20, saved);
 }
 
+TEST_F(PngGrid, WithoutTheCellValuesMarkAPictureLoadsByColour) {
+    // Entry 7 drawn in the colour of type 2: by entry it would load as 7, by colour as 2.
+    Automaton picture(2, 1);
+    picture.width = 2;
+    picture.height = 1;
+    picture.cell_types.resize(8);
+    picture.cell_types[7] = CellType{kGreen.r, kGreen.g, kGreen.b, {}};
+    picture.cells.set_cell(0, 0, 7);
+    picture.cells.set_cell(1, 0, 7);
+    for (const bool mark : {true, false}) {
+        const std::string file = path(mark ? "marked.png" : "picture.png");
+        ASSERT_TRUE(save_png(picture, file, {.cell_values = mark}).ok);
+        automaton_.fill(0);
+        ASSERT_TRUE(load_grid_file(automaton_, file, Offer::DesktopLoad).ok);
+        EXPECT_EQ(automaton_.cells.get_cell(0, 0), mark ? 7 : 2) << file;
+    }
+}
+
 TEST_F(PngGrid, AnEntryBeyondThePaletteIsRefused) {
     // Entries of 2, 4 and 8 bits, interlaced or not; entry 3 is past a palette of three.
     const std::vector<Rgb> palette = {kWhite, kRed, kGreen};
