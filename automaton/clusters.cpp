@@ -1,8 +1,11 @@
 #include "automaton/clusters.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cellsim {
 
@@ -11,22 +14,113 @@ namespace {
 enum Edge : std::uint8_t { Top = 1, Bottom = 2, Left = 4, Right = 8 };
 
 // Path halving: every find shortens the path it walked, which keeps the pass linear in practice.
-std::int32_t find_root(std::vector<std::int32_t>& parent, std::int32_t i) {
-    while (parent[static_cast<std::size_t>(i)] != i) {
-        auto& p = parent[static_cast<std::size_t>(i)];
-        p = parent[static_cast<std::size_t>(p)];
-        i = p;
+std::int32_t find_root(std::int32_t* parent, std::int32_t i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
     }
     return i;
 }
 
-// The root with the lower index stays the root, so a cluster's root is its first cell in the
-// order of the pass.
-void join(std::vector<std::int32_t>& parent, std::int32_t a, std::int32_t b) {
-    a = find_root(parent, a);
-    b = find_root(parent, b);
-    if (a < b) parent[static_cast<std::size_t>(b)] = a;
-    else if (b < a) parent[static_cast<std::size_t>(a)] = b;
+// The runs joined into clusters, each cluster's size kept at its root as the joins come, so that
+// no pass over the runs follows. The root with the lower index stays the root, so a parent never
+// comes after its child.
+struct Forest {
+    std::int32_t* parent;
+    std::int64_t* size;  // at a root: its cluster's cells so far
+    std::int64_t joins = 0;
+    std::int64_t largest = 0;  // of the clusters of more than one run
+
+    void join(std::int32_t a, std::int32_t b) {
+        a = find_root(parent, a);
+        b = find_root(parent, b);
+        const std::int32_t low = std::min(a, b);
+        const std::int32_t high = std::max(a, b);
+        // Without a branch: whether the two were apart is as likely as not.
+        const bool apart = low != high;
+        parent[high] = low;
+        size[low] += apart ? size[high] : 0;
+        joins += apart;
+        largest = std::max(largest, size[low]);
+    }
+};
+
+// Bit b set where cells[b] is the type, for the first `count` (at most 64) cells. Sixteen cells a
+// compare where the processor has it: a branch per cell costs far more on a random soup.
+std::uint64_t bits_of(const Cell* cells, std::int32_t count, Cell type) {
+    std::uint64_t word = 0;
+    std::int32_t b = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(type);
+    for (; b + 16 <= count; b += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + b));
+        word |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))} << b;
+    }
+#endif
+    for (; b < count; ++b) word |= std::uint64_t{cells[b] == type} << b;
+    return word;
+}
+
+}  // namespace
+
+// Finding a run from a row counts bits; the baseline x86-64 lacks the instruction for it, and the
+// library call that stands in costs more than the rest of the lookup, so the labelling is built
+// twice and the loader picks the one the processor runs.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__) && !defined(__SANITIZE_ADDRESS__)
+#define CELLSIM_COUNTS_BITS __attribute__((target_clones("popcnt", "default")))
+#else
+#define CELLSIM_COUNTS_BITS
+#endif
+// Built into each version of the labelling, with its way of counting bits.
+#if defined(__GNUC__)
+#define CELLSIM_INLINE [[gnu::always_inline]] inline
+#else
+#define CELLSIM_INLINE inline
+#endif
+
+namespace {
+
+// One column's bits as the labelling keeps them, words_ words each.
+struct ColumnBits {
+    const std::uint64_t* bits;
+    const std::uint64_t* starts;  // bit y set where a run begins
+    const std::int32_t* base;     // per word: the last run begun above the word
+    // The run holding row y of word k: the runs begun above the word, and in it up to row y.
+    std::int32_t run(std::int32_t k, std::int32_t y) const {
+        return base[k] + std::popcount(starts[k] & (~std::uint64_t{0} >> (63 - y)));
+    }
+};
+
+// Calls touch(a, b) once for every run a of column `left` and run b of column `right` that touch
+// when right lies beside left.
+template <typename Touch>
+CELLSIM_INLINE void for_touching(ColumnBits left, ColumnBits right, std::int32_t words, bool corners, Touch&& touch) {
+    const std::uint64_t* a = left.bits;
+    const std::uint64_t* b = right.bits;
+    std::uint64_t carry = 0;
+    for (std::int32_t k = 0; k < words; ++k) {
+        // Two runs side by side touch where their rows overlap: once for each stretch of overlap,
+        // taken at its first row, since two runs overlap in one stretch at most.
+        const std::uint64_t overlap = a[k] & b[k];
+        for (std::uint64_t m = overlap & ~((overlap << 1) | carry); m != 0; m &= m - 1) {
+            const std::int32_t y = std::countr_zero(m);
+            touch(left.run(k, y), right.run(k, y));
+        }
+        carry = overlap >> 63;
+        if (!corners) continue;
+        // With corners also where one run ends at row y, the other begins at y + 1, and they do
+        // not overlap. The run beginning at y + 1 is the first after the runs begun up to y.
+        const std::uint64_t a_next = (a[k] >> 1) | (k + 1 < words ? a[k + 1] << 63 : 0);  // row y + 1
+        const std::uint64_t b_next = (b[k] >> 1) | (k + 1 < words ? b[k + 1] << 63 : 0);
+        for (std::uint64_t m = a[k] & ~a_next & ~b[k] & b_next; m != 0; m &= m - 1) {
+            const std::int32_t y = std::countr_zero(m);
+            touch(left.run(k, y), right.run(k, y) + 1);
+        }
+        for (std::uint64_t m = b[k] & ~b_next & ~a[k] & a_next; m != 0; m &= m - 1) {
+            const std::int32_t y = std::countr_zero(m);
+            touch(left.run(k, y) + 1, right.run(k, y));
+        }
+    }
 }
 
 }  // namespace
@@ -91,87 +185,52 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     const std::int32_t w = std::clamp(width, 0, cells.columns());
     const std::int32_t h = std::clamp(height, 0, cells.rows());
     if (w == 0 || h == 0) return {};
-    // Two runs in neighbouring columns touch when their rows overlap, or, with corners, when
-    // they come within one row.
-    const std::int32_t reach = connectivity == Connectivity::Eight ? 1 : 0;
+    const bool corners = connectivity == Connectivity::Eight;
+    label_columns(cells, w, h, type, corners);
+    if (runs_ == 0) return {};
 
-    // The cells of the type as runs down each column (the grid lies column by column), joined
-    // to the runs they touch in the column before: far fewer unions than one per cell.
-    runs_.clear();
-    parent_.clear();
-    first_run_.assign(static_cast<std::size_t>(w) + 1, 0);
-    const std::size_t words = (static_cast<std::size_t>(h) + 63) / 64;
-    bits_.assign(words + 1, 0);  // a word to spare, so that a search never reads beyond
-    for (std::int32_t x = 0; x < w; ++x) {
-        first_run_[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(runs_.size());
-        // The column as bits first: comparing without branches, then finding the runs' ends a
-        // word at a time, costs far less than a branch per cell on a random soup.
-        const Cell* column = cells.column(x);
-        for (std::size_t k = 0; k < words; ++k) {
-            const std::int32_t from = static_cast<std::int32_t>(k * 64);
-            const std::int32_t count = std::min(64, h - from);
-            std::uint64_t word = 0;
-            for (std::int32_t b = 0; b < count; ++b) word |= std::uint64_t{column[from + b] == type} << b;
-            bits_[k] = word;
-        }
-        for (std::int32_t y = next_bit(0, h, false); y < h; ) {
-            const std::int32_t end = next_bit(y, h, true);
-            parent_.push_back(static_cast<std::int32_t>(runs_.size()));
-            runs_.push_back({x, y, end});
-            y = next_bit(end, h, false);
-        }
-        if (x == 0) continue;
-        join_touching(first_run_[static_cast<std::size_t>(x) - 1], first_run_[static_cast<std::size_t>(x)],
-                      static_cast<std::int32_t>(runs_.size()), reach);
-    }
-    first_run_[static_cast<std::size_t>(w)] = static_cast<std::int32_t>(runs_.size());
-    if (runs_.empty()) return {};
+    std::int32_t* parent = parent_.data();
+    const std::int64_t* size = size_.data();
+    ClusterStats stats;
+    stats.largest = largest_;
+    const std::int64_t plain = clusters_;
 
-    // Each plain cluster gets a number, its size and the edges it touches. A root is its
-    // cluster's first run, so it is numbered before any of its members asks for the number.
-    std::int32_t clusters = 0;
-    size_.clear();
+    // The clusters at the edges, which the seams may join and which alone can span.
+    edge_root_.clear();
     edges_.clear();
-    label_.assign(runs_.size(), -1);
-    for (std::size_t r = 0; r < runs_.size(); ++r) {
-        const auto root = static_cast<std::size_t>(find_root(parent_, static_cast<std::int32_t>(r)));
-        if (root == r) {
-            label_[r] = clusters++;
-            size_.push_back(0);
-            edges_.push_back(0);
-        } else {
-            label_[r] = label_[root];
-        }
-        const Run& run = runs_[r];
-        const auto id = static_cast<std::size_t>(label_[r]);
-        size_[id] += run.end - run.begin;
-        if (run.begin == 0) edges_[id] |= Top;
-        if (run.end == h) edges_[id] |= Bottom;
-        if (run.x == 0) edges_[id] |= Left;
-        if (run.x == w - 1) edges_[id] |= Right;
+    const auto column_bits = [&](std::int32_t x) { return bits_.data() + static_cast<std::size_t>(x) * words_; };
+    const auto column = [this](std::int32_t x) {
+        const std::size_t at = static_cast<std::size_t>(x) * words_;
+        return ColumnBits{bits_.data() + at, starts_.data() + at, base_.data() + at};
+    };
+    const std::uint64_t bottom_bit = std::uint64_t{1} << ((h - 1) % 64);
+    const std::size_t bottom_word = static_cast<std::size_t>(h - 1) / 64;
+    for (std::int32_t x = 0; x < w; ++x) {
+        if (column_bits(x)[0] & 1) note_edge(first_run_[static_cast<std::size_t>(x)], Top);
+        if (column_bits(x)[bottom_word] & bottom_bit) note_edge(first_run_[static_cast<std::size_t>(x) + 1] - 1, Bottom);
     }
+    for (std::int32_t r = first_run_[0]; r < first_run_[1]; ++r) note_edge(r, Left);
+    for (std::int32_t r = first_run_[static_cast<std::size_t>(w) - 1]; r < runs_; ++r) note_edge(r, Right);
+    const auto edge_cluster = [&](std::int32_t run) {
+        return edge_index_[static_cast<std::size_t>(find_root(parent, run))];
+    };
 
-    SeamJoiner seams(*this, static_cast<std::size_t>(clusters));
+    SeamJoiner seams(*this, edge_root_.size());
     const bool wrap_x = wraps_x(boundary);
     const bool wrap_y = wraps_y(boundary);
-    const auto column_runs = [&](std::int32_t x) {
-        return std::pair(first_run_[static_cast<std::size_t>(x)], first_run_[static_cast<std::size_t>(x) + 1]);
-    };
     if (wrap_x) {
         // The last column touches the first as any two neighbouring columns do, one turn right.
-        const auto [last_begin, last_end] = column_runs(w - 1);
-        const auto [first_begin, first_end] = column_runs(0);
-        for_touching(last_begin, last_end, first_begin, first_end, reach, [&](std::int32_t a, std::int32_t b) {
-            seams.join(label_[static_cast<std::size_t>(a)], label_[static_cast<std::size_t>(b)], {1, 0});
+        for_touching(column(w - 1), column(0), static_cast<std::int32_t>(words_), corners, [&](std::int32_t a, std::int32_t b) {
+            seams.join(edge_cluster(a), edge_cluster(b), {1, 0});
         });
     }
     if (wrap_y) {
-        // A run down to the bottom touches the runs from the top row in its own column and,
-        // with corners, the columns beside it, one turn down (and one across a side seam).
+        // A run down to the bottom touches the run from the top row in its own column and, with
+        // corners, the columns beside it, one turn down (and one across a side seam).
+        const std::int32_t reach = corners ? 1 : 0;
         for (std::int32_t x = 0; x < w; ++x) {
-            const auto [begin, end] = column_runs(x);
-            if (begin == end || runs_[static_cast<std::size_t>(end) - 1].end != h) continue;
-            const std::int32_t bottom = label_[static_cast<std::size_t>(end) - 1];
+            if ((column_bits(x)[bottom_word] & bottom_bit) == 0) continue;
+            const std::int32_t bottom = edge_cluster(first_run_[static_cast<std::size_t>(x) + 1] - 1);
             for (std::int32_t dx = -reach; dx <= reach; ++dx) {
                 std::int32_t nx = x + dx;
                 Turns turns{0, 1};
@@ -180,24 +239,25 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
                     turns.x = nx < 0 ? -1 : 1;
                     nx = nx < 0 ? w - 1 : 0;
                 }
-                const auto [other_begin, other_end] = column_runs(nx);
-                if (other_begin == other_end || runs_[static_cast<std::size_t>(other_begin)].begin != 0) continue;
-                seams.join(bottom, label_[static_cast<std::size_t>(other_begin)], turns);
+                if ((column_bits(nx)[0] & 1) == 0) continue;
+                seams.join(bottom, edge_cluster(first_run_[static_cast<std::size_t>(nx)]), turns);
             }
         }
     }
 
     // The joined clusters: sizes and edges gathered at their roots.
-    joined_size_.assign(static_cast<std::size_t>(clusters), 0);
-    joined_edges_.assign(static_cast<std::size_t>(clusters), 0);
-    ClusterStats stats;
-    for (std::int32_t c = 0; c < clusters; ++c) {
+    const auto edge_clusters = static_cast<std::int32_t>(edge_root_.size());
+    joined_size_.assign(edge_root_.size(), 0);
+    joined_edges_.assign(edge_root_.size(), 0);
+    std::int64_t joined = 0;
+    for (std::int32_t c = 0; c < edge_clusters; ++c) {
         const auto root = static_cast<std::size_t>(seams.find(c).first);
-        if (root == static_cast<std::size_t>(c)) ++stats.clusters;
-        joined_size_[root] += size_[static_cast<std::size_t>(c)];
+        if (root == static_cast<std::size_t>(c)) ++joined;
+        joined_size_[root] += size[edge_root_[static_cast<std::size_t>(c)]];
         joined_edges_[root] |= edges_[static_cast<std::size_t>(c)];
     }
-    for (std::int32_t c = 0; c < clusters; ++c) {
+    stats.clusters = plain - (edge_clusters - joined);
+    for (std::int32_t c = 0; c < edge_clusters; ++c) {
         const auto root = static_cast<std::size_t>(c);
         if (seams.find(c).first != c) continue;
         stats.largest = std::max(stats.largest, joined_size_[root]);
@@ -206,38 +266,89 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
         if (wrap_y ? (winds & Top) != 0 : (e & (Top | Bottom)) == (Top | Bottom)) stats.spans_top_bottom = true;
         if (wrap_x ? (winds & Left) != 0 : (e & (Left | Right)) == (Left | Right)) stats.spans_left_right = true;
     }
+    for (const std::int32_t root : edge_root_) edge_index_[static_cast<std::size_t>(root)] = -1;
     return stats;
 }
 
-std::int32_t ClusterCounter::next_bit(std::int32_t from, std::int32_t end, bool clear) const {
-    // The first row at or after `from` whose bit is set (or clear), else `end`.
-    auto k = static_cast<std::size_t>(from) / 64;
-    const std::uint64_t flip = clear ? ~std::uint64_t{0} : 0;
-    std::uint64_t word = (bits_[k] ^ flip) & (~std::uint64_t{0} << (from % 64));
-    while (word == 0) {
-        if (++k * 64 >= static_cast<std::size_t>(end)) return end;
-        word = bits_[k] ^ flip;
+CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, std::int32_t w, std::int32_t h, Cell type, bool corners) {
+    // The cells of the type as runs down each column (the grid lies column by column), joined to
+    // the runs they touch in the column before: far fewer unions than one per cell. A column is
+    // a few words of bits, so its runs and their contacts come a word at a time.
+    words_ = (static_cast<std::size_t>(h) + 63) / 64;
+    const std::size_t all_words = static_cast<std::size_t>(w) * words_;
+    bits_.resize(all_words);
+    starts_.resize(all_words);
+    base_.resize(all_words);
+    first_run_.resize(static_cast<std::size_t>(w) + 1);
+    // Sized once for the most runs there can be, so that sampling every generation allocates
+    // once and a run is written without a check.
+    const std::size_t most_runs = static_cast<std::size_t>(w) * ((static_cast<std::size_t>(h) + 1) / 2);
+    if (parent_.size() < most_runs) {
+        parent_.resize(most_runs);
+        size_.resize(most_runs);
+        edge_index_.resize(most_runs, -1);
     }
-    return std::min(end, static_cast<std::int32_t>(k * 64) + std::countr_zero(word));
+    Forest forest{parent_.data(), size_.data()};
+    std::int32_t* parent = forest.parent;
+    std::int64_t* size = forest.size;
+    std::int64_t longest = 0;
+    const auto last_word = static_cast<std::int32_t>(words_) - 1;
+    const auto column = [this](std::int32_t x) {
+        const std::size_t at = static_cast<std::size_t>(x) * words_;
+        return ColumnBits{bits_.data() + at, starts_.data() + at, base_.data() + at};
+    };
+    std::int32_t runs = 0;
+    for (std::int32_t x = 0; x < w; ++x) {
+        const std::size_t at = static_cast<std::size_t>(x) * words_;
+        std::uint64_t* bits = bits_.data() + at;
+        std::uint64_t* starts = starts_.data() + at;
+        std::int32_t* base = base_.data() + at;
+        const Cell* cell = cells.column(x);
+        const std::int32_t first = runs;
+        first_run_[static_cast<std::size_t>(x)] = first;
+        std::uint64_t carry = 0;  // the row above the word
+        for (std::int32_t k = 0; k <= last_word; ++k) {
+            const std::uint64_t word = bits_of(cell + 64 * k, std::min(64, h - 64 * k), type);
+            bits[k] = word;
+            starts[k] = word & ~((word << 1) | carry);
+            carry = word >> 63;
+            base[k] = runs - 1;
+            runs += std::popcount(starts[k]);
+        }
+        for (std::int32_t r = first; r < runs; ++r) parent[r] = r;
+        // A run's length: its end less its beginning, each found as the next set bit.
+        std::int32_t r = first;
+        for (std::int32_t k = 0; k <= last_word; ++k) {
+            for (std::uint64_t m = starts[k]; m != 0; m &= m - 1) size[r++] = -(64 * k + std::countr_zero(m));
+        }
+        r = first;
+        for (std::int32_t k = 0; k <= last_word; ++k) {
+            const std::uint64_t below = k < last_word ? bits[k + 1] << 63 : 0;
+            for (std::uint64_t m = bits[k] & ~((bits[k] >> 1) | below); m != 0; m &= m - 1)
+                size[r++] += 64 * k + std::countr_zero(m) + 1;
+        }
+        for (r = first; r < runs; ++r) longest = std::max(longest, size[r]);
+        if (x > 0) {
+            for_touching(column(x - 1), column(x), static_cast<std::int32_t>(words_), corners,
+                         [&forest](std::int32_t a, std::int32_t b) { forest.join(a, b); });
+        }
+    }
+    first_run_[static_cast<std::size_t>(w)] = runs;
+    runs_ = runs;
+    clusters_ = runs - forest.joins;
+    largest_ = std::max(longest, forest.largest);
 }
 
-template <typename Touch>
-void ClusterCounter::for_touching(std::int32_t a, std::int32_t a_end, std::int32_t b, std::int32_t b_end,
-                                  std::int32_t reach, Touch&& touch) const {
-    // Both columns' runs lie top to bottom: step past whichever ends first.
-    while (a < a_end && b < b_end) {
-        const Run& ra = runs_[static_cast<std::size_t>(a)];
-        const Run& rb = runs_[static_cast<std::size_t>(b)];
-        if (ra.begin < rb.end + reach && rb.begin < ra.end + reach) touch(a, b);
-        if (ra.end < rb.end) ++a;
-        else ++b;
+std::int32_t ClusterCounter::note_edge(std::int32_t run, std::uint8_t edge) {
+    const std::int32_t root = find_root(parent_.data(), run);
+    std::int32_t& index = edge_index_[static_cast<std::size_t>(root)];
+    if (index < 0) {
+        index = static_cast<std::int32_t>(edge_root_.size());
+        edge_root_.push_back(root);
+        edges_.push_back(0);
     }
-}
-
-void ClusterCounter::join_touching(std::int32_t before, std::int32_t current, std::int32_t current_end,
-                                   std::int32_t reach) {
-    for_touching(before, current, current, current_end, reach,
-                 [this](std::int32_t a, std::int32_t b) { join(parent_, a, b); });
+    edges_[static_cast<std::size_t>(index)] |= edge;
+    return index;
 }
 
 }  // namespace cellsim
