@@ -23,25 +23,31 @@ std::int32_t find_root(std::int32_t* parent, std::int32_t i) {
 }
 
 // The runs joined into clusters, each cluster's size kept at its root as the joins come, so that
-// no pass over the runs follows. The root with the lower index stays the root, so a parent never
-// comes after its child.
+// no pass over the runs follows. The root with the lower index stays the root.
 struct Forest {
     std::int32_t* parent;
     std::int64_t* size;  // at a root: its cluster's cells so far
     std::int64_t joins = 0;
     std::int64_t largest = 0;  // of the clusters of more than one run
+    std::int32_t last = -1;    // the run of the column that touched last
+    std::int32_t last_root = -1;  // the root of its cluster, kept as the joins go
 
-    void join(std::int32_t a, std::int32_t b) {
-        a = find_root(parent, a);
-        b = find_root(parent, b);
-        const std::int32_t low = std::min(a, b);
-        const std::int32_t high = std::max(a, b);
-        // Without a branch: whether the two were apart is as likely as not.
+    // Run b of the column being labelled touches run a of the column before. The contacts of a
+    // run come together, so the root of its cluster is known without a search; its first makes
+    // it part of a's cluster, a root with a lower index. No branch in the join: whether two
+    // clusters were apart is as likely as not.
+    void touch(std::int32_t a, std::int32_t b) {
+        const std::int32_t root_a = find_root(parent, a);
+        const std::int32_t root_b = b != last ? b : last_root;
+        const std::int32_t low = std::min(root_a, root_b);
+        const std::int32_t high = std::max(root_a, root_b);
         const bool apart = low != high;
         parent[high] = low;
         size[low] += apart ? size[high] : 0;
         joins += apart;
         largest = std::max(largest, size[low]);
+        last = b;
+        last_root = low;
     }
 };
 
@@ -92,33 +98,41 @@ struct ColumnBits {
 };
 
 // Calls touch(a, b) once for every run a of column `left` and run b of column `right` that touch
-// when right lies beside left.
+// when right lies beside left, in order of b.
 template <typename Touch>
 CELLSIM_INLINE void for_touching(ColumnBits left, ColumnBits right, std::int32_t words, bool corners, Touch&& touch) {
     const std::uint64_t* a = left.bits;
     const std::uint64_t* b = right.bits;
-    std::uint64_t carry = 0;
+    std::uint64_t overlap_above = 0;  // the row above the word
+    std::uint64_t a_end_above = 0;    // likewise: a run of left ends there, right has none
     for (std::int32_t k = 0; k < words; ++k) {
         // Two runs side by side touch where their rows overlap: once for each stretch of overlap,
         // taken at its first row, since two runs overlap in one stretch at most.
         const std::uint64_t overlap = a[k] & b[k];
-        for (std::uint64_t m = overlap & ~((overlap << 1) | carry); m != 0; m &= m - 1) {
-            const std::int32_t y = std::countr_zero(m);
-            touch(left.run(k, y), right.run(k, y));
+        const std::uint64_t overlaps = overlap & ~((overlap << 1) | overlap_above);
+        overlap_above = overlap >> 63;
+        std::uint64_t a_ends = 0;  // above a run of right that begins at the row
+        std::uint64_t b_ends = 0;  // above a run of left that begins at the next row
+        if (corners) {
+            // With corners also where one run ends at a row and the other begins at the next,
+            // without overlapping. Both are taken at a row of the run of right, so that its
+            // contacts come together; a run of right of one row may have both.
+            const std::uint64_t a_next = (a[k] >> 1) | (k + 1 < words ? a[k + 1] << 63 : 0);  // the row below
+            const std::uint64_t b_next = (b[k] >> 1) | (k + 1 < words ? b[k + 1] << 63 : 0);
+            const std::uint64_t a_end = a[k] & ~a_next & ~b[k];
+            a_ends = ((a_end << 1) | a_end_above) & b[k];
+            a_end_above = (a_end & b_next) >> 63;
+            b_ends = b[k] & ~b_next & ~a[k] & a_next;
         }
-        carry = overlap >> 63;
-        if (!corners) continue;
-        // With corners also where one run ends at row y, the other begins at y + 1, and they do
-        // not overlap. The run beginning at y + 1 is the first after the runs begun up to y.
-        const std::uint64_t a_next = (a[k] >> 1) | (k + 1 < words ? a[k + 1] << 63 : 0);  // row y + 1
-        const std::uint64_t b_next = (b[k] >> 1) | (k + 1 < words ? b[k + 1] << 63 : 0);
-        for (std::uint64_t m = a[k] & ~a_next & ~b[k] & b_next; m != 0; m &= m - 1) {
+        for (std::uint64_t m = overlaps | a_ends | b_ends; m != 0; m &= m - 1) {
             const std::int32_t y = std::countr_zero(m);
-            touch(left.run(k, y), right.run(k, y) + 1);
-        }
-        for (std::uint64_t m = b[k] & ~b_next & ~a[k] & a_next; m != 0; m &= m - 1) {
-            const std::int32_t y = std::countr_zero(m);
-            touch(left.run(k, y) + 1, right.run(k, y));
+            const std::uint64_t bit = m & (~m + 1);
+            // The run of left holding y, or, below a run of left that ends above y, that run;
+            // the run after it when it begins below y.
+            const std::int32_t run_a = left.run(k, y);
+            const std::int32_t run_b = right.run(k, y);
+            if ((a_ends & b_ends & bit) != 0) touch(run_a, run_b);  // seldom: both
+            touch(run_a + ((b_ends & bit) != 0 ? 1 : 0), run_b);
         }
     }
 }
@@ -316,21 +330,27 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
             runs += std::popcount(starts[k]);
         }
         for (std::int32_t r = first; r < runs; ++r) parent[r] = r;
-        // A run's length: its end less its beginning, each found as the next set bit.
+        // A run's length: the set bits from its beginning on, counted at once up to the end of
+        // the word; seldom does it go on into the next.
         std::int32_t r = first;
         for (std::int32_t k = 0; k <= last_word; ++k) {
-            for (std::uint64_t m = starts[k]; m != 0; m &= m - 1) size[r++] = -(64 * k + std::countr_zero(m));
-        }
-        r = first;
-        for (std::int32_t k = 0; k <= last_word; ++k) {
-            const std::uint64_t below = k < last_word ? bits[k + 1] << 63 : 0;
-            for (std::uint64_t m = bits[k] & ~((bits[k] >> 1) | below); m != 0; m &= m - 1)
-                size[r++] += 64 * k + std::countr_zero(m) + 1;
+            for (std::uint64_t m = starts[k]; m != 0; m &= m - 1) {
+                const std::int32_t y = std::countr_zero(m);
+                std::int32_t length = std::countr_zero(~(bits[k] >> y));
+                if (y + length == 64) {
+                    for (std::int32_t next = k + 1; next <= last_word; ++next) {
+                        const std::int32_t more = std::countr_one(bits[next]);
+                        length += more;
+                        if (more < 64) break;
+                    }
+                }
+                size[r++] = length;
+            }
         }
         for (r = first; r < runs; ++r) longest = std::max(longest, size[r]);
         if (x > 0) {
             for_touching(column(x - 1), column(x), static_cast<std::int32_t>(words_), corners,
-                         [&forest](std::int32_t a, std::int32_t b) { forest.join(a, b); });
+                         [&forest](std::int32_t a, std::int32_t b) { forest.touch(a, b); });
         }
     }
     first_run_[static_cast<std::size_t>(w)] = runs;
