@@ -37,7 +37,12 @@ struct Forest {
     // it part of a's cluster, a root with a lower index. No branch in the join: whether two
     // clusters were apart is as likely as not.
     void touch(std::int32_t a, std::int32_t b) {
-        const std::int32_t root_a = find_root(parent, a);
+        // A run of the column before mostly points at its root or one step short of it.
+        std::int32_t root_a = parent[a];
+        if (parent[root_a] != root_a) {
+            root_a = find_root(parent, parent[root_a]);
+            parent[a] = root_a;
+        }
         const std::int32_t root_b = b != last ? b : last_root;
         const std::int32_t low = std::min(root_a, root_b);
         const std::int32_t high = std::max(root_a, root_b);
