@@ -34,8 +34,8 @@ struct Forest {
 
     // Run b of the column being labelled touches run a of the column before. The contacts of a
     // run come together, so the root of its cluster is known without a search; its first makes
-    // it part of a's cluster, a root with a lower index. No branch in the join: whether two
-    // clusters were apart is as likely as not.
+    // it part of a's cluster, a root with a lower index. No branch in the join: which root is
+    // lower, and whether the two were apart, is as likely as not.
     void touch(std::int32_t a, std::int32_t b) {
         // A run of the column before mostly points at its root or one step short of it.
         std::int32_t root_a = parent[a];
@@ -44,11 +44,14 @@ struct Forest {
             parent[a] = root_a;
         }
         const std::int32_t root_b = b != last ? b : last_root;
-        const std::int32_t low = std::min(root_a, root_b);
-        const std::int32_t high = std::max(root_a, root_b);
-        const bool apart = low != high;
+        // With masks: the compiler turns min, max and a conditional add into branches here.
+        const std::int32_t below = root_a - root_b;
+        const std::int32_t less = below & (below >> 31);  // root_a - root_b where root_a is lower, else 0
+        const std::int32_t low = root_b + less;
+        const std::int32_t high = root_a - less;
+        const std::int64_t apart = below != 0;
         parent[high] = low;
-        size[low] += apart ? size[high] : 0;
+        size[low] += size[high] & -apart;
         joins += apart;
         largest = std::max(largest, size[low]);
         last = b;
