@@ -313,7 +313,7 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
     Forest forest{parent_.data(), size_.data()};
     std::int32_t* parent = forest.parent;
     std::int64_t* size = forest.size;
-    std::int64_t longest = 0;
+    std::int32_t longest = 0;
     const auto last_word = static_cast<std::int32_t>(words_) - 1;
     const auto column = [this](std::int32_t x) {
         const std::size_t at = static_cast<std::size_t>(x) * words_;
@@ -353,9 +353,9 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
                     }
                 }
                 size[r++] = length;
+                longest = std::max(longest, length);
             }
         }
-        for (r = first; r < runs; ++r) longest = std::max(longest, size[r]);
         if (x > 0) {
             for_touching(column(x - 1), column(x), static_cast<std::int32_t>(words_), corners,
                          [&forest](std::int32_t a, std::int32_t b) { forest.touch(a, b); });
@@ -364,7 +364,7 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
     first_run_[static_cast<std::size_t>(w)] = runs;
     runs_ = runs;
     clusters_ = runs - forest.joins;
-    largest_ = std::max(longest, forest.largest);
+    largest_ = std::max(std::int64_t{longest}, forest.largest);
 }
 
 std::int32_t ClusterCounter::note_edge(std::int32_t run, std::uint8_t edge) {
