@@ -99,16 +99,17 @@ struct ColumnBits {
     const std::uint64_t* bits;
     const std::uint64_t* starts;  // bit y set where a run begins
     const std::int32_t* base;     // per word: the last run begun above the word
-    // The run holding row y of word k: the runs begun above the word, and in it up to row y.
-    std::int32_t run(std::int32_t k, std::int32_t y) const {
-        return base[k] + std::popcount(starts[k] & (~std::uint64_t{0} >> (63 - y)));
+    // The run holding a row of word k, given as the mask of the rows of the word up to it: the
+    // runs begun above the word, and in it up to the row.
+    std::int32_t run(std::int32_t k, std::uint64_t through) const {
+        return base[k] + std::popcount(starts[k] & through);
     }
 };
 
 // Calls touch(a, b) once for every run a of column `left` and run b of column `right` that touch
 // when right lies beside left, in order of b.
-template <typename Touch>
-CELLSIM_INLINE void for_touching(ColumnBits left, ColumnBits right, std::int32_t words, bool corners, Touch&& touch) {
+template <bool corners, typename Touch>
+CELLSIM_INLINE void for_touching(ColumnBits left, ColumnBits right, std::int32_t words, Touch&& touch) {
     const std::uint64_t* a = left.bits;
     const std::uint64_t* b = right.bits;
     std::uint64_t overlap_above = 0;  // the row above the word
@@ -121,7 +122,7 @@ CELLSIM_INLINE void for_touching(ColumnBits left, ColumnBits right, std::int32_t
         overlap_above = overlap >> 63;
         std::uint64_t a_ends = 0;  // above a run of right that begins at the row
         std::uint64_t b_ends = 0;  // above a run of left that begins at the next row
-        if (corners) {
+        if constexpr (corners) {
             // With corners also where one run ends at a row and the other begins at the next,
             // without overlapping. Both are taken at a row of the run of right, so that its
             // contacts come together; a run of right of one row may have both.
@@ -133,14 +134,18 @@ CELLSIM_INLINE void for_touching(ColumnBits left, ColumnBits right, std::int32_t
             b_ends = b[k] & ~b_next & ~a[k] & a_next;
         }
         for (std::uint64_t m = overlaps | a_ends | b_ends; m != 0; m &= m - 1) {
-            const std::int32_t y = std::countr_zero(m);
-            const std::uint64_t bit = m & (~m + 1);
-            // The run of left holding y, or, below a run of left that ends above y, that run;
-            // the run after it when it begins below y.
-            const std::int32_t run_a = left.run(k, y);
-            const std::int32_t run_b = right.run(k, y);
-            if ((a_ends & b_ends & bit) != 0) touch(run_a, run_b);  // seldom: both
-            touch(run_a + ((b_ends & bit) != 0 ? 1 : 0), run_b);
+            const std::uint64_t through = m ^ (m - 1);  // the rows up to the lowest set one
+            // The run of left holding the row, or, below a run of left that ends above it, that
+            // run; the run after it when it begins below.
+            const std::int32_t run_a = left.run(k, through);
+            const std::int32_t run_b = right.run(k, through);
+            if constexpr (corners) {
+                const std::uint64_t row = m & ~(m - 1);
+                if ((a_ends & b_ends & row) != 0) touch(run_a, run_b);  // seldom: both
+                touch(run_a + ((b_ends & row) != 0 ? 1 : 0), run_b);
+            } else {
+                touch(run_a, run_b);
+            }
         }
     }
 }
@@ -242,9 +247,9 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     const bool wrap_y = wraps_y(boundary);
     if (wrap_x) {
         // The last column touches the first as any two neighbouring columns do, one turn right.
-        for_touching(column(w - 1), column(0), static_cast<std::int32_t>(words_), corners, [&](std::int32_t a, std::int32_t b) {
-            seams.join(edge_cluster(a), edge_cluster(b), {1, 0});
-        });
+        const auto join = [&](std::int32_t a, std::int32_t b) { seams.join(edge_cluster(a), edge_cluster(b), {1, 0}); };
+        if (corners) for_touching<true>(column(w - 1), column(0), static_cast<std::int32_t>(words_), join);
+        else for_touching<false>(column(w - 1), column(0), static_cast<std::int32_t>(words_), join);
     }
     if (wrap_y) {
         // A run down to the bottom touches the run from the top row in its own column and, with
@@ -356,10 +361,10 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
                 longest = std::max(longest, length);
             }
         }
-        if (x > 0) {
-            for_touching(column(x - 1), column(x), static_cast<std::int32_t>(words_), corners,
-                         [&forest](std::int32_t a, std::int32_t b) { forest.touch(a, b); });
-        }
+        if (x == 0) continue;
+        const auto touch = [&forest](std::int32_t a, std::int32_t b) { forest.touch(a, b); };
+        if (corners) for_touching<true>(column(x - 1), column(x), static_cast<std::int32_t>(words_), touch);
+        else for_touching<false>(column(x - 1), column(x), static_cast<std::int32_t>(words_), touch);
     }
     first_run_[static_cast<std::size_t>(w)] = runs;
     runs_ = runs;
