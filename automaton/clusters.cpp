@@ -99,11 +99,6 @@ struct ColumnBits {
     const std::uint64_t* bits;
     const std::uint64_t* starts;  // bit y set where a run begins
     const std::int32_t* base;     // per word: the last run begun above the word
-    // The run holding a row of word k, given as the mask of the rows of the word up to it: the
-    // runs begun above the word, and in it up to the row.
-    std::int32_t run(std::int32_t k, std::uint64_t through) const {
-        return base[k] + std::popcount(starts[k] & through);
-    }
 };
 
 // Calls touch(a, b) once for every run a of column `left` and run b of column `right` that touch
@@ -133,12 +128,18 @@ CELLSIM_INLINE void for_touching(ColumnBits left, ColumnBits right, std::int32_t
             a_end_above = (a_end & b_next) >> 63;
             b_ends = b[k] & ~b_next & ~a[k] & a_next;
         }
+        // Read once: the joins write run numbers, which the compiler must assume these may be.
+        const std::uint64_t starts_a = left.starts[k];
+        const std::uint64_t starts_b = right.starts[k];
+        const std::int32_t base_a = left.base[k];
+        const std::int32_t base_b = right.base[k];
         for (std::uint64_t m = overlaps | a_ends | b_ends; m != 0; m &= m - 1) {
             const std::uint64_t through = m ^ (m - 1);  // the rows up to the lowest set one
             // The run of left holding the row, or, below a run of left that ends above it, that
-            // run; the run after it when it begins below.
-            const std::int32_t run_a = left.run(k, through);
-            const std::int32_t run_b = right.run(k, through);
+            // run; the run after it when it begins below. The runs begun above the word, and in
+            // it up to the row.
+            const std::int32_t run_a = base_a + std::popcount(starts_a & through);
+            const std::int32_t run_b = base_b + std::popcount(starts_b & through);
             if constexpr (corners) {
                 const std::uint64_t row = m & ~(m - 1);
                 if ((a_ends & b_ends & row) != 0) touch(run_a, run_b);  // seldom: both
