@@ -343,7 +343,6 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
             base[k] = runs - 1;
             runs += std::popcount(starts[k]);
         }
-        for (std::int32_t r = first; r < runs; ++r) parent[r] = r;
         // A run's length: the set bits from its beginning on, counted at once up to the end of
         // the word; seldom does it go on into the next.
         std::int32_t r = first;
@@ -358,6 +357,7 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
                         if (more < 64) break;
                     }
                 }
+                parent[r] = r;
                 size[r++] = length;
                 longest = std::max(longest, length);
             }
