@@ -94,56 +94,61 @@ std::uint64_t bits_of(const Cell* cells, std::int32_t count, Cell type) {
 
 namespace {
 
-// One column's bits as the labelling keeps them, words_ words each.
-struct ColumnBits {
-    const std::uint64_t* bits;
+// A strip's runs as the labelling keeps them, words_ words each.
+struct StripRuns {
     const std::uint64_t* starts;  // bit y set where a run begins
     const std::int32_t* base;     // per word: the last run begun above the word
 };
 
-// Calls touch(a, b) once for every run a of column `left` and run b of column `right` that touch
-// when right lies beside left, in order of b.
+// Calls touch(a, b) for every run a of the strip left of a side and run b of the strip right of
+// it whose cells touch across it, in order of b; left_cells and right_cells are the columns
+// either side. A pair may come twice.
 template <bool corners, typename Touch>
-CELLSIM_INLINE void for_touching(ColumnBits left, ColumnBits right, std::int32_t words, Touch&& touch) {
-    const std::uint64_t* a = left.bits;
-    const std::uint64_t* b = right.bits;
+CELLSIM_INLINE void for_touching(const std::uint64_t* left_cells, const std::uint64_t* right_cells, StripRuns left,
+                                 StripRuns right, std::int32_t words, Touch&& touch) {
+    const std::uint64_t* a = left_cells;
+    const std::uint64_t* b = right_cells;
     std::uint64_t overlap_above = 0;  // the row above the word
-    std::uint64_t a_end_above = 0;    // likewise: a run of left ends there, right has none
+    std::uint64_t diagonal_above = 0;  // likewise: a cell of left there touches one of right below only by a corner
     for (std::int32_t k = 0; k < words; ++k) {
-        // Two runs side by side touch where their rows overlap: once for each stretch of overlap,
-        // taken at its first row, since two runs overlap in one stretch at most.
+        // Cells side by side join their runs where the columns overlap: once for each stretch
+        // of overlap, taken at its first row, since one stretch lies in one run each side.
         const std::uint64_t overlap = a[k] & b[k];
         const std::uint64_t overlaps = overlap & ~((overlap << 1) | overlap_above);
         overlap_above = overlap >> 63;
-        std::uint64_t a_ends = 0;  // above a run of right that begins at the row
-        std::uint64_t b_ends = 0;  // above a run of left that begins at the next row
+        std::uint64_t down = 0;  // a cell of left above a cell of right at the row, by a corner only
+        std::uint64_t up = 0;    // a cell of left below a cell of right at the row, likewise
+        std::uint64_t left_begins_below = 0;
         if constexpr (corners) {
-            // With corners also where one run ends at a row and the other begins at the next,
-            // without overlapping. Both are taken at a row of the run of right, so that its
-            // contacts come together; a run of right of one row may have both.
+            // With corners also where a cell touches one at the next row across the side,
+            // and neither row overlaps (else the overlap joins the same runs). Both are taken at
+            // the row of the cell of right, so that its run's contacts come together; a run of
+            // right may have both at one row.
             const std::uint64_t a_next = (a[k] >> 1) | (k + 1 < words ? a[k + 1] << 63 : 0);  // the row below
             const std::uint64_t b_next = (b[k] >> 1) | (k + 1 < words ? b[k + 1] << 63 : 0);
-            const std::uint64_t a_end = a[k] & ~a_next & ~b[k];
-            a_ends = ((a_end << 1) | a_end_above) & b[k];
-            a_end_above = (a_end & b_next) >> 63;
-            b_ends = b[k] & ~b_next & ~a[k] & a_next;
+            const std::uint64_t apart = ~overlap & ~(a_next & b_next);
+            const std::uint64_t diagonal = a[k] & b_next & apart;
+            down = (diagonal << 1) | diagonal_above;
+            diagonal_above = diagonal >> 63;
+            up = b[k] & a_next & apart;
+            left_begins_below = (left.starts[k] >> 1) | (k + 1 < words ? left.starts[k + 1] << 63 : 0);
         }
         // Read once: the joins write run numbers, which the compiler must assume these may be.
         const std::uint64_t starts_a = left.starts[k];
         const std::uint64_t starts_b = right.starts[k];
         const std::int32_t base_a = left.base[k];
         const std::int32_t base_b = right.base[k];
-        for (std::uint64_t m = overlaps | a_ends | b_ends; m != 0; m &= m - 1) {
+        for (std::uint64_t m = overlaps | down | up; m != 0; m &= m - 1) {
             const std::uint64_t through = m ^ (m - 1);  // the rows up to the lowest set one
-            // The run of left holding the row, or, below a run of left that ends above it, that
-            // run; the run after it when it begins below. The runs begun above the word, and in
-            // it up to the row.
+            // The run holding the row: the runs begun above the word, and in it up to the row.
+            // Left of a cell reached by a corner from above, that is the run of the cell above.
             const std::int32_t run_a = base_a + std::popcount(starts_a & through);
             const std::int32_t run_b = base_b + std::popcount(starts_b & through);
             if constexpr (corners) {
                 const std::uint64_t row = m & ~(m - 1);
-                if ((a_ends & b_ends & row) != 0) touch(run_a, run_b);  // seldom: both
-                touch(run_a + ((b_ends & row) != 0 ? 1 : 0), run_b);
+                if ((down & up & row) != 0) touch(run_a, run_b);  // seldom: both
+                // From below: the run holding the next row, the next run where one begins there.
+                touch(run_a + ((up & left_begins_below & row) != 0 ? 1 : 0), run_b);
             } else {
                 touch(run_a, run_b);
             }
@@ -214,7 +219,7 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     const std::int32_t h = std::clamp(height, 0, cells.rows());
     if (w == 0 || h == 0) return {};
     const bool corners = connectivity == Connectivity::Eight;
-    label_columns(cells, w, h, type, corners);
+    label_strips(cells, w, h, type, corners);
     if (runs_ == 0) return {};
 
     std::int32_t* parent = parent_.data();
@@ -227,18 +232,32 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     edge_root_.clear();
     edges_.clear();
     const auto column_bits = [&](std::int32_t x) { return bits_.data() + static_cast<std::size_t>(x) * words_; };
-    const auto column = [this](std::int32_t x) {
-        const std::size_t at = static_cast<std::size_t>(x) * words_;
-        return ColumnBits{bits_.data() + at, starts_.data() + at, base_.data() + at};
+    const auto strip = [this](std::int32_t x) {
+        const std::size_t at = static_cast<std::size_t>(x / span_) * words_;
+        return StripRuns{starts_.data() + at, base_.data() + at};
     };
+    // The first and the last run of the strip of column x.
+    const auto first_run = [&](std::int32_t x) { return first_run_[static_cast<std::size_t>(x / span_)]; };
+    const auto last_run = [&](std::int32_t x) { return first_run_[static_cast<std::size_t>(x / span_) + 1] - 1; };
     const std::uint64_t bottom_bit = std::uint64_t{1} << ((h - 1) % 64);
     const std::size_t bottom_word = static_cast<std::size_t>(h - 1) / 64;
     for (std::int32_t x = 0; x < w; ++x) {
-        if (column_bits(x)[0] & 1) note_edge(first_run_[static_cast<std::size_t>(x)], Top);
-        if (column_bits(x)[bottom_word] & bottom_bit) note_edge(first_run_[static_cast<std::size_t>(x) + 1] - 1, Bottom);
+        if (column_bits(x)[0] & 1) note_edge(first_run(x), Top);
+        if (column_bits(x)[bottom_word] & bottom_bit) note_edge(last_run(x), Bottom);
     }
-    for (std::int32_t r = first_run_[0]; r < first_run_[1]; ++r) note_edge(r, Left);
-    for (std::int32_t r = first_run_[static_cast<std::size_t>(w) - 1]; r < runs_; ++r) note_edge(r, Right);
+    // The runs holding the runs of a column's cells.
+    const auto note_column = [&](std::int32_t x, std::uint8_t edge) {
+        const std::uint64_t* column = column_bits(x);
+        const StripRuns runs = strip(x);
+        std::uint64_t above = 0;
+        for (std::size_t k = 0; k < words_; ++k) {
+            for (std::uint64_t m = column[k] & ~((column[k] << 1) | above); m != 0; m &= m - 1)
+                note_edge(runs.base[k] + std::popcount(runs.starts[k] & (m ^ (m - 1))), edge);
+            above = column[k] >> 63;
+        }
+    };
+    note_column(0, Left);
+    note_column(w - 1, Right);
     const auto edge_cluster = [&](std::int32_t run) {
         return edge_index_[static_cast<std::size_t>(find_root(parent, run))];
     };
@@ -249,16 +268,17 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     if (wrap_x) {
         // The last column touches the first as any two neighbouring columns do, one turn right.
         const auto join = [&](std::int32_t a, std::int32_t b) { seams.join(edge_cluster(a), edge_cluster(b), {1, 0}); };
-        if (corners) for_touching<true>(column(w - 1), column(0), static_cast<std::int32_t>(words_), join);
-        else for_touching<false>(column(w - 1), column(0), static_cast<std::int32_t>(words_), join);
+        const auto words = static_cast<std::int32_t>(words_);
+        if (corners) for_touching<true>(column_bits(w - 1), column_bits(0), strip(w - 1), strip(0), words, join);
+        else for_touching<false>(column_bits(w - 1), column_bits(0), strip(w - 1), strip(0), words, join);
     }
     if (wrap_y) {
-        // A run down to the bottom touches the run from the top row in its own column and, with
+        // A cell in the bottom row touches the one in the top row of its own column and, with
         // corners, the columns beside it, one turn down (and one across a side seam).
         const std::int32_t reach = corners ? 1 : 0;
         for (std::int32_t x = 0; x < w; ++x) {
             if ((column_bits(x)[bottom_word] & bottom_bit) == 0) continue;
-            const std::int32_t bottom = edge_cluster(first_run_[static_cast<std::size_t>(x) + 1] - 1);
+            const std::int32_t bottom = edge_cluster(last_run(x));
             for (std::int32_t dx = -reach; dx <= reach; ++dx) {
                 std::int32_t nx = x + dx;
                 Turns turns{0, 1};
@@ -268,7 +288,7 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
                     nx = nx < 0 ? w - 1 : 0;
                 }
                 if ((column_bits(nx)[0] & 1) == 0) continue;
-                seams.join(bottom, edge_cluster(first_run_[static_cast<std::size_t>(nx)]), turns);
+                seams.join(bottom, edge_cluster(first_run(nx)), turns);
             }
         }
     }
@@ -298,19 +318,22 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     return stats;
 }
 
-CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, std::int32_t w, std::int32_t h, Cell type, bool corners) {
-    // The cells of the type as runs down each column (the grid lies column by column), joined to
-    // the runs they touch in the column before: far fewer unions than one per cell. A column is
+CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std::int32_t w, std::int32_t h, Cell type, bool corners) {
+    // The cells of the type as runs down each strip (the grid lies column by column), joined to
+    // the runs they touch in the strip before: far fewer unions than one per cell. A column is
     // a few words of bits, so its runs and their contacts come a word at a time.
+    span_ = corners ? 2 : 1;
+    const std::int32_t strips = (w + span_ - 1) / span_;
     words_ = (static_cast<std::size_t>(h) + 63) / 64;
-    const std::size_t all_words = static_cast<std::size_t>(w) * words_;
-    bits_.resize(all_words);
-    starts_.resize(all_words);
-    base_.resize(all_words);
-    first_run_.resize(static_cast<std::size_t>(w) + 1);
+    const std::size_t strip_words = static_cast<std::size_t>(strips) * words_;
+    bits_.resize(static_cast<std::size_t>(w) * words_);
+    strip_bits_.resize(strip_words);
+    starts_.resize(strip_words);
+    base_.resize(strip_words);
+    first_run_.resize(static_cast<std::size_t>(strips) + 1);
     // Sized once for the most runs there can be, so that sampling every generation allocates
     // once and a run is written without a check.
-    const std::size_t most_runs = static_cast<std::size_t>(w) * ((static_cast<std::size_t>(h) + 1) / 2);
+    const std::size_t most_runs = static_cast<std::size_t>(strips) * ((static_cast<std::size_t>(h) + 1) / 2);
     if (parent_.size() < most_runs) {
         parent_.resize(most_runs);
         size_.resize(most_runs);
@@ -319,24 +342,26 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
     Forest forest{parent_.data(), size_.data()};
     std::int32_t* parent = forest.parent;
     std::int64_t* size = forest.size;
-    std::int32_t longest = 0;
+    std::int64_t largest_run = 0;
     const auto last_word = static_cast<std::int32_t>(words_) - 1;
-    const auto column = [this](std::int32_t x) {
-        const std::size_t at = static_cast<std::size_t>(x) * words_;
-        return ColumnBits{bits_.data() + at, starts_.data() + at, base_.data() + at};
-    };
+    const auto column_bits = [&](std::int32_t x) { return bits_.data() + static_cast<std::size_t>(x) * words_; };
     std::int32_t runs = 0;
-    for (std::int32_t x = 0; x < w; ++x) {
-        const std::size_t at = static_cast<std::size_t>(x) * words_;
-        std::uint64_t* bits = bits_.data() + at;
+    for (std::int32_t s = 0; s < strips; ++s) {
+        const std::int32_t x = s * span_;
+        const bool pair = x + 1 < w && span_ == 2;
+        const std::size_t at = static_cast<std::size_t>(s) * words_;
+        std::uint64_t* bits = strip_bits_.data() + at;
         std::uint64_t* starts = starts_.data() + at;
         std::int32_t* base = base_.data() + at;
-        const Cell* cell = cells.column(x);
+        std::uint64_t* own = column_bits(x);
+        std::uint64_t* other = pair ? column_bits(x + 1) : nullptr;
         const std::int32_t first = runs;
-        first_run_[static_cast<std::size_t>(x)] = first;
+        first_run_[static_cast<std::size_t>(s)] = first;
         std::uint64_t carry = 0;  // the row above the word
         for (std::int32_t k = 0; k <= last_word; ++k) {
-            const std::uint64_t word = bits_of(cell + 64 * k, std::min(64, h - 64 * k), type);
+            const std::int32_t count = std::min(64, h - 64 * k);
+            std::uint64_t word = own[k] = bits_of(cells.column(x) + 64 * k, count, type);
+            if (pair) word |= other[k] = bits_of(cells.column(x + 1) + 64 * k, count, type);
             bits[k] = word;
             starts[k] = word & ~((word << 1) | carry);
             carry = word >> 63;
@@ -344,33 +369,41 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_columns(const CellGrid& cells, st
             runs += std::popcount(starts[k]);
         }
         // A run's length: the set bits from its beginning on, counted at once up to the end of
-        // the word; seldom does it go on into the next.
+        // the word; seldom does it go on into the next. A run of a pair of columns holds the
+        // cells of both in its rows.
         std::int32_t r = first;
         for (std::int32_t k = 0; k <= last_word; ++k) {
             for (std::uint64_t m = starts[k]; m != 0; m &= m - 1) {
                 const std::int32_t y = std::countr_zero(m);
-                std::int32_t length = std::countr_zero(~(bits[k] >> y));
+                const std::int32_t length = std::countr_zero(~(bits[k] >> y));
+                std::int64_t cells_in = pair ? std::popcount((own[k] & other[k]) >> y << (64 - length) ) : 0;
+                cells_in += length;
                 if (y + length == 64) {
                     for (std::int32_t next = k + 1; next <= last_word; ++next) {
                         const std::int32_t more = std::countr_one(bits[next]);
-                        length += more;
+                        const std::uint64_t rows = more == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << more) - 1;
+                        cells_in += more + (pair ? std::popcount(own[next] & other[next] & rows) : 0);
                         if (more < 64) break;
                     }
                 }
                 parent[r] = r;
-                size[r++] = length;
-                longest = std::max(longest, length);
+                size[r++] = cells_in;
+                largest_run = std::max(largest_run, cells_in);
             }
         }
-        if (x == 0) continue;
+        if (s == 0) continue;
         const auto touch = [&forest](std::int32_t a, std::int32_t b) { forest.touch(a, b); };
-        if (corners) for_touching<true>(column(x - 1), column(x), static_cast<std::int32_t>(words_), touch);
-        else for_touching<false>(column(x - 1), column(x), static_cast<std::int32_t>(words_), touch);
+        const std::size_t before = at - words_;
+        const StripRuns left{starts_.data() + before, base_.data() + before};
+        const StripRuns right{starts, base};
+        const auto words = static_cast<std::int32_t>(words_);
+        if (corners) for_touching<true>(column_bits(x - 1), own, left, right, words, touch);
+        else for_touching<false>(column_bits(x - 1), own, left, right, words, touch);
     }
-    first_run_[static_cast<std::size_t>(w)] = runs;
+    first_run_[static_cast<std::size_t>(strips)] = runs;
     runs_ = runs;
     clusters_ = runs - forest.joins;
-    largest_ = std::max(std::int64_t{longest}, forest.largest);
+    largest_ = std::max(largest_run, forest.largest);
 }
 
 std::int32_t ClusterCounter::note_edge(std::int32_t run, std::uint8_t edge) {
