@@ -322,12 +322,12 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std
     // The cells of the type as runs down each strip (the grid lies column by column), joined to
     // the runs they touch in the strip before: far fewer unions than one per cell. A column is
     // a few words of bits, so its runs and their contacts come a word at a time.
-    span_ = corners ? 2 : 1;
+    span_ = 2;
     const std::int32_t strips = (w + span_ - 1) / span_;
     words_ = (static_cast<std::size_t>(h) + 63) / 64;
     const std::size_t strip_words = static_cast<std::size_t>(strips) * words_;
     bits_.resize(static_cast<std::size_t>(w) * words_);
-    strip_bits_.resize(strip_words);
+    links_.resize(words_);
     starts_.resize(strip_words);
     base_.resize(strip_words);
     first_run_.resize(static_cast<std::size_t>(strips) + 1);
@@ -350,39 +350,53 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std
         const std::int32_t x = s * span_;
         const bool pair = x + 1 < w && span_ == 2;
         const std::size_t at = static_cast<std::size_t>(s) * words_;
-        std::uint64_t* bits = strip_bits_.data() + at;
+        std::uint64_t* links = links_.data();
         std::uint64_t* starts = starts_.data() + at;
         std::int32_t* base = base_.data() + at;
         std::uint64_t* own = column_bits(x);
         std::uint64_t* other = pair ? column_bits(x + 1) : nullptr;
         const std::int32_t first = runs;
         first_run_[static_cast<std::size_t>(s)] = first;
-        std::uint64_t carry = 0;  // the row above the word
         for (std::int32_t k = 0; k <= last_word; ++k) {
             const std::int32_t count = std::min(64, h - 64 * k);
-            std::uint64_t word = own[k] = bits_of(cells.column(x) + 64 * k, count, type);
-            if (pair) word |= other[k] = bits_of(cells.column(x + 1) + 64 * k, count, type);
-            bits[k] = word;
-            starts[k] = word & ~((word << 1) | carry);
-            carry = word >> 63;
+            own[k] = bits_of(cells.column(x) + 64 * k, count, type);
+            if (pair) other[k] = bits_of(cells.column(x + 1) + 64 * k, count, type);
+        }
+        // A row and the next lie in one run where a column holds both; with corners, where
+        // each holds a cell at all.
+        std::uint64_t link_above = 0;  // the row above the word links to the first
+        for (std::int32_t k = 0; k <= last_word; ++k) {
+            const std::uint64_t o = own[k];
+            const std::uint64_t o_next = (o >> 1) | (k < last_word ? own[k + 1] << 63 : 0);  // the row below
+            std::uint64_t held = o;
+            std::uint64_t link = o & o_next;
+            if (pair) {
+                const std::uint64_t t = other[k];
+                const std::uint64_t t_next = (t >> 1) | (k < last_word ? other[k + 1] << 63 : 0);
+                held |= t;
+                link = corners ? held & (o_next | t_next) : link | (t & t_next);
+            }
+            links[k] = link;
+            starts[k] = held & ~((link << 1) | link_above);
+            link_above = link >> 63;
             base[k] = runs - 1;
             runs += std::popcount(starts[k]);
         }
-        // A run's length: the set bits from its beginning on, counted at once up to the end of
-        // the word; seldom does it go on into the next. A run of a pair of columns holds the
-        // cells of both in its rows.
+        // A run's rows: the links from its beginning on, counted at once up to the end of the
+        // word; seldom does it go on into the next. Its cells: its rows, and where both columns
+        // of a pair hold one, one more.
         std::int32_t r = first;
         for (std::int32_t k = 0; k <= last_word; ++k) {
             for (std::uint64_t m = starts[k]; m != 0; m &= m - 1) {
                 const std::int32_t y = std::countr_zero(m);
-                const std::int32_t length = std::countr_zero(~(bits[k] >> y));
-                std::int64_t cells_in = pair ? std::popcount((own[k] & other[k]) >> y << (64 - length) ) : 0;
-                cells_in += length;
-                if (y + length == 64) {
+                const std::int32_t linked = std::countr_one(links[k] >> y);
+                const std::int32_t rows = linked < 64 - y ? linked + 1 : 64 - y;
+                std::int64_t cells_in = rows + (pair ? std::popcount((own[k] & other[k]) >> y << (64 - rows)) : 0);
+                if (linked == 64 - y) {
                     for (std::int32_t next = k + 1; next <= last_word; ++next) {
-                        const std::int32_t more = std::countr_one(bits[next]);
-                        const std::uint64_t rows = more == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << more) - 1;
-                        cells_in += more + (pair ? std::popcount(own[next] & other[next] & rows) : 0);
+                        const std::int32_t more = std::countr_one(links[next]);
+                        const std::uint64_t mask = more < 63 ? (std::uint64_t{2} << more) - 1 : ~std::uint64_t{0};
+                        cells_in += std::min(more + 1, 64) + (pair ? std::popcount(own[next] & other[next] & mask) : 0);
                         if (more < 64) break;
                     }
                 }
