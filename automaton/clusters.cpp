@@ -29,15 +29,15 @@ struct Forest {
     std::int64_t* size;  // at a root: its cluster's cells so far
     std::int64_t joins = 0;
     std::int64_t largest = 0;  // of the clusters of more than one run
-    std::int32_t last = -1;    // the run of the column that touched last
+    std::int32_t last = -1;    // the run of the strip being labelled that touched last
     std::int32_t last_root = -1;  // the root of its cluster, kept as the joins go
 
-    // Run b of the column being labelled touches run a of the column before. The contacts of a
+    // Run b of the strip being labelled touches run a of the strip before. The contacts of a
     // run come together, so the root of its cluster is known without a search; its first makes
     // it part of a's cluster, a root with a lower index. No branch in the join: which root is
     // lower, and whether the two were apart, is as likely as not.
     void touch(std::int32_t a, std::int32_t b) {
-        // A run of the column before mostly points at its root or one step short of it.
+        // A run of the strip before mostly points at its root or one step short of it.
         std::int32_t root_a = parent[a];
         if (parent[root_a] != root_a) {
             root_a = find_root(parent, parent[root_a]);
@@ -79,7 +79,8 @@ std::uint64_t bits_of(const Cell* cells, std::int32_t count, Cell type) {
 
 // Finding a run from a row counts bits; the baseline x86-64 lacks the instruction for it, and the
 // library call that stands in costs more than the rest of the lookup, so the labelling is built
-// twice and the loader picks the one the processor runs.
+// twice and the loader picks the one the processor runs (not under the address sanitizer, whose
+// start-up would come after that choice).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__) && !defined(__SANITIZE_ADDRESS__)
 #define CELLSIM_COUNTS_BITS __attribute__((target_clones("popcnt", "default")))
 #else
@@ -233,12 +234,12 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     edges_.clear();
     const auto column_bits = [&](std::int32_t x) { return bits_.data() + static_cast<std::size_t>(x) * words_; };
     const auto strip = [this](std::int32_t x) {
-        const std::size_t at = static_cast<std::size_t>(x / span_) * words_;
+        const std::size_t at = static_cast<std::size_t>(x / 2) * words_;
         return StripRuns{starts_.data() + at, base_.data() + at};
     };
     // The first and the last run of the strip of column x.
-    const auto first_run = [&](std::int32_t x) { return first_run_[static_cast<std::size_t>(x / span_)]; };
-    const auto last_run = [&](std::int32_t x) { return first_run_[static_cast<std::size_t>(x / span_) + 1] - 1; };
+    const auto first_run = [&](std::int32_t x) { return first_run_[static_cast<std::size_t>(x / 2)]; };
+    const auto last_run = [&](std::int32_t x) { return first_run_[static_cast<std::size_t>(x / 2) + 1] - 1; };
     const std::uint64_t bottom_bit = std::uint64_t{1} << ((h - 1) % 64);
     const std::size_t bottom_word = static_cast<std::size_t>(h - 1) / 64;
     for (std::int32_t x = 0; x < w; ++x) {
@@ -322,8 +323,7 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std
     // The cells of the type as runs down each strip (the grid lies column by column), joined to
     // the runs they touch in the strip before: far fewer unions than one per cell. A column is
     // a few words of bits, so its runs and their contacts come a word at a time.
-    span_ = 2;
-    const std::int32_t strips = (w + span_ - 1) / span_;
+    const std::int32_t strips = (w + 1) / 2;
     words_ = (static_cast<std::size_t>(h) + 63) / 64;
     const std::size_t strip_words = static_cast<std::size_t>(strips) * words_;
     bits_.resize(static_cast<std::size_t>(w) * words_);
@@ -332,8 +332,9 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std
     base_.resize(strip_words);
     first_run_.resize(static_cast<std::size_t>(strips) + 1);
     // Sized once for the most runs there can be, so that sampling every generation allocates
-    // once and a run is written without a check.
-    const std::size_t most_runs = static_cast<std::size_t>(strips) * ((static_cast<std::size_t>(h) + 1) / 2);
+    // once and a run is written without a check. Without corners a pair of columns may have a
+    // run in every row: a cell in one column, the next row's in the other.
+    const std::size_t most_runs = static_cast<std::size_t>(strips) * static_cast<std::size_t>(h);
     if (parent_.size() < most_runs) {
         parent_.resize(most_runs);
         size_.resize(most_runs);
@@ -347,8 +348,8 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std
     const auto column_bits = [&](std::int32_t x) { return bits_.data() + static_cast<std::size_t>(x) * words_; };
     std::int32_t runs = 0;
     for (std::int32_t s = 0; s < strips; ++s) {
-        const std::int32_t x = s * span_;
-        const bool pair = x + 1 < w && span_ == 2;
+        const std::int32_t x = 2 * s;
+        const bool pair = x + 1 < w;  // the last strip of an odd width has one column
         const std::size_t at = static_cast<std::size_t>(s) * words_;
         std::uint64_t* links = links_.data();
         std::uint64_t* starts = starts_.data() + at;

@@ -37,15 +37,14 @@ private:
     void label_strips(const CellGrid& cells, std::int32_t w, std::int32_t h, Cell type, bool corners);
     std::int32_t note_edge(std::int32_t run, std::uint8_t edge);
 
-    // Two neighbouring columns form a strip, whose cells of the type fall into runs of rows that
-    // are connected within it: fewer runs than the columns have, and half as many sides to join
-    // across.
-    std::int32_t span_ = 2;                // columns a strip
-    std::size_t words_ = 0;                // per column
+    // Two neighbouring columns form a strip, whose cells of the type fall into runs of rows, each
+    // connected within the strip: fewer runs than the columns have, and half as many sides to
+    // join across.
+    std::size_t words_ = 0;                // per column and per strip
     std::vector<std::uint64_t> bits_;      // per column, words_ each: bit y set for a cell of the type
-    std::vector<std::uint64_t> links_;     // of the strip being labelled, per word: bit y set where rows y and y + 1 lie in one run
-    std::vector<std::uint64_t> starts_;    // as strip_bits_: bit y set where a run begins
-    std::vector<std::int32_t> base_;       // as strip_bits_, per word: the last run begun above the word
+    std::vector<std::uint64_t> links_;     // the strip being labelled: bit y set where rows y and y + 1 lie in one run
+    std::vector<std::uint64_t> starts_;    // per strip, words_ each: bit y set where a run begins
+    std::vector<std::int32_t> base_;       // as starts_, per word: the last run begun above the word
     std::vector<std::int32_t> first_run_;  // per strip, and one past the last
     std::vector<std::int32_t> parent_;     // per run: its union-find parent, never a later run
     std::vector<std::int64_t> size_;       // per run: its cells; at a root, its cluster's

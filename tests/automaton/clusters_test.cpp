@@ -91,6 +91,11 @@ TEST(Clusters, Pictures) {
          {1, 7, false, false}},
         {"a column on a cylinder around x does not span top to bottom by the seam",
          {".#..", "....", ".#.."}, Four, kAroundX, {2, 1, false, false}},
+        // As many separate cells as rows in every pair of columns.
+        {"a checkerboard, edges only", {"#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#"}, Four,
+         kFixed, {18, 1, false, false}},
+        {"a checkerboard, corners too", {"#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#"}, Eight,
+         kFixed, {1, 18, true, true}},
     };
     ClusterCounter counter;
     for (const Case& c : cases) {
