@@ -26,7 +26,7 @@ std::int32_t find_root(std::int32_t* parent, std::int32_t i) {
 // no pass over the runs follows. The root with the lower index stays the root.
 struct Forest {
     std::int32_t* parent;
-    std::int64_t* size;  // at a root: its cluster's cells so far
+    std::int64_t* size;  // at a root: its cluster's cells so far; 0 elsewhere
     std::int64_t joins = 0;
     std::int64_t largest = 0;  // of the clusters of more than one run
     std::int32_t last = -1;    // the run of the strip being labelled that touched last
@@ -44,15 +44,18 @@ struct Forest {
             parent[a] = root_a;
         }
         const std::int32_t root_b = b != last ? b : last_root;
-        // With masks: the compiler turns min, max and a conditional add into branches here.
+        // With masks: the compiler turns min and max into branches here.
         const std::int32_t below = root_a - root_b;
         const std::int32_t less = below & (below >> 31);  // root_a - root_b where root_a is lower, else 0
         const std::int32_t low = root_b + less;
         const std::int32_t high = root_a - less;
-        const std::int64_t apart = below != 0;
         parent[high] = low;
-        size[low] += size[high] & -apart;
-        joins += apart;
+        // The size moves to the lower root; read before the higher is cleared, so that a join
+        // of a cluster with itself leaves it as it was.
+        const std::int64_t moved = size[high];
+        size[high] = 0;
+        size[low] += moved;
+        joins += below != 0;
         largest = std::max(largest, size[low]);
         last = b;
         last_root = low;
