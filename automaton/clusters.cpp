@@ -82,9 +82,8 @@ std::uint64_t bits_of(const Cell* cells, std::int32_t count, Cell type) {
 
 // Finding a run from a row counts bits; the baseline x86-64 lacks the instruction for it, and the
 // library call that stands in costs more than the rest of the lookup, so the labelling is built
-// twice and the loader picks the one the processor runs (not under the address sanitizer, whose
-// start-up would come after that choice).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__) && !defined(__SANITIZE_ADDRESS__)
+// twice and the loader picks the one the processor runs.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__)
 #define CELLSIM_COUNTS_BITS __attribute__((target_clones("popcnt", "default")))
 #else
 #define CELLSIM_COUNTS_BITS
@@ -217,6 +216,113 @@ private:
     std::vector<std::uint8_t>& winds_;  // Left: around x; Top: around y
 };
 
+CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std::int32_t w, std::int32_t h, Cell type, bool corners) {
+    // The cells of the type as runs down each strip (the grid lies column by column), joined to
+    // the runs they touch in the strip before: far fewer unions than one per cell. A column is
+    // a few words of bits, so its runs and their contacts come a word at a time.
+    const std::int32_t strips = (w + 1) / 2;
+    words_ = (static_cast<std::size_t>(h) + 63) / 64;
+    const std::size_t strip_words = static_cast<std::size_t>(strips) * words_;
+    bits_.resize(static_cast<std::size_t>(w) * words_);
+    links_.resize(words_);
+    starts_.resize(strip_words);
+    base_.resize(strip_words);
+    first_run_.resize(static_cast<std::size_t>(strips) + 1);
+    Forest forest{parent_.data(), size_.data()};
+    std::int32_t* parent = forest.parent;
+    std::int64_t* size = forest.size;
+    // Grown a strip ahead, never shrunk, so that sampling every generation soon stops
+    // allocating and a run is written without a check. (Without corners a pair of columns may
+    // have a run in every row, so sizing for the most there can be would cost 8 bytes a cell.)
+    const auto make_room = [&](std::int32_t runs) {
+        const std::size_t needed = static_cast<std::size_t>(runs);
+        if (needed <= parent_.size()) return;
+        const std::size_t room = std::max(needed, 2 * parent_.size());
+        parent_.resize(room);
+        size_.resize(room);
+        edge_index_.resize(room, -1);
+        parent = forest.parent = parent_.data();
+        size = forest.size = size_.data();
+    };
+    std::int64_t largest_run = 0;
+    const auto last_word = static_cast<std::int32_t>(words_) - 1;
+    const auto column_bits = [&](std::int32_t x) { return bits_.data() + static_cast<std::size_t>(x) * words_; };
+    std::int32_t runs = 0;
+    for (std::int32_t s = 0; s < strips; ++s) {
+        const std::int32_t x = 2 * s;
+        const bool pair = x + 1 < w;  // the last strip of an odd width has one column
+        const std::size_t at = static_cast<std::size_t>(s) * words_;
+        std::uint64_t* links = links_.data();
+        std::uint64_t* starts = starts_.data() + at;
+        std::int32_t* base = base_.data() + at;
+        std::uint64_t* own = column_bits(x);
+        std::uint64_t* other = pair ? column_bits(x + 1) : nullptr;
+        const std::int32_t first = runs;
+        first_run_[static_cast<std::size_t>(s)] = first;
+        for (std::int32_t k = 0; k <= last_word; ++k) {
+            const std::int32_t count = std::min(64, h - 64 * k);
+            own[k] = bits_of(cells.column(x) + 64 * k, count, type);
+            if (pair) other[k] = bits_of(cells.column(x + 1) + 64 * k, count, type);
+        }
+        // A row and the next lie in one run where a column holds both; with corners, where
+        // each holds a cell at all.
+        std::uint64_t link_above = 0;  // the row above the word links to the first
+        for (std::int32_t k = 0; k <= last_word; ++k) {
+            const std::uint64_t o = own[k];
+            const std::uint64_t o_next = (o >> 1) | (k < last_word ? own[k + 1] << 63 : 0);  // the row below
+            std::uint64_t held = o;
+            std::uint64_t link = o & o_next;
+            if (pair) {
+                const std::uint64_t t = other[k];
+                const std::uint64_t t_next = (t >> 1) | (k < last_word ? other[k + 1] << 63 : 0);
+                held |= t;
+                link = corners ? held & (o_next | t_next) : link | (t & t_next);
+            }
+            links[k] = link;
+            starts[k] = held & ~((link << 1) | link_above);
+            link_above = link >> 63;
+            base[k] = runs - 1;
+            runs += std::popcount(starts[k]);
+        }
+        make_room(runs);
+        // A run's rows: the links from its beginning on, counted at once up to the end of the
+        // word; seldom does it go on into the next. Its cells: its rows, and where both columns
+        // of a pair hold one, one more.
+        std::int32_t r = first;
+        for (std::int32_t k = 0; k <= last_word; ++k) {
+            for (std::uint64_t m = starts[k]; m != 0; m &= m - 1) {
+                const std::int32_t y = std::countr_zero(m);
+                const std::int32_t linked = std::countr_one(links[k] >> y);
+                const std::int32_t rows = linked < 64 - y ? linked + 1 : 64 - y;
+                std::int64_t cells_in = rows + (pair ? std::popcount((own[k] & other[k]) >> y << (64 - rows)) : 0);
+                if (linked == 64 - y) {
+                    for (std::int32_t next = k + 1; next <= last_word; ++next) {
+                        const std::int32_t more = std::countr_one(links[next]);
+                        const std::uint64_t mask = more < 63 ? (std::uint64_t{2} << more) - 1 : ~std::uint64_t{0};
+                        cells_in += std::min(more + 1, 64) + (pair ? std::popcount(own[next] & other[next] & mask) : 0);
+                        if (more < 64) break;
+                    }
+                }
+                parent[r] = r;
+                size[r++] = cells_in;
+                largest_run = std::max(largest_run, cells_in);
+            }
+        }
+        if (s == 0) continue;
+        const auto touch = [&forest](std::int32_t a, std::int32_t b) { forest.touch(a, b); };
+        const std::size_t before = at - words_;
+        const StripRuns left{starts_.data() + before, base_.data() + before};
+        const StripRuns right{starts, base};
+        const auto words = static_cast<std::int32_t>(words_);
+        if (corners) for_touching<true>(column_bits(x - 1), own, left, right, words, touch);
+        else for_touching<false>(column_bits(x - 1), own, left, right, words, touch);
+    }
+    first_run_[static_cast<std::size_t>(strips)] = runs;
+    runs_ = runs;
+    clusters_ = runs - forest.joins;
+    largest_ = std::max(largest_run, forest.largest);
+}
+
 ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, std::int32_t height,
                                    Cell type, Connectivity connectivity, Boundary boundary) {
     const std::int32_t w = std::clamp(width, 0, cells.columns());
@@ -320,108 +426,6 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     }
     for (const std::int32_t root : edge_root_) edge_index_[static_cast<std::size_t>(root)] = -1;
     return stats;
-}
-
-CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std::int32_t w, std::int32_t h, Cell type, bool corners) {
-    // The cells of the type as runs down each strip (the grid lies column by column), joined to
-    // the runs they touch in the strip before: far fewer unions than one per cell. A column is
-    // a few words of bits, so its runs and their contacts come a word at a time.
-    const std::int32_t strips = (w + 1) / 2;
-    words_ = (static_cast<std::size_t>(h) + 63) / 64;
-    const std::size_t strip_words = static_cast<std::size_t>(strips) * words_;
-    bits_.resize(static_cast<std::size_t>(w) * words_);
-    links_.resize(words_);
-    starts_.resize(strip_words);
-    base_.resize(strip_words);
-    first_run_.resize(static_cast<std::size_t>(strips) + 1);
-    // Sized once for the most runs there can be, so that sampling every generation allocates
-    // once and a run is written without a check. Without corners a pair of columns may have a
-    // run in every row: a cell in one column, the next row's in the other.
-    const std::size_t most_runs = static_cast<std::size_t>(strips) * static_cast<std::size_t>(h);
-    if (parent_.size() < most_runs) {
-        parent_.resize(most_runs);
-        size_.resize(most_runs);
-        edge_index_.resize(most_runs, -1);
-    }
-    Forest forest{parent_.data(), size_.data()};
-    std::int32_t* parent = forest.parent;
-    std::int64_t* size = forest.size;
-    std::int64_t largest_run = 0;
-    const auto last_word = static_cast<std::int32_t>(words_) - 1;
-    const auto column_bits = [&](std::int32_t x) { return bits_.data() + static_cast<std::size_t>(x) * words_; };
-    std::int32_t runs = 0;
-    for (std::int32_t s = 0; s < strips; ++s) {
-        const std::int32_t x = 2 * s;
-        const bool pair = x + 1 < w;  // the last strip of an odd width has one column
-        const std::size_t at = static_cast<std::size_t>(s) * words_;
-        std::uint64_t* links = links_.data();
-        std::uint64_t* starts = starts_.data() + at;
-        std::int32_t* base = base_.data() + at;
-        std::uint64_t* own = column_bits(x);
-        std::uint64_t* other = pair ? column_bits(x + 1) : nullptr;
-        const std::int32_t first = runs;
-        first_run_[static_cast<std::size_t>(s)] = first;
-        for (std::int32_t k = 0; k <= last_word; ++k) {
-            const std::int32_t count = std::min(64, h - 64 * k);
-            own[k] = bits_of(cells.column(x) + 64 * k, count, type);
-            if (pair) other[k] = bits_of(cells.column(x + 1) + 64 * k, count, type);
-        }
-        // A row and the next lie in one run where a column holds both; with corners, where
-        // each holds a cell at all.
-        std::uint64_t link_above = 0;  // the row above the word links to the first
-        for (std::int32_t k = 0; k <= last_word; ++k) {
-            const std::uint64_t o = own[k];
-            const std::uint64_t o_next = (o >> 1) | (k < last_word ? own[k + 1] << 63 : 0);  // the row below
-            std::uint64_t held = o;
-            std::uint64_t link = o & o_next;
-            if (pair) {
-                const std::uint64_t t = other[k];
-                const std::uint64_t t_next = (t >> 1) | (k < last_word ? other[k + 1] << 63 : 0);
-                held |= t;
-                link = corners ? held & (o_next | t_next) : link | (t & t_next);
-            }
-            links[k] = link;
-            starts[k] = held & ~((link << 1) | link_above);
-            link_above = link >> 63;
-            base[k] = runs - 1;
-            runs += std::popcount(starts[k]);
-        }
-        // A run's rows: the links from its beginning on, counted at once up to the end of the
-        // word; seldom does it go on into the next. Its cells: its rows, and where both columns
-        // of a pair hold one, one more.
-        std::int32_t r = first;
-        for (std::int32_t k = 0; k <= last_word; ++k) {
-            for (std::uint64_t m = starts[k]; m != 0; m &= m - 1) {
-                const std::int32_t y = std::countr_zero(m);
-                const std::int32_t linked = std::countr_one(links[k] >> y);
-                const std::int32_t rows = linked < 64 - y ? linked + 1 : 64 - y;
-                std::int64_t cells_in = rows + (pair ? std::popcount((own[k] & other[k]) >> y << (64 - rows)) : 0);
-                if (linked == 64 - y) {
-                    for (std::int32_t next = k + 1; next <= last_word; ++next) {
-                        const std::int32_t more = std::countr_one(links[next]);
-                        const std::uint64_t mask = more < 63 ? (std::uint64_t{2} << more) - 1 : ~std::uint64_t{0};
-                        cells_in += std::min(more + 1, 64) + (pair ? std::popcount(own[next] & other[next] & mask) : 0);
-                        if (more < 64) break;
-                    }
-                }
-                parent[r] = r;
-                size[r++] = cells_in;
-                largest_run = std::max(largest_run, cells_in);
-            }
-        }
-        if (s == 0) continue;
-        const auto touch = [&forest](std::int32_t a, std::int32_t b) { forest.touch(a, b); };
-        const std::size_t before = at - words_;
-        const StripRuns left{starts_.data() + before, base_.data() + before};
-        const StripRuns right{starts, base};
-        const auto words = static_cast<std::int32_t>(words_);
-        if (corners) for_touching<true>(column_bits(x - 1), own, left, right, words, touch);
-        else for_touching<false>(column_bits(x - 1), own, left, right, words, touch);
-    }
-    first_run_[static_cast<std::size_t>(strips)] = runs;
-    runs_ = runs;
-    clusters_ = runs - forest.joins;
-    largest_ = std::max(largest_run, forest.largest);
 }
 
 std::int32_t ClusterCounter::note_edge(std::int32_t run, std::uint8_t edge) {
