@@ -101,6 +101,7 @@ namespace {
 struct StripRuns {
     const std::uint64_t* starts;  // bit y set where a run begins
     const std::int32_t* base;     // per word: the last run begun above the word
+    const std::uint64_t* links;   // bit y set where rows y and y + 1 lie in one run
 };
 
 // Calls touch(a, b) for every run a of the strip left of a side and run b of the strip right of
@@ -112,12 +113,23 @@ CELLSIM_INLINE void for_touching(const std::uint64_t* left_cells, const std::uin
     const std::uint64_t* a = left_cells;
     const std::uint64_t* b = right_cells;
     std::uint64_t overlap_above = 0;  // the row above the word
+    std::uint64_t same_above = 0;     // the carry into the word: its first row's runs are those of an overlap above
     std::uint64_t diagonal_above = 0;  // likewise: a cell of left there touches one of right below only by a corner
     for (std::int32_t k = 0; k < words; ++k) {
         // Cells side by side join their runs where the columns overlap: once for each stretch
         // of overlap, taken at its first row, since one stretch lies in one run each side.
         const std::uint64_t overlap = a[k] & b[k];
-        const std::uint64_t overlaps = overlap & ~((overlap << 1) | overlap_above);
+        // A stretch of overlap whose runs either side are those of an overlap above (the rows
+        // between lie in one run on both sides) joins nothing new. The rows so reached are the
+        // carries of an addition: an overlap row linked below on both sides starts a carry,
+        // a row linked on both sides passes it on.
+        const std::uint64_t linked = left.links[k] & right.links[k];
+        const std::uint64_t starting = linked & overlap;
+        const std::uint64_t partial = linked + starting;
+        const std::uint64_t sum = partial + same_above;
+        const std::uint64_t same = sum ^ linked ^ starting;
+        same_above = (partial < linked) | (sum < partial);
+        const std::uint64_t overlaps = overlap & ~((overlap << 1) | overlap_above) & ~same;
         overlap_above = overlap >> 63;
         std::uint64_t down = 0;  // a cell of left above a cell of right at the row, by a corner only
         std::uint64_t up = 0;    // a cell of left below a cell of right at the row, likewise
@@ -224,7 +236,7 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std
     words_ = (static_cast<std::size_t>(h) + 63) / 64;
     const std::size_t strip_words = static_cast<std::size_t>(strips) * words_;
     bits_.resize(static_cast<std::size_t>(w) * words_);
-    links_.resize(words_);
+    links_.resize(strip_words);
     starts_.resize(strip_words);
     base_.resize(strip_words);
     first_run_.resize(static_cast<std::size_t>(strips) + 1);
@@ -252,7 +264,7 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std
         const std::int32_t x = 2 * s;
         const bool pair = x + 1 < w;  // the last strip of an odd width has one column
         const std::size_t at = static_cast<std::size_t>(s) * words_;
-        std::uint64_t* links = links_.data();
+        std::uint64_t* links = links_.data() + at;
         std::uint64_t* starts = starts_.data() + at;
         std::int32_t* base = base_.data() + at;
         std::uint64_t* own = column_bits(x);
@@ -311,8 +323,8 @@ CELLSIM_COUNTS_BITS void ClusterCounter::label_strips(const CellGrid& cells, std
         if (s == 0) continue;
         const auto touch = [&forest](std::int32_t a, std::int32_t b) { forest.touch(a, b); };
         const std::size_t before = at - words_;
-        const StripRuns left{starts_.data() + before, base_.data() + before};
-        const StripRuns right{starts, base};
+        const StripRuns left{starts_.data() + before, base_.data() + before, links_.data() + before};
+        const StripRuns right{starts, base, links};
         const auto words = static_cast<std::int32_t>(words_);
         if (corners) for_touching<true>(column_bits(x - 1), own, left, right, words, touch);
         else for_touching<false>(column_bits(x - 1), own, left, right, words, touch);
@@ -344,7 +356,7 @@ ClusterStats ClusterCounter::count(const CellGrid& cells, std::int32_t width, st
     const auto column_bits = [&](std::int32_t x) { return bits_.data() + static_cast<std::size_t>(x) * words_; };
     const auto strip = [this](std::int32_t x) {
         const std::size_t at = static_cast<std::size_t>(x / 2) * words_;
-        return StripRuns{starts_.data() + at, base_.data() + at};
+        return StripRuns{starts_.data() + at, base_.data() + at, links_.data() + at};
     };
     // The first and the last run of the strip of column x.
     const auto first_run = [&](std::int32_t x) { return first_run_[static_cast<std::size_t>(x / 2)]; };

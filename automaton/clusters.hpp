@@ -42,7 +42,7 @@ private:
     // join across.
     std::size_t words_ = 0;                // per column and per strip
     std::vector<std::uint64_t> bits_;      // per column, words_ each: bit y set for a cell of the type
-    std::vector<std::uint64_t> links_;     // the strip being labelled: bit y set where rows y and y + 1 lie in one run
+    std::vector<std::uint64_t> links_;     // as starts_: bit y set where rows y and y + 1 lie in one run
     std::vector<std::uint64_t> starts_;    // per strip, words_ each: bit y set where a run begins
     std::vector<std::int32_t> base_;       // as starts_, per word: the last run begun above the word
     std::vector<std::int32_t> first_run_;  // per strip, and one past the last
