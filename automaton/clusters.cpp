@@ -113,26 +113,20 @@ CELLSIM_INLINE void for_touching(const std::uint64_t* left_cells, const std::uin
     const std::uint64_t* a = left_cells;
     const std::uint64_t* b = right_cells;
     std::uint64_t overlap_above = 0;  // the row above the word
-    std::uint64_t same_above = 0;     // the carry into the word: its first row's runs are those of an overlap above
+    std::uint64_t same_above = 0;     // the carry into the word: its first row's runs are joined above
     std::uint64_t diagonal_above = 0;  // likewise: a cell of left there touches one of right below only by a corner
     for (std::int32_t k = 0; k < words; ++k) {
         // Cells side by side join their runs where the columns overlap: once for each stretch
         // of overlap, taken at its first row, since one stretch lies in one run each side.
         const std::uint64_t overlap = a[k] & b[k];
-        // A stretch of overlap whose runs either side are those of an overlap above (the rows
-        // between lie in one run on both sides) joins nothing new. The rows so reached are the
-        // carries of an addition: an overlap row linked below on both sides starts a carry,
-        // a row linked on both sides passes it on.
-        const std::uint64_t linked = left.links[k] & right.links[k];
-        const std::uint64_t starting = linked & overlap;
-        const std::uint64_t partial = linked + starting;
-        const std::uint64_t sum = partial + same_above;
-        const std::uint64_t same = sum ^ linked ^ starting;
-        same_above = (partial < linked) | (sum < partial);
-        const std::uint64_t overlaps = overlap & ~((overlap << 1) | overlap_above) & ~same;
+        std::uint64_t overlaps = overlap & ~((overlap << 1) | overlap_above);
         overlap_above = overlap >> 63;
+        // Rows whose runs either side are joined at the row itself (by corners, where the run of
+        // left holding the row holds the cell reached).
+        std::uint64_t joined = overlap;
         std::uint64_t down = 0;  // a cell of left above a cell of right at the row, by a corner only
         std::uint64_t up = 0;    // a cell of left below a cell of right at the row, likewise
+        std::uint64_t down_level = 0;  // rows where left's run above is the row's own
         std::uint64_t left_begins_below = 0;
         if constexpr (corners) {
             // With corners also where a cell touches one at the next row across the side,
@@ -147,6 +141,23 @@ CELLSIM_INLINE void for_touching(const std::uint64_t* left_cells, const std::uin
             diagonal_above = diagonal >> 63;
             up = b[k] & a_next & apart;
             left_begins_below = (left.starts[k] >> 1) | (k + 1 < words ? left.starts[k + 1] << 63 : 0);
+            down_level = (left.links[k] << 1) | (k > 0 ? left.links[k - 1] >> 63 : 0);
+            joined |= (down & down_level) | (up & left.links[k]);
+        }
+        // A contact whose runs either side are those of a row above joined already (the rows
+        // between lie in one run on both sides) joins nothing new. The rows so reached are the
+        // carries of an addition: a joined row linked below on both sides starts a carry, a row
+        // linked on both sides passes it on.
+        const std::uint64_t linked = left.links[k] & right.links[k];
+        const std::uint64_t starting = linked & joined;
+        const std::uint64_t partial = linked + starting;
+        const std::uint64_t sum = partial + same_above;
+        const std::uint64_t same = sum ^ linked ^ starting;
+        same_above = (partial < linked) | (sum < partial);
+        overlaps &= ~same;
+        if constexpr (corners) {
+            down &= ~(same & down_level);
+            up &= ~(same & left.links[k]);
         }
         // Read once: the joins write run numbers, which the compiler must assume these may be.
         const std::uint64_t starts_a = left.starts[k];
