@@ -34,25 +34,28 @@ public:
                        Connectivity connectivity, Boundary boundary = Boundary::Fixed);
 
 private:
-    struct Run {
-        std::int32_t x;
-        std::int32_t begin;  // the first row
-        std::int32_t end;    // one past the last row
-    };
-    template <typename Touch>
-    void for_touching(std::int32_t a, std::int32_t a_end, std::int32_t b, std::int32_t b_end,
-                      std::int32_t reach, Touch&& touch) const;
-    std::int32_t next_bit(std::int32_t from, std::int32_t end, bool clear) const;
-    void join_touching(std::int32_t before, std::int32_t current, std::int32_t current_end,
-                       std::int32_t reach);
+    void label_strips(const CellGrid& cells, std::int32_t w, std::int32_t h, Cell type, bool corners);
+    std::int32_t note_edge(std::int32_t run, std::uint8_t edge);
 
-    std::vector<std::uint64_t> bits_;      // one column: bit y set for a cell of the type
-    std::vector<Run> runs_;               // column by column, top to bottom
-    std::vector<std::int32_t> first_run_;  // per column, and one past the last
-    std::vector<std::int32_t> parent_;     // per run: its union-find parent
-    std::vector<std::int32_t> label_;      // per run: its plain cluster's number
-    std::vector<std::int64_t> size_;       // per plain cluster
-    std::vector<std::uint8_t> edges_;      // per plain cluster: which edges of the used part it touches
+    // Two neighbouring columns form a strip, whose cells of the type fall into runs of rows, each
+    // connected within the strip: fewer runs than the columns have, and half as many sides to
+    // join across.
+    std::size_t words_ = 0;                // per column and per strip
+    std::vector<std::uint64_t> bits_;      // per column, words_ each: bit y set for a cell of the type
+    std::vector<std::uint64_t> links_;     // as starts_: bit y set where rows y and y + 1 lie in one run
+    std::vector<std::uint64_t> starts_;    // per strip, words_ each: bit y set where a run begins
+    std::vector<std::int32_t> base_;       // as starts_, per word: the last run begun above the word
+    std::vector<std::int32_t> first_run_;  // per strip, and one past the last
+    std::vector<std::int32_t> parent_;     // per run: its union-find parent, never a later run
+    std::vector<std::int64_t> size_;       // per run: its cells; at a root, its cluster's
+    std::int32_t runs_ = 0;
+    std::int64_t clusters_ = 0;  // before the seams join any
+    std::int64_t largest_ = 0;   // likewise
+
+    // The clusters at an edge or a seam, the only ones the seams can join or that can span.
+    std::vector<std::int32_t> edge_index_;  // per run, at roots: its place below, else -1 between calls
+    std::vector<std::int32_t> edge_root_;   // per edge cluster: its root run
+    std::vector<std::uint8_t> edges_;       // per edge cluster: which edges of the used part it touches
 
     // Turns around the used part, counted across the seams.
     struct Turns {
@@ -63,9 +66,9 @@ private:
         bool operator==(const Turns&) const = default;
     };
     class SeamJoiner;  // clusters.cpp; it works in the vectors below
-    std::vector<std::int32_t> seam_parent_;   // per plain cluster
-    std::vector<Turns> seam_turns_;           // per plain cluster
-    std::vector<std::uint8_t> seam_winds_;    // per plain cluster
+    std::vector<std::int32_t> seam_parent_;   // per edge cluster
+    std::vector<Turns> seam_turns_;           // per edge cluster
+    std::vector<std::uint8_t> seam_winds_;    // per edge cluster
     std::vector<std::int64_t> joined_size_;   // per joined cluster, at its root
     std::vector<std::uint8_t> joined_edges_;  // per joined cluster, at its root
 };

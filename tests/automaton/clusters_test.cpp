@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <ostream>
 #include <random>
@@ -90,6 +91,11 @@ TEST(Clusters, Pictures) {
          {1, 7, false, false}},
         {"a column on a cylinder around x does not span top to bottom by the seam",
          {".#..", "....", ".#.."}, Four, kAroundX, {2, 1, false, false}},
+        // As many separate cells as rows in every pair of columns.
+        {"a checkerboard, edges only", {"#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#"}, Four,
+         kFixed, {18, 1, false, false}},
+        {"a checkerboard, corners too", {"#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#"}, Eight,
+         kFixed, {1, 18, true, true}},
     };
     ClusterCounter counter;
     for (const Case& c : cases) {
@@ -153,6 +159,100 @@ TEST(Clusters, CountAndLargestMatchASearchOnRandomGrids) {
                     << w << "x" << h << " round " << round << " boundary " << static_cast<int>(boundary);
                 EXPECT_EQ(got.largest, sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end()))
                     << w << "x" << h << " round " << round;
+            }
+        }
+    }
+}
+
+// Every statistic by breadth-first search. Each cell found keeps how many turns around each
+// wrapping axis it lies from where the search began; reaching a cell of the cluster again with
+// other turns means the cluster winds around that axis.
+ClusterStats stats_by_search(const CellGrid& grid, std::int32_t w, std::int32_t h, Cell type,
+                             Connectivity connectivity, Boundary boundary) {
+    struct Found {
+        bool seen = false;
+        std::int32_t turns_x = 0;
+        std::int32_t turns_y = 0;
+    };
+    std::vector<Found> found(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const auto at = [&](std::int32_t x, std::int32_t y) -> Found& {
+        return found[static_cast<std::size_t>(x) * static_cast<std::size_t>(h) + static_cast<std::size_t>(y)];
+    };
+    ClusterStats stats;
+    for (std::int32_t sx = 0; sx < w; ++sx) {
+        for (std::int32_t sy = 0; sy < h; ++sy) {
+            if (grid.get_cell(sx, sy) != type || at(sx, sy).seen) continue;
+            at(sx, sy).seen = true;
+            std::deque<std::pair<std::int32_t, std::int32_t>> queue{{sx, sy}};
+            std::int64_t size = 0;
+            bool top = false, bottom = false, left = false, right = false, winds_x = false, winds_y = false;
+            while (!queue.empty()) {
+                const auto [x, y] = queue.front();
+                queue.pop_front();
+                ++size;
+                top |= y == 0;
+                bottom |= y == h - 1;
+                left |= x == 0;
+                right |= x == w - 1;
+                const Found here = at(x, y);
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                        if ((dx == 0 && dy == 0) || (connectivity == Connectivity::Four && dx != 0 && dy != 0)) continue;
+                        std::int32_t nx = x + dx, ny = y + dy, turns_x = here.turns_x, turns_y = here.turns_y;
+                        if (wraps_x(boundary) && (nx < 0 || nx >= w)) {
+                            turns_x += nx < 0 ? -1 : 1;
+                            nx = (nx + w) % w;
+                        }
+                        if (wraps_y(boundary) && (ny < 0 || ny >= h)) {
+                            turns_y += ny < 0 ? -1 : 1;
+                            ny = (ny + h) % h;
+                        }
+                        if (nx < 0 || nx >= w || ny < 0 || ny >= h || grid.get_cell(nx, ny) != type) continue;
+                        Found& there = at(nx, ny);
+                        if (there.seen) {
+                            winds_x |= there.turns_x != turns_x;
+                            winds_y |= there.turns_y != turns_y;
+                            continue;
+                        }
+                        there = {true, turns_x, turns_y};
+                        queue.emplace_back(nx, ny);
+                    }
+                }
+            }
+            ++stats.clusters;
+            stats.largest = std::max(stats.largest, size);
+            stats.spans_top_bottom |= wraps_y(boundary) ? winds_y : top && bottom;
+            stats.spans_left_right |= wraps_x(boundary) ? winds_x : left && right;
+        }
+    }
+    return stats;
+}
+
+// Columns of several words, sizes off the word's 64, densities from sparse to nearly full (where
+// runs cross words and the seams join long runs), other types around, and cells of the type
+// stored beyond the used part.
+TEST(Clusters, EveryStatisticMatchesASearchOnLargerRandomGrids) {
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 130}, {130, 1}, {2, 64}, {3, 65},
+                                                           {64, 63}, {70, 129}, {129, 200}};
+    const double densities[] = {0.1, 0.45, 0.59, 0.7, 0.93, 1.0};
+    constexpr Cell kType = 5;
+    std::mt19937 engine(77);
+    ClusterCounter counter;  // one for all, as a run keeps it between samples
+    for (const auto& [w, h] : sizes) {
+        for (const double density : densities) {
+            CellGrid grid(w + 1, h + 2);
+            std::bernoulli_distribution filled(density);
+            for (std::int32_t x = 0; x < w + 1; ++x)
+                for (std::int32_t y = 0; y < h + 2; ++y)
+                    grid.set_cell(x, y, x >= w || y >= h || filled(engine) ? kType : static_cast<Cell>(static_cast<int>(engine() % 3) - 1));
+            for (const Connectivity connectivity : {Connectivity::Four, Connectivity::Eight}) {
+                for (const Boundary boundary : kBoundaries) {
+                    EXPECT_EQ(counter.count(grid, w, h, kType, connectivity, boundary),
+                              stats_by_search(grid, w, h, kType, connectivity, boundary))
+                        << w << "x" << h << ", density " << density << ", "
+                        << (connectivity == Connectivity::Four ? 4 : 8) << "-connected, "
+                        << boundary_name(boundary);
+                }
             }
         }
     }
