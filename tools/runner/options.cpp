@@ -710,7 +710,7 @@ std::string help_text() {
             wrapped(out, "Example: " + std::string(row.example), 6);
         }
     }
-    out += "\nChecking a rule file (cellsim-run --check [--strict] [--define NAME=VALUE...] RULES.xml):\n";
+    out += "\nChecking a rule file: cellsim-run --check [OPTION...] RULES.xml\n";
     for (const CheckOption& option : kCheckOptions) {
         out += "  " + std::string(option.name) + '\n';
         wrapped(out, option.help, 6);
