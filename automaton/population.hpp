@@ -231,4 +231,23 @@ inline Population count_population(const Automaton& a) {
     return p;
 }
 
+// A run's population, counted at most once a generation whoever asks first (the stop
+// conditions, the records, a sample): each asks with the generation it is at.
+class PopulationOnce {
+public:
+    explicit PopulationOnce(const Automaton& a) : automaton_(a) {}
+    const Population& at(std::uint64_t generation) {
+        if (!counted_ || generation_ != generation) {
+            counted_ = count_population(automaton_);
+            generation_ = generation;
+        }
+        return *counted_;
+    }
+
+private:
+    const Automaton& automaton_;
+    std::optional<Population> counted_;
+    std::uint64_t generation_ = 0;
+};
+
 }  // namespace cellsim

@@ -52,15 +52,7 @@ py::tuple run_samples(Engine& e, std::uint64_t steps, std::uint64_t every, const
     std::vector<std::uint64_t> generations;
     std::vector<std::int64_t> rows;  // per sample: every type's count, then the cells of no type
     // Counted once a generation, whoever asks first: the stop conditions or the sample.
-    std::optional<Population> counted;
-    std::uint64_t counted_at = 0;
-    const auto population_at = [&](std::uint64_t generation) -> const Population& {
-        if (!counted || counted_at != generation) {
-            counted = count_population(a);
-            counted_at = generation;
-        }
-        return *counted;
-    };
+    PopulationOnce census(a);
     std::optional<Stopped> stopped;
     bool interrupted = false;
     runner::StepHook step = runner::whole_grid_step(a);
@@ -84,7 +76,7 @@ py::tuple run_samples(Engine& e, std::uint64_t steps, std::uint64_t every, const
             },
         .sample =
             [&](std::uint64_t generation) {
-                const Population& p = population_at(generation);
+                const Population& p = census.at(generation);
                 generations.push_back(generation);
                 rows.insert(rows.end(), p.of_type.begin(), p.of_type.end());
                 rows.push_back(p.no_type);
@@ -94,7 +86,7 @@ py::tuple run_samples(Engine& e, std::uint64_t steps, std::uint64_t every, const
         .progress = {}};
     if (conditions) {
         loop.stop = [&](std::uint64_t generation) -> std::string {
-            const Population* population = conditions->counts_population() ? &population_at(generation) : nullptr;
+            const Population* population = conditions->counts_population() ? &census.at(generation) : nullptr;
             stopped = conditions->check(generation, a, population);
             return stopped ? conditions->told(*stopped) : std::string{};
         };

@@ -203,15 +203,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
         options.provenance ? provenance_notes(start.provenance, seed) : std::vector<FileNote>{};
     ClusterCounter clusters;
     // Counted once a generation, whoever asks first: the stop conditions, the summary, a sample.
-    std::optional<Population> counted_now;
-    std::uint64_t counted_at = 0;
-    const auto population_at = [&](std::uint64_t generation) -> const Population& {
-        if (!counted_now || counted_at != generation) {
-            counted_now = count_population(a);
-            counted_at = generation;
-        }
-        return *counted_now;
-    };
+    PopulationOnce census(a);
     std::optional<StopConditions> until;
     if (!options.until.empty()) {
         auto made = StopConditions::make(a, options.until);
@@ -223,7 +215,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
     if (until || record != nullptr) {
         ends_run = [&](std::uint64_t generation) -> std::string {
             const bool counts = record != nullptr || until->counts_population();
-            const Population* population = counts ? &population_at(generation) : nullptr;
+            const Population* population = counts ? &census.at(generation) : nullptr;
             if (record != nullptr) record->observe(generation, *population);
             if (until) stopped = until->check(generation, a, population);
             if (!stopped) return {};
@@ -252,7 +244,7 @@ Finish run_seed(Start& start, const Options& options, unsigned seed, const RowSe
                                                           a.boundary);
                     found = {c.clusters, c.largest, c.spans_top_bottom, c.spans_left_right};
                 }
-                samples.add(generation, population_at(generation),
+                samples.add(generation, census.at(generation),
                             start.clusters ? std::span<const std::int64_t>(found) : std::span<const std::int64_t>{});
             }
             if (framing) {
