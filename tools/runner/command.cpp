@@ -139,17 +139,15 @@ int run_ensemble(Start& start, const Options& options, unsigned first_seed) {
         return written;
     }
     if (summaries) {
-        std::vector<RunSummary> records;
-        for (std::size_t k = 0; k < options.runs; ++k) {
-            std::optional<RunSummary> record = summaries->get(k);
-            if (!record) {
-                return tell(Finish::failure(exit_file_failed, "cellsim-run: the run with seed " +
-                                                                  std::to_string(first_seed + k) +
-                                                                  " left no record for --summary or --manifest"));
-            }
-            records.push_back(std::move(*record));
+        const auto records = summaries->all();
+        if (const auto* missing = std::get_if<std::size_t>(&records)) {
+            return tell(Finish::failure(exit_file_failed, "cellsim-run: the run with seed " +
+                                                              std::to_string(first_seed + *missing) +
+                                                              " left no record for --summary or --manifest"));
         }
-        if (const int written = tell(write_records(start, options, records)); written != exit_ok) return written;
+        if (const int written = tell(write_records(start, options, std::get<std::vector<RunSummary>>(records)));
+            written != exit_ok)
+            return written;
     }
     if (!options.quiet) {
         const std::int64_t cells = visited_cells(start.automaton);

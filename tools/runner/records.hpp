@@ -13,8 +13,6 @@
 
 namespace cellsim::runner {
 
-using ParameterValues = std::vector<std::pair<std::string, std::string>>;
-
 // True when --summary or --manifest asks for the records.
 bool keeps_records(const Options& options);
 

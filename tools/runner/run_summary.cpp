@@ -30,26 +30,14 @@ void RunSummary::observe(std::uint64_t generation, const Population& population)
     }
 }
 
-std::string summary_csv(const std::vector<std::string>& type_names,
-                        const std::vector<std::pair<std::string, std::string>>& parameters,
-                        const std::vector<std::string>& conditions, std::span<const RunSummary> runs) {
-    const std::vector<std::vector<std::pair<std::string, std::string>>> per_run(runs.size(), parameters);
-    std::string out = summary_csv(type_names, per_run, conditions, runs);
-    // With no runs the header still names the parameters.
-    if (runs.empty() && !parameters.empty()) {
-        std::string names;
-        for (const auto& [name, value] : parameters) names += csv_field(name) + ',';
-        out.insert(0, names);
-    }
-    return out;
-}
+namespace {
 
-std::string summary_csv(const std::vector<std::string>& type_names,
-                        std::span<const std::vector<std::pair<std::string, std::string>>> per_run,
-                        const std::vector<std::string>& conditions, std::span<const RunSummary> runs) {
+// The table with the parameters' names from `header` and each run's values from values_of(i).
+template <typename ValuesOf>
+std::string summary_table(const std::vector<std::string>& type_names, const ParameterValues& header, ValuesOf&& values_of,
+                          const std::vector<std::string>& conditions, std::span<const RunSummary> runs) {
     std::string out;
-    if (!per_run.empty())
-        for (const auto& [name, value] : per_run.front()) out += csv_field(name) + ',';
+    for (const auto& [name, value] : header) out += csv_field(name) + ',';
     out += "seed,generations,stopped_by";
     for (const std::string& name : type_names) {
         for (const char* column : {"final", "min", "min_generation", "max", "max_generation"}) {
@@ -59,8 +47,7 @@ std::string summary_csv(const std::vector<std::string>& type_names,
     out += ",seconds\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const RunSummary& run = runs[i];
-        if (i < per_run.size())
-            for (const auto& [name, value] : per_run[i]) out += csv_field(value) + ',';
+        for (const auto& [name, value] : values_of(i)) out += csv_field(value) + ',';
         out += std::to_string(run.seed) + ',' + std::to_string(run.generations) + ',';
         const bool by_condition = run.stopped_by >= 0 && static_cast<std::size_t>(run.stopped_by) < conditions.size();
         out += csv_field(by_condition ? conditions[static_cast<std::size_t>(run.stopped_by)] : kStoppedBySteps);
@@ -74,6 +61,22 @@ std::string summary_csv(const std::vector<std::string>& type_names,
         out += seconds;
     }
     return out;
+}
+
+}  // namespace
+
+std::string summary_csv(const std::vector<std::string>& type_names, const ParameterValues& parameters,
+                        const std::vector<std::string>& conditions, std::span<const RunSummary> runs) {
+    return summary_table(type_names, parameters, [&](std::size_t) -> const ParameterValues& { return parameters; },
+                         conditions, runs);
+}
+
+std::string summary_csv(const std::vector<std::string>& type_names, std::span<const ParameterValues> per_run,
+                        const std::vector<std::string>& conditions, std::span<const RunSummary> runs) {
+    static const ParameterValues none;
+    return summary_table(type_names, per_run.empty() ? none : per_run.front(),
+                         [&](std::size_t i) -> const ParameterValues& { return i < per_run.size() ? per_run[i] : none; },
+                         conditions, runs);
 }
 
 SharedSummaries::SharedSummaries(std::size_t runs, std::size_t types) : runs_(runs), types_(types) {
@@ -124,6 +127,16 @@ std::optional<RunSummary> SharedSummaries::get(std::size_t run) const {
         s.most_at.push_back(static_cast<std::uint64_t>(type[4]));
     }
     return s;
+}
+
+std::variant<std::vector<RunSummary>, std::size_t> SharedSummaries::all() const {
+    std::vector<RunSummary> records;
+    for (std::size_t run = 0; run < runs_; ++run) {
+        std::optional<RunSummary> record = get(run);
+        if (!record) return run;
+        records.push_back(std::move(*record));
+    }
+    return records;
 }
 
 }  // namespace cellsim::runner

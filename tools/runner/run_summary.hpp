@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "automaton/outcome.hpp"
@@ -32,15 +33,16 @@ struct RunSummary {
     bool operator==(const RunSummary&) const = default;
 };
 
+// name=value pairs, in the order given.
+using ParameterValues = std::vector<std::pair<std::string, std::string>>;
+
 // The table: a header row, then one row per run in the order given. `parameters` are name=value
 // pairs every row repeats before the seed; `conditions` are the --until texts stopped_by points
 // into. No comments, no blank lines: pandas.read_csv and R's read.csv read it as it stands.
-std::string summary_csv(const std::vector<std::string>& type_names,
-                        const std::vector<std::pair<std::string, std::string>>& parameters,
+std::string summary_csv(const std::vector<std::string>& type_names, const ParameterValues& parameters,
                         const std::vector<std::string>& conditions, std::span<const RunSummary> runs);
 // A sweep's: each run with its own parameters (one list per run, the same names in each).
-std::string summary_csv(const std::vector<std::string>& type_names,
-                        std::span<const std::vector<std::pair<std::string, std::string>>> per_run,
+std::string summary_csv(const std::vector<std::string>& type_names, std::span<const ParameterValues> per_run,
                         const std::vector<std::string>& conditions, std::span<const RunSummary> runs);
 
 // The summaries of an ensemble's runs, each written by the run's own process into memory the
@@ -56,6 +58,8 @@ public:
     void put(std::size_t run, const RunSummary& summary);
     // nullopt for a run that wrote none (it failed, or was never started).
     std::optional<RunSummary> get(std::size_t run) const;
+    // Every run's record in order, or else the first run that wrote none.
+    std::variant<std::vector<RunSummary>, std::size_t> all() const;
 
 private:
     std::size_t slot_words() const { return 4 + 5 * types_; }

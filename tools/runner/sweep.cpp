@@ -217,21 +217,22 @@ int run_sweep(const Options& options, unsigned first_seed) {
         if (!written) return tell(Finish::failure(exit_file_failed, written.message));
     }
     if (summaries) {
-        std::vector<RunSummary> records;
+        const auto records = summaries->all();
+        if (const auto* missing = std::get_if<std::size_t>(&records)) {
+            return tell(Finish::failure(exit_file_failed, "cellsim-run: the run " +
+                                                              described(static_cast<unsigned>(*missing)) +
+                                                              " left no record for --summary or --manifest"));
+        }
         std::vector<ParameterValues> per_run;
         for (std::uint32_t run = 0; run < runs; ++run) {
-            std::optional<RunSummary> record = summaries->get(run);
-            if (!record) {
-                return tell(Finish::failure(exit_file_failed, "cellsim-run: the run " + described(run) +
-                                                                  " left no record for --summary or --manifest"));
-            }
-            records.push_back(std::move(*record));
             // As a run alone names them: the --define values, then the point's.
             ParameterValues values = options.parameters;
             values.insert(values.end(), points[point_of(run)].begin(), points[point_of(run)].end());
             per_run.push_back(std::move(values));
         }
-        if (const int written = tell(write_records(start, options, records, per_run)); written != exit_ok)
+        if (const int written =
+                tell(write_records(start, options, std::get<std::vector<RunSummary>>(records), per_run));
+            written != exit_ok)
             return written;
     }
     if (!options.quiet) {
